@@ -1,0 +1,18 @@
+#include "core/config.h"
+
+#include <INIReader.h>
+
+std::optional<Config> read_config(const std::string& path)
+{
+    INIReader reader(path);
+    if (reader.ParseError() < 0)
+        return std::nullopt;
+
+    const Config defaults;
+    Config config;
+    config.vitaIP = reader.GetString("General", "vitaIP", defaults.vitaIP);
+    config.appID = reader.GetString("General", "appID", defaults.appID);
+    config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
+    config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
+    return config;
+}

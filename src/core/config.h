@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The file the program reads, by relative name: it is looked up in the
+// current working directory.
+constexpr const char* kConfigFileName = "orvantel.ini";
+
+// The handheld status service's TCP port (0xCAFE); not configurable.
+constexpr int kVitaPort = 51966;
+
+// The four values of section [General]. Missing or empty keys take the
+// defaults unchanged; nothing checks the values.
+struct Config {
+    std::string vitaIP = "NULL";
+    std::string appID = "NULL";
+    long updateTimer = 5000; // milliseconds
+    long vitaTimeout = 5000; // milliseconds
+};
+
+// Reads the configuration file at `path`. Returns nothing when the file
+// cannot be opened; a syntax error on some line is not a failure: the values
+// read before and after it are used.
+std::optional<Config> read_config(const std::string& path);

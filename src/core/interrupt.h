@@ -1,0 +1,37 @@
+#pragma once
+
+#include <thread>
+
+// Orderly stop on SIGINT and SIGTERM.
+
+// Reports the signal on standard error ("Caught signal N, exiting
+// gracefully...") with write-level means and asks every loop to stop.
+void signalHandler(int sig);
+
+// Owns the delivery of the stop signals for the life of main.
+//
+// On POSIX, block_stop_signals() blocks SIGINT and SIGTERM in the calling
+// thread before any other thread exists, so every thread inherits the mask
+// and a signal stays pending instead of killing the process. start() then
+// runs a thread that takes the first such signal with sigwait and calls
+// signalHandler in ordinary thread context, where waking the pauses is safe.
+// That thread ends after the first signal; the destructor joins it, and only
+// main's orderly stop (which that signal caused) reaches the destructor with
+// the thread started.
+//
+// On Windows the C runtime runs console signal handlers on a thread of their
+// own, so signalHandler is installed directly.
+class InterruptWatcher {
+public:
+    InterruptWatcher();
+    ~InterruptWatcher();
+    InterruptWatcher(const InterruptWatcher&) = delete;
+    InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+    // Starts taking signals; a signal that arrived since construction is
+    // handled at once.
+    void start();
+
+private:
+    std::thread thread_;
+};

@@ -1,0 +1,29 @@
+#include <cstdio>
+
+#include "core/config.h"
+#include "core/interrupt.h"
+#include "core/socket_layer.h"
+#include "core/status_screen.h"
+
+int main()
+{
+    if (!init_socket_layer()) {
+        std::fputs("WASStartup() failure\n", stderr);
+        return 1;
+    }
+
+    InterruptWatcher interrupts;
+
+    const auto config = read_config(kConfigFileName);
+    if (!config) {
+        std::fputs("Failed to find ini file\n", stderr);
+        return 1;
+    }
+
+    interrupts.start();
+
+    run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
+
+    std::fputs("Cleaning up...\n", stderr);
+    return 0;
+}

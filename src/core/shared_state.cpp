@@ -1,0 +1,22 @@
+#include "core/shared_state.h"
+
+std::atomic<bool> work{true};
+std::atomic<bool> vitaOk{false};
+
+std::mutex gameLock;
+GameData game{};
+
+std::mutex userLock;
+UserData user;
+
+GameText copy_game_text()
+{
+    std::lock_guard<std::mutex> lock(gameLock);
+    return GameText{game_title(game), game_title_id(game)};
+}
+
+UserData copy_user()
+{
+    std::lock_guard<std::mutex> lock(userLock);
+    return user;
+}

@@ -1,0 +1,46 @@
+#include "core/status_screen.h"
+
+#include "core/console.h"
+#include "core/stop.h"
+
+std::string render_frame(const FrameSnapshot& snapshot)
+{
+    std::string frame = "Discord ID: " + terminal_safe(snapshot.appID) + "\n";
+
+    frame += "Discord user: ";
+    if (!snapshot.user.username.empty()) {
+        frame += terminal_safe(snapshot.user.username) + "(#" + terminal_safe(snapshot.user.discriminator)
+            + ") " + terminal_safe(snapshot.user.userId) + "\n";
+    } else {
+        frame += "not connected\n";
+    }
+
+    frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ")
+        + terminal_safe(snapshot.vitaIP) + ":" + std::to_string(snapshot.port) + "\n";
+
+    if (snapshot.vitaOk) {
+        if (!snapshot.game.title.empty())
+            frame += "Playing: " + terminal_safe(snapshot.game.title) + " (" + terminal_safe(snapshot.game.titleId) + ")\n";
+        else
+            frame += "At LiveArea\n";
+    }
+    return frame;
+}
+
+void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs)
+{
+    const bool terminal = stdout_is_terminal();
+    std::string lastFrame;
+    while (work.load()) {
+        FrameSnapshot snapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text()};
+        const std::string frame = render_frame(snapshot);
+        if (terminal) {
+            console_clear_screen();
+            write_stdout(frame);
+        } else if (frame != lastFrame) {
+            write_stdout(frame);
+            lastFrame = frame;
+        }
+        pause_ms(pauseMs);
+    }
+}

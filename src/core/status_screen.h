@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/shared_state.h"
+
+// What one status frame shows, copied from the shared records.
+struct FrameSnapshot {
+    std::string appID;
+    std::string vitaIP;
+    int port = 0;
+    UserData user;
+    bool vitaOk = false;
+    GameText game;
+};
+
+// The frame's text: three lines, a fourth while the handheld link is up,
+// each ending in a newline. Text from outside passes through terminal_safe.
+std::string render_frame(const FrameSnapshot& snapshot);
+
+// Redraws the status frame, then pauses `pauseMs`, while `work` is true; the
+// first frame is drawn at once. On a terminal every frame starts on a cleared
+// screen; elsewhere (pipe, file, journal) no clear sequence is written and a
+// frame is written only when it differs from the last one.
+void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs);

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "core/status_screen.h"
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    FrameSnapshot snapshot;
+    std::string expected;
+};
+
+const UserData kAlex{"alex", "987", "42"};
+const UserData kNobody{};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameTest : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(FrameTest, RendersExactText)
+{
+    EXPECT_EQ(render_frame(GetParam().snapshot), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
+    FrameCase{"BothLinksUp",
+        {"123", "192.168.0.5", 51966, kAlex, true, {"Some Game", "ABCD12345"}},
+        "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connected to 192.168.0.5:51966\n"
+        "Playing: Some Game (ABCD12345)\n"},
+    FrameCase{"NothingYet",
+        {"NULL", "NULL", 51966, kNobody, false, {"", ""}},
+        "Discord ID: NULL\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n"},
+    FrameCase{"LinkDownHidesTheGame",
+        {"123", "10.0.0.2", 51966, kAlex, false, {"Some Game", "ABCD12345"}},
+        "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connecting to 10.0.0.2:51966\n"},
+    FrameCase{"ConnectedBeforeAnyRecord",
+        {"123", "10.0.0.2", 51966, kNobody, true, {"", ""}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\nAt LiveArea\n"},
+    FrameCase{"HomeScreenRecord",
+        {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
+        "Playing: LiveArea (livearea)\n"},
+    FrameCase{"ControlBytesBecomePlaceholders",
+        {"1\x1b[2J", "host\nmore", 51966, UserData{"a\x07li\x7f", "9\r", "\xC2\x9B" "1"}, true,
+         {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}},
+        "Discord ID: 1?[2J\nDiscord user: a?li?(#?1) 9?\nPS Vita: connected to host?more:51966\n"
+        "Playing: Evil?]0;pwned? Game (AB?C)\n"}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+struct SafeCase {
+    std::string in;
+    std::string out;
+};
+
+TEST(TerminalSafe, ReplacesOnlyControls)
+{
+    const SafeCase cases[] = {
+        {"plain text", "plain text"},
+        {std::string("a\0b", 3), "a?b"},
+        {"\x1f\x20\x7e\x7f", "? ~?"},
+        {"\xC2\x80\xC2\x9F", "??"},                 // C1 controls in UTF-8
+        {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},   // no-break space and é stay
+        {"\xE3\x81\x82", "\xE3\x81\x82"},           // multi-byte text stays
+        {"\xC2", "\xC2"},                           // truncated sequence at the end stays
+        {"\x9b" "x", "\x9b" "x"},                   // a lone continuation byte is not UTF-8 C1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminal_safe(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+} // namespace

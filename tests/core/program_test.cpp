@@ -1,0 +1,125 @@
+// The real program in a temporary working directory of its own.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/process.h"
+
+namespace {
+
+using testsupport::Process;
+using testsupport::ProcessOptions;
+using testsupport::TempDir;
+
+const std::string kMinimalIni = "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=100\nvitaTimeout=100\n";
+
+ProcessOptions program_in(const TempDir& dir, bool terminal = false)
+{
+    ProcessOptions options;
+    options.argv = {testsupport::bin_path("orvantel")};
+    options.cwd = dir.path();
+    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"},
+                   {"HOME", dir.path()}, {"TERM", "xterm"}};
+    options.terminal = terminal;
+    return options;
+}
+
+TEST(Program, WithoutIniFileFailsAtOnce)
+{
+    TempDir dir;
+    Process program(program_in(dir));
+    EXPECT_EQ(program.wait_exit(), 1);
+    EXPECT_EQ(program.errors(), "Failed to find ini file\n");
+    EXPECT_EQ(program.output(), "");
+}
+
+TEST(Program, MinimalFileShowsTheWaitingFrame)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
+    EXPECT_EQ(program.output(), "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n");
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+TEST(Program, IniWithoutGeneralSectionRunsOnDefaults)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[ General ]\nvitaIP=1.2.3.4\nappID=123\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: NULL\nDiscord user: not connected\n"
+                                             "PS Vita: connecting to NULL:51966\n"));
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+TEST(Program, ContinuationLineInHostReachesTheScreenAsPlaceholder)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=1.2.3.4\n  appID=123\nupdateTimer=100\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: NULL\n"));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to 1.2.3.4?appID=123:51966\n"));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+struct StopCase {
+    const char* name;
+    int sig;
+    const char* message;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopSignal : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignal, StopsInOrderWithStatusZero)
+{
+    TempDir dir;
+    // A pause far longer than any deadline: only a wakeable pause lets the
+    // program end in time.
+    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=3600000\nvitaTimeout=100\n");
+    Process program(program_in(dir));
+    ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
+    program.send_signal(GetParam().sig);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), std::string(GetParam().message) + "Cleaning up...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(
+    StopCase{"Interrupt", SIGINT, "Caught signal 2, exiting gracefully...\n"},
+    StopCase{"Terminate", SIGTERM, "Caught signal 15, exiting gracefully...\n"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=1\n");
+    Process program(program_in(dir));
+    ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
+    // Hundreds of passes run meanwhile; none of them may repeat the frame.
+    EXPECT_FALSE(program.wait_output([](const std::string& out) { return testsupport::count_of(out, "Discord ID:") > 1; },
+                                     std::chrono::milliseconds(500)));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.output().find('\x1b'), std::string::npos);
+}
+
+TEST(Program, TerminalGetsAClearedScreenPerFrame)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=20\n");
+    Process program(program_in(dir, true));
+    const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
+    EXPECT_TRUE(program.wait_output([&](const std::string& out) {
+        return testsupport::count_of(out, clear + "Discord ID: 123") >= 2;
+    }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+} // namespace

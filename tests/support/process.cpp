@@ -1,0 +1,250 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+
+std::string bin_path(const std::string& name)
+{
+    return std::string(ORVANTEL_BIN_DIR) + "/" + name;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvantel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::write_file(const std::string& name, const std::string& text) const
+{
+    const std::string file = path_ + "/" + name;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + file);
+    return file;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& overrides)
+{
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string line = *entry;
+        const auto equals = line.find('=');
+        if (equals != std::string::npos)
+            merged[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    for (const auto& [name, value] : overrides)
+        merged[name] = value;
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : merged)
+        lines.push_back(name + "=" + value);
+    return lines;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> result;
+    for (auto& s : strings)
+        result.push_back(s.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+[[noreturn]] void exec_child(const ProcessOptions& options, std::vector<std::string>& args, std::vector<std::string>& env)
+{
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+        _exit(126);
+    // The test runner may block signals; the child starts clean.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    auto argv = pointers(args);
+    auto envp = pointers(env);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+} // namespace
+
+Process::Process(const ProcessOptions& options)
+{
+    // Prepared before fork: the child may only call async-signal-safe functions.
+    std::vector<std::string> args = options.argv;
+    std::vector<std::string> env = child_environment(options.env);
+
+    int outFd = -1;
+    int errFd = -1;
+    if (options.terminal) {
+        int master = -1;
+        pid_ = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid_ == 0)
+            exec_child(options, args, env);
+        if (master >= 0)
+            fcntl(master, F_SETFD, FD_CLOEXEC);
+        outFd = master;
+    } else {
+        int out[2];
+        int err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            exec_child(options, args, env);
+        }
+        close(out[1]);
+        close(err[1]);
+        outFd = out[0];
+        errFd = err[0];
+    }
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    collector_ = std::thread([this, outFd, errFd] { collect(outFd, errFd); });
+}
+
+Process::~Process()
+{
+    if (!wait_exit(0ms)) {
+        kill(pid_, SIGKILL);
+        wait_exit(kDeadline);
+    }
+    if (collector_.joinable())
+        collector_.join();
+}
+
+void Process::collect(int outFd, int errFd)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    int open = errFd >= 0 ? 2 : 1;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                (i == 0 ? output_ : errors_).append(buffer, static_cast<std::size_t>(n));
+                changed_.notify_all();
+            } else if (n == 0 || errno != EINTR) {
+                // End of file, or EIO once a pseudo-terminal's child is gone.
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    streamsClosed_ = true;
+    changed_.notify_all();
+}
+
+std::string Process::output() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+}
+
+std::string Process::errors() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return errors_;
+}
+
+bool Process::wait_text(std::string Process::*text, const std::function<bool(const std::string&)>& ready,
+                        std::chrono::milliseconds deadline)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, deadline, [&] { return ready(this->*text) || streamsClosed_; });
+    return ready(this->*text);
+}
+
+bool Process::wait_output(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds deadline)
+{
+    return wait_text(&Process::output_, ready, deadline);
+}
+
+bool Process::wait_errors(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds deadline)
+{
+    return wait_text(&Process::errors_, ready, deadline);
+}
+
+bool Process::wait_output_contains(const std::string& needle, std::chrono::milliseconds deadline)
+{
+    return wait_output([&](const std::string& text) { return text.find(needle) != std::string::npos; }, deadline);
+}
+
+bool Process::wait_errors_contains(const std::string& needle, std::chrono::milliseconds deadline)
+{
+    return wait_errors([&](const std::string& text) { return text.find(needle) != std::string::npos; }, deadline);
+}
+
+void Process::send_signal(int sig)
+{
+    if (!status_)
+        kill(pid_, sig);
+}
+
+std::optional<int> Process::wait_exit(std::chrono::milliseconds deadline)
+{
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!status_) {
+        int raw = 0;
+        const pid_t done = waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            break;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(5ms);
+    }
+    return status_;
+}
+
+std::size_t count_of(const std::string& text, const std::string& needle)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+} // namespace testsupport

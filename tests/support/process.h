@@ -1,0 +1,105 @@
+#pragma once
+
+// Test support: run a real program with its own working directory and
+// environment, watch what it writes, signal it, and wait for its exit, every
+// wait bounded by a deadline.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+// A generous bound for waits on events that normally take milliseconds; the
+// sanitizer builds run several times slower.
+constexpr std::chrono::milliseconds kDeadline = 20s;
+
+// Path of an executable built into the build tree's bin/ directory.
+std::string bin_path(const std::string& name);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `text` to path()/name, creating or replacing it.
+    std::string write_file(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+// The whole content of a file, or empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+struct ProcessOptions {
+    std::vector<std::string> argv;           // argv[0] is the program's path
+    std::string cwd;                         // empty: the test's own
+    std::map<std::string, std::string> env;  // added to or replacing the test's environment
+    bool terminal = false;                   // standard output and error on a pseudo-terminal
+};
+
+// A running child process. Standard output and standard error are collected
+// separately (on a pseudo-terminal both arrive as output). Destruction kills
+// a child that still runs.
+class Process {
+public:
+    explicit Process(const ProcessOptions& options);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    int pid() const { return pid_; }
+
+    // Snapshots of everything written so far.
+    std::string output() const;
+    std::string errors() const;
+
+    // Waits until the collected output (or errors) satisfies `ready`, or the
+    // deadline passes, or the process has ended and nothing more can come.
+    bool wait_output(const std::function<bool(const std::string&)>& ready,
+                     std::chrono::milliseconds deadline = kDeadline);
+    bool wait_errors(const std::function<bool(const std::string&)>& ready,
+                     std::chrono::milliseconds deadline = kDeadline);
+    // Shorthand: waits until the output (or errors) contains `needle`.
+    bool wait_output_contains(const std::string& needle, std::chrono::milliseconds deadline = kDeadline);
+    bool wait_errors_contains(const std::string& needle, std::chrono::milliseconds deadline = kDeadline);
+
+    void send_signal(int sig);
+
+    // The exit status, or 128 + signal number when a signal ended it; nothing
+    // if it still runs when the deadline passes.
+    std::optional<int> wait_exit(std::chrono::milliseconds deadline = kDeadline);
+
+private:
+    void collect(int outFd, int errFd);
+    bool wait_text(std::string Process::*text, const std::function<bool(const std::string&)>& ready,
+                   std::chrono::milliseconds deadline);
+
+    int pid_ = -1;
+    std::optional<int> status_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string output_;
+    std::string errors_;
+    bool streamsClosed_ = false;
+    std::thread collector_;
+};
+
+// Counts the occurrences of `needle` in `text`.
+std::size_t count_of(const std::string& text, const std::string& needle);
+
+} // namespace testsupport
