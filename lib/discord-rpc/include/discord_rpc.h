@@ -1,0 +1,105 @@
+#ifndef DISCORD_RPC_H
+#define DISCORD_RPC_H
+
+/*
+ * Discord Rich Presence through the local Discord desktop client's IPC.
+ *
+ * The whole public surface of the library. One library thread, started by
+ * Discord_Initialize and stopped by Discord_Shutdown, owns the connection:
+ * it finds the client's socket, handshakes, keeps the newest presence and
+ * sends it whenever it is connected, answers the client and reconnects with
+ * a growing delay when the client is absent or goes away. The calls below
+ * only hand work to that thread and never block on the network.
+ *
+ * Events reach the caller only through Discord_RunCallbacks, on the thread
+ * that calls it. The calls are meant to be made from one thread of the
+ * caller's (the one that initialises, runs callbacks and shuts down).
+ */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The user the Discord client reported. The strings belong to the library
+ * and are valid only during the ready handler; copy what you keep. */
+typedef struct DiscordUser {
+    const char* userId;
+    const char* username;
+    const char* discriminator;
+    const char* avatar; /* empty when the user has no avatar */
+} DiscordUser;
+
+/* Handlers called from Discord_RunCallbacks, on the caller's thread. Any
+ * entry may be null. A handler must not call into the library. */
+typedef struct DiscordEventHandlers {
+    /* The client accepted the handshake and reported its user. */
+    void (*ready)(const DiscordUser* user);
+    /* The connection was closed; code and message as the client sent them
+     * in its CLOSE frame, or a code of the library's own for a lost
+     * connection or a protocol error. The message is valid during the call. */
+    void (*disconnected)(int errorCode, const char* message);
+    /* The client rejected a request (an ERROR reply); the message is valid
+     * during the call. */
+    void (*errored)(int errorCode, const char* message);
+} DiscordEventHandlers;
+
+/* A presence to show. Null or empty strings and zero numbers are left out
+ * of what is sent. Texts are fitted to what the client accepts (cut at 128
+ * characters on a character boundary, a single character padded to two,
+ * invalid UTF-8 replaced in what is sent); the caller's bytes are never
+ * changed. Timestamps are seconds since the Unix epoch. */
+typedef struct DiscordRichPresence {
+    const char* state;
+    const char* details;
+    int64_t startTimestamp;
+    int64_t endTimestamp;
+    const char* largeImageKey; /* an asset key (at most 32 bytes) or an https URL */
+    const char* largeImageText;
+    const char* smallImageKey;
+    const char* smallImageText;
+    const char* partyId;
+    int partySize;
+    int partyMax;
+    const char* matchSecret;
+    const char* joinSecret;
+    const char* spectateSecret;
+    int8_t instance;
+} DiscordRichPresence;
+
+/* Starts the library thread for `applicationId` (copied) and returns at
+ * once; `handlers` is copied and may be null. With `autoRegister` non-zero
+ * a launch handler for the id is registered for the running program, only
+ * for ids made of decimal digits; a failure to register is silent.
+ * `optionalSteamId` is accepted for compatibility and unused. A second call
+ * without Discord_Shutdown in between does nothing. */
+void Discord_Initialize(const char* applicationId, DiscordEventHandlers* handlers, int autoRegister,
+                        const char* optionalSteamId);
+
+/* Stops and joins the library thread and closes the connection, without
+ * waiting out a reconnect delay. A presence or clear handed over just before
+ * is sent first when the connection is up. Events not yet delivered are
+ * dropped. Does nothing when the library is not initialised. */
+void Discord_Shutdown(void);
+
+/* Delivers the pending events on the calling thread, in the order they
+ * happened. An event that the library thread records while this call runs
+ * waits for the next call. */
+void Discord_RunCallbacks(void);
+
+/* Copies `presence` at once (its strings may be freed right after) and
+ * makes it the one pending presence, replacing any older one. It is sent as
+ * soon as the connection is up, again after every reconnect, and never more
+ * than 5 times in 20 seconds: the newest waits for the next free slot. */
+void Discord_UpdatePresence(const DiscordRichPresence* presence);
+
+/* Makes an empty presence the pending one, which removes the presence shown
+ * in the client. Sent like an update. */
+void Discord_ClearPresence(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
