@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/shared_state.h"
+
+// What the publisher hands to Discord for the running game, and the memory
+// that survives between passes: the last title published and the moment it
+// was first seen, so a link that drops and comes back with the same title
+// keeps counting from that moment, and a new title restarts the count.
+class PresenceTracker {
+public:
+    // Takes `game` as this pass's presence; `now` is seconds since the Unix
+    // epoch and becomes the start time when the title differs from the one
+    // published before.
+    void publish(const GameText& game, std::int64_t now);
+
+    // The presence of the last publish. The strings stay valid, unchanged,
+    // until the next publish.
+    const std::string& state() const { return state_; }
+    std::int64_t startTimestamp() const { return startTime_; }
+    const std::string& imageKey() const { return imageKey_; }
+
+private:
+    std::string state_;
+    std::string lastTitle_;
+    // Zero until a title is first published: no start time is sent then.
+    std::int64_t startTime_ = 0;
+    std::string imageKey_;
+};
+
+// The image key for a title id: every byte lower-cased as the C locale does,
+// so only ASCII letters change.
+std::string image_key_for(const std::string& titleId);
