@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <thread>
 
 #include "core/config.h"
 #include "core/interrupt.h"
 #include "core/socket_layer.h"
 #include "core/status_screen.h"
+#include "handheld/poller.h"
 
 int main()
 {
@@ -22,8 +24,11 @@ int main()
 
     interrupts.start();
 
+    std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
+
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
 
     std::fputs("Cleaning up...\n", stderr);
+    vitaThread.join();
     return 0;
 }

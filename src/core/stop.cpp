@@ -1,26 +1,31 @@
 #include "core/stop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "core/shared_state.h"
 
 namespace {
 
-// Guards nothing but the wake-up: `work` itself is atomic.
+// Guards the wake-up and the listener list: `work` itself is atomic.
 std::mutex stopMutex;
 std::condition_variable stopped;
+std::vector<std::function<void()>*> listeners;
 
 } // namespace
 
 void request_stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(stopMutex);
-        work.store(false);
-    }
+    std::lock_guard<std::mutex> lock(stopMutex);
+    if (!work.exchange(false))
+        return;
+    // Under the lock, so a listener cannot be destroyed while its callback runs.
+    for (auto* onStop : listeners)
+        (*onStop)();
     stopped.notify_all();
 }
 
@@ -34,4 +39,20 @@ bool pause_ms(long ms)
     std::unique_lock<std::mutex> lock(stopMutex);
     stopped.wait_for(lock, std::chrono::milliseconds(ms), [] { return !work.load(); });
     return work.load();
+}
+
+StopListener::StopListener(std::function<void()> onStop)
+    : onStop_(std::move(onStop))
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    if (!work.load())
+        onStop_();
+    else
+        listeners.push_back(&onStop_);
+}
+
+StopListener::~StopListener()
+{
+    std::lock_guard<std::mutex> lock(stopMutex);
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), &onStop_), listeners.end());
 }

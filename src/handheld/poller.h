@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "handheld/tcp_client.h"
+
+// The handheld poller's thread body. While `work` is true: connect to
+// host:port within `timeoutMs` (0 or less: no limit of our own), set
+// `vitaOk`, ask for one read with on_newVitaMessage as its callback, and
+// pause `pauseMs`. A failed connect clears `vitaOk`; the next attempt starts
+// at once after one that ran into `timeoutMs`, otherwise no sooner than
+// `pauseMs` after the failed one started, so an unreachable handheld or an
+// unresolvable name costs no CPU. A stop ends a pause or a connect at once.
+void runVita(const std::string& host, int port, long timeoutMs, long pauseMs);
+
+// The read's completion, on the client's worker thread. On failure (the
+// client has disconnected itself) prints "Client disconnected" and clears
+// `vitaOk`. On success closes the connection, sets `vitaOk` and replaces
+// `game` with the record the bytes carry.
+void on_newVitaMessage(TcpClient& client, const ReadResult& result);

@@ -1,0 +1,196 @@
+#include "sim_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+#include "core/console.h"
+
+namespace {
+
+// How long a connection waits for the client to close after sending.
+constexpr auto kCloseWait = std::chrono::seconds(5);
+
+std::string clock_text()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return text;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + terminal_safe(text) + "\"";
+}
+
+// What a connection was sent, for its log line.
+std::string describe(const SimOptions& options, const std::string& title, std::size_t bytes)
+{
+    if (options.closeOnly)
+        return "sent nothing";
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "0x%08X", static_cast<unsigned>(options.tag));
+    return "sent " + std::to_string(bytes) + " bytes (tag " + tag + ", title-id " + quoted(options.titleId)
+        + ", title " + quoted(title) + ")";
+}
+
+long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// One accepted connection: wait, send, then wait a bounded time for the
+// client's close and write the connection's line.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(asio::ip::tcp::socket socket, const SimOptions& options)
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), options_(options)
+    {
+        asio::error_code error;
+        const auto peer = socket_.remote_endpoint(error);
+        peer_ = error ? std::string("unknown peer") : peer.address().to_string() + ":" + std::to_string(peer.port());
+        title_ = sim_title(options_);
+        payload_ = sim_payload(options_, title_);
+    }
+
+    void start()
+    {
+        timer_.expires_after(std::chrono::milliseconds(options_.delayMs));
+        timer_.async_wait([self = shared_from_this()](const asio::error_code&) { self->send(); });
+    }
+
+private:
+    void send()
+    {
+        if (options_.closeOnly) {
+            finish("closed at once");
+            return;
+        }
+        asio::async_write(socket_, asio::buffer(payload_),
+            [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                if (error) {
+                    self->finish("send failed: " + error.message());
+                    return;
+                }
+                self->sentAt_ = std::chrono::steady_clock::now();
+                self->timer_.expires_after(kCloseWait);
+                self->timer_.async_wait([self](const asio::error_code& timerError) {
+                    if (!timerError)
+                        self->finish("client still connected after " + std::to_string(ms_since(self->sentAt_))
+                                     + " ms; closed");
+                });
+                self->wait_for_close();
+            });
+    }
+
+    // Reads and discards until the client closes; the timer bounds the wait.
+    void wait_for_close()
+    {
+        socket_.async_read_some(asio::buffer(discard_),
+            [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                if (self->finished_)
+                    return;
+                if (!error) {
+                    self->wait_for_close();
+                    return;
+                }
+                self->finish("client closed after " + std::to_string(ms_since(self->sentAt_)) + " ms");
+            });
+    }
+
+    void finish(const std::string& ending)
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        timer_.cancel();
+        asio::error_code ignored;
+        socket_.close(ignored);
+        write_stdout(clock_text() + " " + terminal_safe(peer_) + " " + describe(options_, title_, payload_.size())
+                     + "; " + ending + "\n");
+    }
+
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    const SimOptions& options_;
+    std::string peer_;
+    std::string title_;
+    std::vector<char> payload_;
+    char discard_[256];
+    std::chrono::steady_clock::time_point sentAt_;
+    bool finished_ = false;
+};
+
+} // namespace
+
+std::string sim_title(const SimOptions& options)
+{
+    if (options.titleFile.empty())
+        return options.title;
+    std::ifstream file(options.titleFile, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        std::fprintf(stderr, "orvantel-handheld-sim: cannot read a line from %s; sending --title\n",
+                     terminal_safe(options.titleFile).c_str());
+        return options.title;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::vector<char> sim_payload(const SimOptions& options, const std::string& title)
+{
+    if (options.closeOnly)
+        return {};
+    GameData record{};
+    for (int i = 0; i < 4; ++i)
+        record.magic[i] = static_cast<unsigned char>(options.tag >> (8 * i));
+    // Texts that fill their field are sent without a NUL, as the layout allows.
+    std::memcpy(record.titleId, options.titleId.data(), std::min(options.titleId.size(), sizeof record.titleId));
+    std::memcpy(record.title, title.data(), std::min(title.size(), sizeof record.title));
+
+    std::vector<char> payload(reinterpret_cast<const char*>(&record), reinterpret_cast<const char*>(&record) + sizeof record);
+    if (options.shortBytes)
+        payload.resize(*options.shortBytes);
+    payload.insert(payload.end(), options.extraBytes, 'X');
+    return payload;
+}
+
+SimServer::SimServer(asio::io_context& io, const SimOptions& options)
+    : io_(io), options_(options), acceptor_(io)
+{
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.listen), static_cast<unsigned short>(options_.port));
+    acceptor_.open(endpoint.protocol());
+    // Lets a restart bind at once past old connections in TIME_WAIT; a live
+    // listener on the address still makes bind fail.
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    accept_next();
+}
+
+void SimServer::accept_next()
+{
+    acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        if (!error)
+            std::make_shared<Session>(std::move(socket), options_)->start();
+        else if (error == asio::error::operation_aborted)
+            return;
+        accept_next();
+    });
+}
