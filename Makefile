@@ -16,7 +16,7 @@ define test_build
 	ctest --test-dir $(1) --output-on-failure -j $(JOBS)
 endef
 
-.PHONY: all build deps test demo run install
+.PHONY: all build deps test demo run install package
 
 all: build
 
@@ -37,5 +37,11 @@ demo: build
 run: build
 	./build/bin/orvantel
 
+# DESTDIR stages the install below another root, as packagers do:
+# make install PREFIX=/usr DESTDIR=/tmp/stage
 install: build
-	cmake --install build --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+
+# The Debian package, written to build/ (orvantel_<version>_<arch>.deb).
+package: build
+	cd build && cpack -G DEB

@@ -1,0 +1,62 @@
+# What `cmake --install` and the Debian package put on a machine: the
+# program, the two stand-ins when they are built, the manual page, the example
+# configuration and the systemd user unit, all in the component `orvantel`.
+include(GNUInstallDirs)
+
+install(TARGETS orvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+foreach(stand_in orvantel-handheld-sim orvantel-discord-sim)
+  if(TARGET ${stand_in})
+    install(TARGETS ${stand_in} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+  endif()
+endforeach()
+
+install(FILES orvantel.ini.example DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT orvantel)
+
+# The rest is for Linux: manual page, systemd user unit and Debian package.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+install(FILES doc/orvantel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT orvantel)
+
+# systemd looks for user units in <prefix>/lib/systemd/user for the prefixes
+# /usr and /usr/local alike (`systemd-analyze --user unit-paths`); the
+# multiarch libdir of GNUInstallDirs would be wrong here.
+set(ORVANTEL_USER_UNIT_DIR lib/systemd/user)
+
+# The unit names the program by its absolute installed path, which is known
+# only at install time: `cmake --install --prefix` and CPack both choose the
+# prefix then. So the unit is configured by the install step itself, straight
+# into its destination (DESTDIR included) and into the install manifest.
+install(CODE "
+  set(orvantel_unit_template [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/orvantel.service.in]])
+  set(orvantel_unit_dir [[${ORVANTEL_USER_UNIT_DIR}]])
+  set(orvantel_bindir [[${CMAKE_INSTALL_BINDIR}]])
+" COMPONENT orvantel)
+install(CODE [[
+  set(ORVANTEL_EXECUTABLE "${CMAKE_INSTALL_PREFIX}/${orvantel_bindir}/orvantel")
+  set(orvantel_unit "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/orvantel.service")
+  message(STATUS "Installing: $ENV{DESTDIR}${orvantel_unit}")
+  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
+]] COMPONENT orvantel)
+
+# The Debian package: `cpack -G DEB` in the build directory. Its install step
+# runs with DESTDIR set and the real prefix /usr, so the unit above names
+# /usr/bin/orvantel and not the staging directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_NAME orvantel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shows the game running on a PS Vita as Discord Rich Presence")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Orvantel polls the status service of a PS Vita on the local network and publishes the running game, with its start time and image, as the Rich Presence of the local Discord client. A text status screen shows both links. Includes stand-ins for the handheld and for Discord to try it without either.")
+set(CPACK_PACKAGE_CONTACT "Orvantel maintainers <maintainers@orvantel.invalid>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
+# on Debian 12 inih's INIReader is libinireader0, which brings libinih1.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

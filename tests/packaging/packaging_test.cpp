@@ -1,0 +1,311 @@
+// The install as users get it: the Debian package that the CTest fixture
+// built from this build tree, extracted into a scratch root and run from
+// there; a staged `cmake --install`; the systemd user unit.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Process;
+using testsupport::ProcessOptions;
+using testsupport::TempDir;
+
+struct CommandResult {
+    std::optional<int> status;
+    std::string output;
+    std::string errors;
+};
+
+// Runs a command to its end (bounded by the usual deadline) and collects
+// everything it wrote.
+CommandResult run(std::vector<std::string> argv, std::map<std::string, std::string> env = {})
+{
+    ProcessOptions options;
+    options.argv = std::move(argv);
+    options.env = std::move(env);
+    Process command(options);
+    CommandResult result;
+    result.status = command.wait_exit();
+    // Returns once the streams are closed: nothing more can arrive.
+    command.wait_output([](const std::string&) { return false; });
+    result.output = command.output();
+    result.errors = command.errors();
+    return result;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\n");
+    const auto last = text.find_last_not_of(" \t\n");
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+const std::vector<std::string> kStandIns = split(PACKAGED_STAND_INS, ',');
+
+bool stand_in_packaged(const std::string& name)
+{
+    return std::find(kStandIns.begin(), kStandIns.end(), name) != kStandIns.end();
+}
+
+// Every file an install puts below its prefix, relative to it.
+std::set<std::string> expected_files()
+{
+    std::set<std::string> files = {"bin/orvantel", "share/man/man1/orvantel.1",
+                                   "share/doc/orvantel/orvantel.ini.example",
+                                   "lib/systemd/user/orvantel.service"};
+    for (const auto& stand_in : kStandIns)
+        files.insert("bin/" + stand_in);
+    return files;
+}
+
+// Every file below `root`, relative to it; directories are not listed.
+std::set<std::string> files_below(const fs::path& root)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory())
+            files.insert(fs::relative(entry.path(), root).string());
+    return files;
+}
+
+std::set<std::string> prefixed(const std::string& prefix, const std::set<std::string>& files)
+{
+    std::set<std::string> result;
+    for (const auto& file : files)
+        result.insert(prefix + "/" + file);
+    return result;
+}
+
+// The value of the unit's ExecStart= line, or empty without one.
+std::string exec_start(const std::string& unitPath)
+{
+    for (const auto& line : split(testsupport::read_file(unitPath), '\n'))
+        if (line.rfind("ExecStart=", 0) == 0)
+            return line.substr(std::string("ExecStart=").size());
+    return "";
+}
+
+// Installs the build tree's component `orvantel` below `prefix`, staged
+// under `destdir` when one is given, as `make install` does.
+CommandResult install_component(const std::string& prefix, const std::string& destdir = "")
+{
+    std::map<std::string, std::string> env;
+    if (!destdir.empty())
+        env["DESTDIR"] = destdir;
+    return run({CMAKE_PATH, "--install", BUILD_DIR, "--prefix", prefix, "--component", "orvantel"}, env);
+}
+
+// The one package the fixture built, or empty when there is none.
+std::string built_package()
+{
+    std::vector<std::string> packages;
+    if (fs::is_directory(PACKAGE_DIR))
+        for (const auto& entry : fs::directory_iterator(PACKAGE_DIR))
+            if (entry.path().extension() == ".deb")
+                packages.push_back(entry.path().string());
+    return packages.size() == 1 ? packages.front() : "";
+}
+
+// The program's own directory and environment: no real Discord is reached.
+ProcessOptions program_in(const TempDir& dir, const std::string& program)
+{
+    ProcessOptions options;
+    options.argv = {program};
+    options.cwd = dir.path();
+    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"}, {"HOME", dir.path()}};
+    return options;
+}
+
+class DebPackage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        package_ = built_package();
+        ASSERT_FALSE(package_.empty()) << "no single .deb in " << PACKAGE_DIR
+                                       << "; run through ctest, whose fixture packaging.build_deb builds it";
+        const auto extracted = run({DPKG_DEB_PATH, "-x", package_, root_.path()});
+        ASSERT_EQ(extracted.status, 0) << extracted.errors;
+    }
+
+    std::string installed(const std::string& file) const { return root_.path() + "/usr/" + file; }
+    std::string field(const std::string& name) const
+    {
+        return trimmed(run({DPKG_DEB_PATH, "-f", package_, name}).output);
+    }
+
+    std::string package_;
+    TempDir root_;
+};
+
+TEST_F(DebPackage, HoldsEveryInstalledFileBelowUsrAndNothingElse)
+{
+    EXPECT_EQ(files_below(root_.path()), prefixed("usr", expected_files()));
+    EXPECT_EQ(access(installed("bin/orvantel").c_str(), X_OK), 0);
+    for (const auto& stand_in : kStandIns)
+        EXPECT_EQ(access(installed("bin/" + stand_in).c_str(), X_OK), 0) << stand_in;
+    EXPECT_EQ(exec_start(installed("lib/systemd/user/orvantel.service")), "/usr/bin/orvantel");
+    EXPECT_EQ(field("Package"), "orvantel");
+}
+
+// dpkg-shlibdeps must have named, for every shared library a packaged binary
+// links, the installed package that provides it (on Debian 12 the INI reader
+// is libinireader0, which brings libinih1).
+TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
+{
+    std::set<std::string> depends;
+    for (const auto& entry : split(field("Depends"), ','))
+        depends.insert(split(trimmed(entry), ' ').front());
+
+    std::vector<std::string> binaries = {"orvantel"};
+    binaries.insert(binaries.end(), kStandIns.begin(), kStandIns.end());
+    std::set<std::string> libraries;
+    for (const auto& binary : binaries) {
+        const auto dynamic = run({READELF_PATH, "-d", installed("bin/" + binary)});
+        ASSERT_EQ(dynamic.status, 0) << dynamic.errors;
+        for (const auto& line : split(dynamic.output, '\n')) {
+            const auto open = line.find("Shared library: [");
+            if (open != std::string::npos)
+                libraries.insert(line.substr(open + 17, line.find(']', open) - open - 17));
+        }
+    }
+    ASSERT_TRUE(libraries.count("libINIReader.so.0")) << "the program no longer links inih's INIReader?";
+
+    for (const auto& library : libraries) {
+        const auto owners = run({DPKG_QUERY_PATH, "-S", "*/" + library});
+        ASSERT_EQ(owners.status, 0) << library << ": " << owners.errors;
+        // One line per match, e.g. "libinireader0:amd64: /usr/lib/x86_64-linux-gnu/libINIReader.so.0";
+        // other architectures' copies may match too, so one owner suffices.
+        bool named = false;
+        for (const auto& line : split(owners.output, '\n'))
+            named = named || depends.count(line.substr(0, line.find_first_of(":,")));
+        EXPECT_TRUE(named) << library << " comes from " << owners.output << "none of them in Depends: " << field("Depends");
+    }
+}
+
+TEST_F(DebPackage, ManualPageFormatsWithoutWarnings)
+{
+    const auto formatted = run({GROFF_PATH, "-man", "-Tutf8", "-ww", "-z", installed("share/man/man1/orvantel.1")});
+    EXPECT_EQ(formatted.status, 0);
+    EXPECT_EQ(formatted.errors, "");
+}
+
+TEST_F(DebPackage, ProgramRunsFromTheScratchRootAndStopsInOrderOnSigterm)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=100\nvitaTimeout=100\n");
+    Process program(program_in(dir, installed("bin/orvantel")));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: 123\nDiscord user: not connected\n"
+                                             "PS Vita: connecting to NULL:51966\n"));
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_TRUE(program.wait_errors_contains("Cleaning up...\n"));
+}
+
+TEST_F(DebPackage, ProgramShowsTheGameOfThePackagedHandheldStandIn)
+{
+    if (!stand_in_packaged("orvantel-handheld-sim"))
+        GTEST_SKIP() << "orvantel-handheld-sim is not built in this tree";
+    ProcessOptions simOptions;
+    simOptions.argv = {installed("bin/orvantel-handheld-sim"), "--listen", "127.0.0.200", "--title", "Packaged Game",
+                       "--title-id", "PKGD00001"};
+    Process handheld(simOptions);
+
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=127.0.0.200\nappID=123\nupdateTimer=100\nvitaTimeout=1000\n");
+    Process program(program_in(dir, installed("bin/orvantel")));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connected to 127.0.0.200:51966\n"
+                                             "Playing: Packaged Game (PKGD00001)\n"))
+        << "program:\n" << program.output() << "\nstand-in:\n" << handheld.output() << handheld.errors();
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(), 0);
+    handheld.send_signal(SIGTERM);
+    EXPECT_EQ(handheld.wait_exit(), 0);
+}
+
+// True once something accepts connections on the Unix socket at `path`.
+bool accepts_connections(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+TEST_F(DebPackage, PackagedDiscordStandInServesItsSocket)
+{
+    if (!stand_in_packaged("orvantel-discord-sim"))
+        GTEST_SKIP() << "orvantel-discord-sim is not built in this tree";
+    TempDir dir;
+    const std::string socketPath = dir.path() + "/discord-ipc-0";
+    ProcessOptions simOptions;
+    simOptions.argv = {installed("bin/orvantel-discord-sim"), "--socket", socketPath};
+    Process discord(simOptions);
+
+    const auto until = std::chrono::steady_clock::now() + testsupport::kDeadline;
+    while (!accepts_connections(socketPath) && std::chrono::steady_clock::now() < until
+           && !discord.wait_exit(std::chrono::milliseconds(20)))
+        ;
+    EXPECT_TRUE(accepts_connections(socketPath)) << discord.output() << discord.errors();
+    discord.send_signal(SIGTERM);
+    EXPECT_EQ(discord.wait_exit(), 0);
+}
+
+TEST(StagedInstall, PrefixAndDestdirPlaceEveryFileBelowTheStage)
+{
+    TempDir stage;
+    const auto installed = install_component("/opt/orvantel", stage.path());
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    EXPECT_EQ(files_below(stage.path()), prefixed("opt/orvantel", expected_files()));
+    // The unit names the program where it runs, not where it was staged.
+    EXPECT_EQ(exec_start(stage.path() + "/opt/orvantel/lib/systemd/user/orvantel.service"),
+              "/opt/orvantel/bin/orvantel");
+}
+
+TEST(UserUnit, PassesSystemdAnalyzeVerify)
+{
+    if (std::string(SYSTEMD_ANALYZE_PATH).empty())
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    // Installed for real below a scratch prefix, so the unit's ExecStart and
+    // its man: documentation both resolve.
+    TempDir dir;
+    const std::string prefix = dir.path() + "/prefix";
+    const auto installed = install_component(prefix);
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    const std::string runtime = dir.path() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+
+    const auto verified = run({SYSTEMD_ANALYZE_PATH, "--user", "verify", prefix + "/lib/systemd/user/orvantel.service"},
+                              {{"XDG_RUNTIME_DIR", runtime}, {"HOME", dir.path()}, {"MANPATH", prefix + "/share/man"}});
+    EXPECT_EQ(verified.status, 0) << verified.errors;
+    // verify reports unknown keys and bad values but still exits 0.
+    EXPECT_EQ(verified.errors, "");
+}
+
+} // namespace
