@@ -1,0 +1,152 @@
+// The poller's record rules, through the real client, a real socket and the
+// stand-in handheld.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+#include "core/shared_state.h"
+#include "core/stop.h"
+#include "handheld/poller.h"
+#include "handheld/stand_ins.h"
+
+namespace {
+
+using handheldtest::HandheldSim;
+using handheldtest::wait_until;
+
+// runVita on a thread of its own for the life of the object; the shared
+// records start as at program start and are left that way.
+class PollerThread {
+public:
+    PollerThread(const std::string& host, long timeoutMs, long pauseMs)
+    {
+        reset_shared_records();
+        thread_ = std::thread(runVita, host, 51966, timeoutMs, pauseMs);
+    }
+    ~PollerThread()
+    {
+        request_stop();
+        thread_.join();
+        reset_shared_records();
+    }
+
+private:
+    static void reset_shared_records()
+    {
+        work.store(true);
+        vitaOk.store(false);
+        std::lock_guard<std::mutex> lock(gameLock);
+        game = GameData{};
+    }
+
+    std::thread thread_;
+};
+
+GameData copy_game()
+{
+    std::lock_guard<std::mutex> lock(gameLock);
+    return game;
+}
+
+// A record built field by field; texts are cut to their field, not terminated.
+GameData record(std::uint32_t tag, const std::string& titleId, const std::string& title)
+{
+    GameData expected{};
+    for (int i = 0; i < 4; ++i)
+        expected.magic[i] = static_cast<unsigned char>(tag >> (8 * i));
+    std::memcpy(expected.titleId, titleId.data(), std::min(titleId.size(), sizeof expected.titleId));
+    std::memcpy(expected.title, title.data(), std::min(title.size(), sizeof expected.title));
+    return expected;
+}
+
+std::string hex(const GameData& data)
+{
+    std::ostringstream text;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
+    for (std::size_t i = 0; i < sizeof data; ++i)
+        text << std::hex << std::setw(2) << std::setfill('0') << int(bytes[i]) << (i % 16 == 15 ? "\n" : " ");
+    return text.str();
+}
+
+struct RecordCase {
+    const char* name;
+    int hostOctet; // the stand-in listens on 127.0.0.<hostOctet>
+    std::vector<std::string> simArgs;
+    GameData expected;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string k130 = std::string(130, 'T');
+
+const RecordCase kRecordCases[] = {
+    {"TaggedWithTitleIsStoredAsSent", 20, {}, record(kGameMagic, "ABCD12345", "Some Game")},
+    // The byte behind "livearea"'s NUL stays as received.
+    {"TaggedEmptyTitleBecomesHomeScreen", 21, {"--home", "--title-id", "ABCDEFGHIJ"},
+     record(kGameMagic, std::string("livearea\0J", 10), "LiveArea")},
+    {"OtherTagEmptyTitleStaysEmpty", 22, {"--home", "--tag", "12345678"}, record(0x12345678, "ABCD12345", "")},
+    {"OtherTagWithTitleIsStored", 23, {"--tag", "DEADBEEF", "--title", "Other"}, record(0xDEADBEEF, "ABCD12345", "Other")},
+    {"MoreThanARecordKeepsTheFirst148Bytes", 24, {"--extra", "300"}, record(kGameMagic, "ABCD12345", "Some Game")},
+    {"SixteenBytesAreZeroFilled", 25, {"--short", "16", "--tag", "01020304"}, record(0x01020304, "ABCD1234", "")},
+    // Sixteen bytes of a tagged record leave the title empty, so the
+    // home-screen rule applies to them as to any tagged record.
+    {"SixteenTaggedBytesBecomeHomeScreen", 26, {"--short", "16"}, record(kGameMagic, "livearea", "LiveArea")},
+    {"FullFieldsWithoutNulAreKept", 27, {"--title", k130, "--title-id", "ABCDEFGHIJ"},
+     record(kGameMagic, "ABCDEFGHIJ", k130)},
+};
+
+class RecordFromHandheld : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordFromHandheld, IsStoredAndTheBridgeClosesAtOnce)
+{
+    const std::string address = "127.0.0." + std::to_string(GetParam().hostOctet);
+    HandheldSim sim(address, GetParam().simArgs);
+    ASSERT_TRUE(sim.listening());
+    PollerThread poller(address, 5000, 200);
+
+    const GameData& expected = GetParam().expected;
+    EXPECT_TRUE(wait_until([&] {
+        const GameData stored = copy_game();
+        return std::memcmp(&stored, &expected, sizeof stored) == 0;
+    })) << "stored:\n" << hex(copy_game()) << "expected:\n" << hex(expected);
+    EXPECT_TRUE(vitaOk.load());
+
+    // The first connection's line ends with the close the bridge made.
+    ASSERT_TRUE(sim.wait_connections(1));
+    const std::string first = sim.process.output().substr(sim.process.output().find('\n') + 1);
+    EXPECT_NE(first.substr(0, first.find('\n')).find("; client closed after"), std::string::npos) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFromHandheld, testing::ValuesIn(kRecordCases),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordFromHandheld, PeerClosingBeforeSendingDropsTheLinkAndTheNextPassReconnects)
+{
+    HandheldSim sim("127.0.0.31", {"--close"});
+    ASSERT_TRUE(sim.listening());
+    // A long pause: after the first close the link must be seen down, and
+    // the second connection can only come from the next pass.
+    PollerThread poller("127.0.0.31", 5000, 1000);
+    ASSERT_TRUE(sim.wait_connections(1));
+    EXPECT_TRUE(wait_until([] { return !vitaOk.load(); }));
+    EXPECT_TRUE(sim.wait_connections(2));
+    const GameData stored = copy_game();
+    const GameData nothing{};
+    EXPECT_EQ(std::memcmp(&stored, &nothing, sizeof stored), 0) << "a failed read stores nothing";
+}
+
+TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
+{
+    HandheldSim sim("127.0.0.32", {"--delay", "700"});
+    ASSERT_TRUE(sim.listening());
+    PollerThread poller("127.0.0.32", 5000, 100);
+    EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
+    EXPECT_TRUE(sim.wait_connections(1));
+    EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The TCP client's contract, against the stand-in handheld and a silent host.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <future>
+
+#include "handheld/stand_ins.h"
+#include "handheld/tcp_client.h"
+
+namespace {
+
+using handheldtest::HandheldSim;
+using handheldtest::SilentHost;
+using handheldtest::wait_until;
+using namespace std::chrono_literals;
+
+// This process's socket connected to address:51966, or -1.
+int socket_connected_to(const std::string& address)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    int found = -1;
+    while (dirent* entry = fds ? readdir(fds) : nullptr) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info;
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        char text[INET_ADDRSTRLEN] = "";
+        if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)
+            && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET
+            && ntohs(peer.sin_port) == 51966 && inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text)
+            && address == text)
+            found = fd;
+    }
+    if (fds)
+        closedir(fds);
+    return found;
+}
+
+int int_option(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    getsockopt(fd, level, name, &value, &size);
+    return value;
+}
+
+TEST(TcpClient, ConnectionProbesASilentPeerWithShortKeepaliveTimers)
+{
+    // The record comes late, so the connection stays open while we look.
+    HandheldSim sim("127.0.0.40", {"--delay", "60000"});
+    ASSERT_TRUE(sim.listening());
+    TcpClient client;
+    client.connect("127.0.0.40", 51966, 5000);
+    const int fd = socket_connected_to("127.0.0.40");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(int_option(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
+TEST(TcpClient, ConnectWhileConnectedThrowsAtOnceAndLeavesTheReadAlone)
+{
+    HandheldSim sim("127.0.0.41", {"--delay", "300"});
+    ASSERT_TRUE(sim.listening());
+    TcpClient client;
+    client.connect("127.0.0.41", 51966, 5000);
+    std::promise<ReadResult> read;
+    client.async_read(600, [&](const ReadResult& result) {
+        client.disconnect();
+        read.set_value(result);
+    });
+    try {
+        client.connect("127.0.0.41", 51966, 5000);
+        ADD_FAILURE() << "connect while connected must throw";
+    } catch (const ConnectError& error) {
+        EXPECT_FALSE(error.timed_out());
+    }
+    auto done = read.get_future();
+    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
+    const ReadResult result = done.get();
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.buffer.size(), 148u);
+    // Disconnected from inside the callback: ready for the next connect.
+    EXPECT_NO_THROW(client.connect("127.0.0.41", 51966, 5000));
+}
+
+TEST(TcpClient, ReadCallbackRunsOnTheWorkerAndFailsWhenThePeerCloses)
+{
+    HandheldSim sim("127.0.0.42", {"--close"});
+    ASSERT_TRUE(sim.listening());
+    TcpClient client;
+    client.connect("127.0.0.42", 51966, 5000);
+    std::promise<std::pair<bool, std::thread::id>> read;
+    std::atomic<int> calls{0};
+    client.async_read(600, [&](const ReadResult& result) {
+        if (++calls == 1)
+            read.set_value({result.success && !result.buffer.empty(), std::this_thread::get_id()});
+    });
+    auto done = read.get_future();
+    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
+    const auto [success, thread] = done.get();
+    EXPECT_FALSE(success);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    // The client disconnected itself before calling back.
+    EXPECT_NO_THROW(client.connect("127.0.0.42", 51966, 5000));
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(TcpClient, DestroyingDropsAPendingReadWithoutItsCallback)
+{
+    HandheldSim sim("127.0.0.43", {"--delay", "60000"});
+    ASSERT_TRUE(sim.listening());
+    std::atomic<int> calls{0};
+    {
+        TcpClient client;
+        client.connect("127.0.0.43", 51966, 5000);
+        client.async_read(600, [&](const ReadResult&) { ++calls; });
+    }
+    EXPECT_EQ(calls.load(), 0);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* host;
+    bool silent;   // a SilentHost listens on `host`
+    bool timedOut; // what ConnectError::timed_out() must say
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
+{
+    std::optional<SilentHost> silent;
+    if (GetParam().silent)
+        silent.emplace(GetParam().host);
+    TcpClient client;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            client.connect(GetParam().host, 51966, 300);
+            ADD_FAILURE() << "connect must fail";
+        } catch (const ConnectError& error) {
+            EXPECT_EQ(error.timed_out(), GetParam().timedOut) << error.what();
+        }
+    }
+    // A later listener is reached: nothing of the failed attempts lingers.
+    if (std::string(GetParam().host) == "NULL")
+        return;
+    silent.reset();
+    HandheldSim sim(GetParam().host);
+    ASSERT_TRUE(sim.listening());
+    EXPECT_NO_THROW(client.connect(GetParam().host, 51966, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectFailure, testing::Values(
+    FailureCase{"Refused", "127.0.0.44", false, false},
+    FailureCase{"SilentHostRunsIntoTheTimeLimit", "127.0.0.45", true, true},
+    FailureCase{"UnresolvableName", "NULL", false, false}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(TcpClient, CancelEndsAConnectWithoutLimitAtOnceAndRefusesLaterOnes)
+{
+    SilentHost silent("127.0.0.46");
+    TcpClient client;
+    auto connecting = std::async(std::launch::async, [&] { client.connect("127.0.0.46", 51966, 0); });
+    ASSERT_TRUE(wait_until([] { return !handheldtest::syn_sent_ports("127.0.0.46").empty(); }));
+    client.cancel_connects();
+    ASSERT_EQ(connecting.wait_for(testsupport::kDeadline), std::future_status::ready);
+    EXPECT_THROW(connecting.get(), ConnectError);
+    EXPECT_THROW(client.connect("127.0.0.46", 51966, 0), ConnectError);
+}
+
+} // namespace
