@@ -1,0 +1,215 @@
+#include "ipc_client.h"
+
+#include <algorithm>
+#include <chrono>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "registration.h"
+#include "reply_reader.h"
+#include "request_json.h"
+
+namespace discord_ipc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A connected, idle thread still wakes now and then; wake() ends it sooner.
+constexpr std::chrono::seconds kIdleWait{60};
+
+int64_t current_pid()
+{
+#ifdef _WIN32
+    return static_cast<int64_t>(GetCurrentProcessId());
+#else
+    return static_cast<int64_t>(getpid());
+#endif
+}
+
+uint32_t backoff_seed()
+{
+    return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_pid());
+}
+
+std::chrono::milliseconds until(Clock::time_point deadline)
+{
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+Event disconnected(int code, std::string message)
+{
+    return Event{Event::Kind::Disconnected, {}, code, std::move(message)};
+}
+
+} // namespace
+
+IpcClient::IpcClient(std::string applicationId, bool autoRegister, EventQueue& events)
+    : applicationId_(std::move(applicationId)),
+      autoRegister_(autoRegister),
+      events_(events),
+      backoff_(backoff_seed()),
+      thread_([this] { run(); })
+{
+}
+
+IpcClient::~IpcClient()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    transport_.wake();
+    thread_.join();
+}
+
+void IpcClient::set_presence(std::optional<Presence> presence)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        presence_ = std::move(presence);
+        ++version_;
+    }
+    transport_.wake();
+}
+
+IpcClient::Pending IpcClient::pending()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {stopping_, version_, presence_};
+}
+
+bool IpcClient::stopping()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopping_;
+}
+
+void IpcClient::run()
+{
+    if (autoRegister_)
+        register_launch_handler(applicationId_);
+    while (!stopping()) {
+        if (transport_.open()) {
+            run_session();
+            transport_.close();
+        }
+        wait_out(Clock::now() + backoff_.next());
+    }
+}
+
+// Sleeps until `deadline`; a new presence wakes the thread, but only a stop
+// ends the wait early, so updates never make reconnects more frequent.
+void IpcClient::wait_out(Clock::time_point deadline)
+{
+    while (!stopping() && Clock::now() < deadline)
+        transport_.wait(until(deadline));
+}
+
+void IpcClient::run_session()
+{
+    if (!transport_.write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
+        events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+        return;
+    }
+    sentVersion_ = 0;
+    bool ready = false;
+    const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
+    FrameDecoder decoder;
+    char buffer[16 * 1024];
+
+    for (;;) {
+        const Pending now = pending();
+        if (now.stopping) {
+            if (ready && now.version != sentVersion_)
+                send_presence(now);
+            return;
+        }
+        Clock::time_point wakeAt = ready ? Clock::now() + kIdleWait : readyDeadline;
+        if (ready && now.version != 0 && now.version != sentVersion_) {
+            const Clock::time_point freeAt = limiter_.next_free(Clock::now());
+            if (freeAt <= Clock::now()) {
+                if (!send_presence(now)) {
+                    events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+                    return;
+                }
+                continue;
+            }
+            wakeAt = std::min(wakeAt, freeAt);
+        }
+        if (!ready && Clock::now() >= readyDeadline) {
+            events_.push(disconnected(kCodeNoReady, "no READY from Discord in time"));
+            return;
+        }
+
+        if (transport_.wait(until(wakeAt)) != Transport::WaitResult::Readable)
+            continue;
+        const long got = transport_.read_some(buffer, sizeof buffer);
+        if (got == Transport::kNothingYet)
+            continue;
+        if (got <= 0) {
+            events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+            return;
+        }
+        decoder.feed(buffer, static_cast<std::size_t>(got));
+        Frame frame;
+        FrameDecoder::Result result;
+        while ((result = decoder.next(frame)) == FrameDecoder::Result::Frame)
+            if (!handle_frame(frame, ready))
+                return;
+        if (result == FrameDecoder::Result::Error) {
+            events_.push(disconnected(kCodeProtocolError, std::string("protocol error: ") + describe(decoder.error())));
+            return;
+        }
+    }
+}
+
+bool IpcClient::handle_frame(const Frame& frame, bool& ready)
+{
+    switch (frame.opcode) {
+    case Opcode::Ping:
+        if (!transport_.write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
+            events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+            return false;
+        }
+        return true;
+    case Opcode::Pong:
+        return true;
+    case Opcode::Close: {
+        CloseReason reason = read_close(frame.payload);
+        events_.push(disconnected(reason.code, std::move(reason.message)));
+        return false;
+    }
+    case Opcode::Handshake:
+        events_.push(disconnected(kCodeProtocolError, "protocol error: handshake from the server"));
+        return false;
+    case Opcode::Frame:
+        break;
+    }
+
+    ServerMessage message = read_server_frame(frame.payload);
+    if (message.kind == ServerMessage::Kind::Ready) {
+        ready = true;
+        backoff_.reset();
+        sentVersion_ = 0; // the pending presence goes out again after every READY
+        events_.push(Event{Event::Kind::Ready, std::move(message.user), 0, {}});
+    } else if (ready && message.kind == ServerMessage::Kind::Error) {
+        events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
+    }
+    return true;
+}
+
+bool IpcClient::send_presence(const Pending& pending)
+{
+    const std::string payload = set_activity_json(pending.presence, current_pid(), ++nonce_);
+    limiter_.record(Clock::now());
+    sentVersion_ = pending.version;
+    return transport_.write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
+}
+
+} // namespace discord_ipc

@@ -1,0 +1,88 @@
+#pragma once
+
+// The library thread: finds the Discord client, handshakes, keeps the
+// newest presence and sends it whenever connected, answers the client and
+// reconnects with a growing delay.
+//
+// Thread contract: the constructor starts the thread, the destructor stops
+// and joins it; set_presence may be called from any thread. Everything the
+// connection needs (transport, decoder, backoff, rate limiter) belongs to
+// the library thread alone; only the fields below mutex_ are shared.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "backoff.h"
+#include "event_queue.h"
+#include "frame_codec.h"
+#include "presence.h"
+#include "rate_limiter.h"
+#include "transport.h"
+
+namespace discord_ipc {
+
+// Codes of the library's own in disconnected events; Discord's are positive.
+constexpr int kCodeConnectionLost = -1;
+constexpr int kCodeProtocolError = -2;
+constexpr int kCodeNoReady = -3;
+
+class IpcClient {
+public:
+    // How long the client may take to answer the handshake with READY.
+    static constexpr std::chrono::seconds kReadyTimeLimit{10};
+    // How long one frame may take to leave when the client does not read.
+    static constexpr std::chrono::seconds kWriteTimeLimit{2};
+
+    IpcClient(std::string applicationId, bool autoRegister, EventQueue& events);
+    // Sends a presence handed over but not yet sent when the connection is
+    // up (the limiter does not hold it back: the socket closes right after,
+    // which makes the client drop the presence anyway), then stops and joins
+    // the thread without waiting out a reconnect delay.
+    ~IpcClient();
+    IpcClient(const IpcClient&) = delete;
+    IpcClient& operator=(const IpcClient&) = delete;
+
+    // Makes `presence` (nothing: a clear) the pending one and wakes the thread.
+    void set_presence(std::optional<Presence> presence);
+
+private:
+    struct Pending {
+        bool stopping;
+        uint64_t version;
+        std::optional<Presence> presence;
+    };
+
+    void run();
+    void run_session();
+    // Handles one frame of the session; false when the session ends.
+    bool handle_frame(const Frame& frame, bool& ready);
+    bool send_presence(const Pending& pending);
+    void wait_out(std::chrono::steady_clock::time_point until);
+    Pending pending();
+    bool stopping();
+
+    const std::string applicationId_;
+    const bool autoRegister_;
+    EventQueue& events_;
+
+    std::mutex mutex_;
+    // Guarded by mutex_:
+    std::optional<Presence> presence_; // the newest presence, or a clear
+    uint64_t version_ = 0;             // counts hand-overs; 0: nothing handed over yet
+    bool stopping_ = false;
+
+    // The library thread's own:
+    Transport transport_; // wake() is called from other threads
+    Backoff backoff_;
+    RateLimiter limiter_;
+    uint64_t sentVersion_ = 0; // the version last sent on this connection
+    uint64_t nonce_ = 0;
+
+    std::thread thread_; // last: starts after everything above exists
+};
+
+} // namespace discord_ipc

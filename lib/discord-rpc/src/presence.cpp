@@ -1,0 +1,35 @@
+#include "presence.h"
+
+namespace discord_ipc {
+
+namespace {
+
+std::string copy(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+} // namespace
+
+Presence copy_presence(const DiscordRichPresence& presence)
+{
+    Presence copied;
+    copied.state = copy(presence.state);
+    copied.details = copy(presence.details);
+    copied.startTimestamp = presence.startTimestamp;
+    copied.endTimestamp = presence.endTimestamp;
+    copied.largeImageKey = copy(presence.largeImageKey);
+    copied.largeImageText = copy(presence.largeImageText);
+    copied.smallImageKey = copy(presence.smallImageKey);
+    copied.smallImageText = copy(presence.smallImageText);
+    copied.partyId = copy(presence.partyId);
+    copied.partySize = presence.partySize;
+    copied.partyMax = presence.partyMax;
+    copied.matchSecret = copy(presence.matchSecret);
+    copied.joinSecret = copy(presence.joinSecret);
+    copied.spectateSecret = copy(presence.spectateSecret);
+    copied.instance = presence.instance != 0;
+    return copied;
+}
+
+} // namespace discord_ipc

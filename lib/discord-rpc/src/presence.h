@@ -1,0 +1,33 @@
+#pragma once
+
+// The library's own copy of a presence handed over by the caller.
+
+#include <cstdint>
+#include <string>
+
+#include "discord_rpc.h"
+
+namespace discord_ipc {
+
+struct Presence {
+    std::string state;
+    std::string details;
+    int64_t startTimestamp = 0;
+    int64_t endTimestamp = 0;
+    std::string largeImageKey;
+    std::string largeImageText;
+    std::string smallImageKey;
+    std::string smallImageText;
+    std::string partyId;
+    int partySize = 0;
+    int partyMax = 0;
+    std::string matchSecret;
+    std::string joinSecret;
+    std::string spectateSecret;
+    bool instance = false;
+};
+
+// Copies every string (null becomes empty), so the caller may free its own.
+Presence copy_presence(const DiscordRichPresence& presence);
+
+} // namespace discord_ipc

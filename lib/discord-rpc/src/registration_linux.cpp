@@ -1,0 +1,170 @@
+// Registration on Linux and other desktops that follow the XDG specs.
+#ifndef _WIN32
+
+#include "registration.h"
+#include "registration_linux.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace discord_ipc {
+
+namespace {
+
+constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
+
+std::optional<std::string> program_path()
+{
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+// $XDG_DATA_HOME/applications, or ~/.local/share/applications when
+// XDG_DATA_HOME is unset, empty or relative (the XDG rule).
+std::optional<std::string> applications_dir()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/applications";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share/applications";
+    return std::nullopt;
+}
+
+bool make_dirs(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// Writes a temporary file beside `path` and renames it over `path`, so that
+// a reader never sees half a file.
+bool write_atomically(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+            done += static_cast<std::size_t>(written);
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
+}
+
+// Runs `argv` (searched in PATH, no shell) with its standard streams on
+// /dev/null, if it exists; a helper that outlasts the limit is killed.
+void run_helper(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return;
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t child;
+    const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return;
+
+    const auto deadline = std::chrono::steady_clock::now() + kHelperTimeLimit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> desktop_exec_argument(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return std::nullopt;
+        if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";    // a backslash, itself escaped for the string value
+        if (c == '\\')
+            quoted += "\\\\\\"; // the backslash escaped, then both escaped once more
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string desktop_entry(const std::string& applicationId, const std::string& execArgument)
+{
+    return "[Desktop Entry]\n"
+           "Name=Game " + applicationId + "\n"
+           "Exec=" + execArgument + " %u\n"
+           "Type=Application\n"
+           "NoDisplay=true\n"
+           "Categories=Discord;Games;\n"
+           "MimeType=x-scheme-handler/discord-" + applicationId + ";\n";
+}
+
+bool register_launch_handler(const std::string& applicationId)
+{
+    if (!is_registrable_id(applicationId))
+        return false;
+    const auto program = program_path();
+    const auto dir = applications_dir();
+    if (!program || !dir || !make_dirs(*dir))
+        return false;
+    const auto exec = desktop_exec_argument(*program);
+    if (!exec)
+        return false;
+    const std::string fileName = "discord-" + applicationId + ".desktop";
+    if (!write_atomically(*dir + "/" + fileName, desktop_entry(applicationId, *exec)))
+        return false;
+    // Desktops without xdg-mime find the handler through the desktop file.
+    run_helper({"xdg-mime", "default", fileName, "x-scheme-handler/discord-" + applicationId});
+    return true;
+}
+
+} // namespace discord_ipc
+
+#endif

@@ -1,0 +1,95 @@
+#include "text_fit.h"
+
+namespace discord_ipc {
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+bool is_continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
+{
+    return byte >= low && byte <= high;
+}
+
+// Length of the well-formed sequence starting at `at`, or the negated length
+// of its maximal ill-formed prefix (at least 1).
+long sequence_length(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t needed = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        if (lead == 0xE0) low = 0xA0;        // no overlong forms
+        if (lead == 0xED) high = 0x9F;       // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        if (lead == 0xF0) low = 0x90;        // no overlong forms
+        if (lead == 0xF4) high = 0x8F;       // nothing above U+10FFFF
+    } else {
+        return -1;
+    }
+    std::size_t length = 1;
+    while (length <= needed) {
+        if (at + length >= text.size())
+            return -static_cast<long>(length);
+        const auto byte = static_cast<unsigned char>(text[at + length]);
+        if (length == 1 ? !is_continuation(byte, low, high) : !is_continuation(byte))
+            return -static_cast<long>(length);
+        ++length;
+    }
+    return static_cast<long>(length);
+}
+
+} // namespace
+
+std::string valid_utf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const long length = sequence_length(text, at);
+        if (length > 0) {
+            out.append(text.substr(at, static_cast<std::size_t>(length)));
+            at += static_cast<std::size_t>(length);
+        } else {
+            out += kReplacement;
+            at += static_cast<std::size_t>(-length);
+        }
+    }
+    return out;
+}
+
+std::string fit_text(std::string_view text)
+{
+    std::string out = valid_utf8(text);
+    std::size_t codePoints = 0;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        if (is_continuation(static_cast<unsigned char>(out[at])))
+            continue;
+        if (codePoints == kMaxTextLength) {
+            out.resize(at);
+            break;
+        }
+        ++codePoints;
+    }
+    if (codePoints == 1)
+        out += ' ';
+    return out;
+}
+
+std::string fit_image_key(std::string_view key)
+{
+    std::string repaired = valid_utf8(key);
+    const std::string_view https = "https://";
+    const bool isUrl = repaired.compare(0, https.size(), https) == 0;
+    if (repaired.size() > (isUrl ? kMaxImageUrlBytes : kMaxAssetKeyBytes))
+        return {};
+    return repaired;
+}
+
+} // namespace discord_ipc

@@ -1,0 +1,51 @@
+#pragma once
+
+// The byte pipe to the Discord client: a Unix socket on POSIX
+// (transport_posix.cpp), a named pipe on Windows (transport_win.cpp).
+//
+// Thread contract: one thread (the library thread) calls everything except
+// wake(), which any thread may call to end that thread's wait() at once.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace discord_ipc {
+
+class Transport {
+public:
+    enum class WaitResult { Readable, Woken, TimedOut };
+
+    Transport();
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    // Connects to the first Discord endpoint that accepts. Never blocks on a
+    // busy endpoint. False when none accepts.
+    bool open();
+    void close();
+
+    // Writes all of `bytes` (never raising SIGPIPE) within `limit`; false on
+    // error or when the peer does not take them in time.
+    bool write_all(std::string_view bytes, std::chrono::milliseconds limit);
+
+    static constexpr long kNothingYet = -2;
+
+    // What has arrived, at most `size` bytes: the count, 0 when the peer has
+    // closed, kNothingYet when nothing is there after all, -1 on error.
+    long read_some(char* buffer, std::size_t size);
+
+    // Waits until the connection is readable (when open), wake() is called,
+    // or `limit` passes. A wake() before the wait ends the next wait.
+    WaitResult wait(std::chrono::milliseconds limit);
+
+    void wake();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace discord_ipc

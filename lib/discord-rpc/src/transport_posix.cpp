@@ -1,0 +1,170 @@
+#include "transport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "socket_discovery.h"
+
+namespace discord_ipc {
+
+namespace {
+
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0; // SO_NOSIGPIPE is set on the socket instead
+#endif
+
+bool set_flags(int fd)
+{
+    return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+int connect_unix(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path))
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+#ifdef SO_NOSIGPIPE
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+    // Non-blocking before connecting: a server with a full backlog counts as
+    // absent instead of stalling the thread.
+    if (!set_flags(fd) || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int poll_for(pollfd* fds, nfds_t count, std::chrono::milliseconds limit)
+{
+    const auto ms = std::max<long long>(0, std::min<long long>(limit.count(), 1 << 30));
+    int ready;
+    do
+        ready = poll(fds, count, static_cast<int>(ms));
+    while (ready < 0 && errno == EINTR);
+    return ready;
+}
+
+} // namespace
+
+struct Transport::Impl {
+    int socket = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+};
+
+Transport::Transport() : impl_(std::make_unique<Impl>())
+{
+    int fds[2];
+    if (pipe(fds) == 0) {
+        impl_->wakeRead = fds[0];
+        impl_->wakeWrite = fds[1];
+        set_flags(fds[0]);
+        set_flags(fds[1]);
+    }
+}
+
+Transport::~Transport()
+{
+    close();
+    if (impl_->wakeRead >= 0)
+        ::close(impl_->wakeRead);
+    if (impl_->wakeWrite >= 0)
+        ::close(impl_->wakeWrite);
+}
+
+bool Transport::open()
+{
+    close();
+    for (const std::string& path : ipc_socket_paths(ipc_base_dir(std::getenv))) {
+        impl_->socket = connect_unix(path);
+        if (impl_->socket >= 0)
+            return true;
+    }
+    return false;
+}
+
+void Transport::close()
+{
+    if (impl_->socket >= 0) {
+        ::close(impl_->socket);
+        impl_->socket = -1;
+    }
+}
+
+bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limit)
+{
+    if (impl_->socket < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!bytes.empty()) {
+        const ssize_t sent = send(impl_->socket, bytes.data(), bytes.size(), kSendFlags);
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd writable{impl_->socket, POLLOUT, 0};
+        if (left.count() <= 0 || poll_for(&writable, 1, left) <= 0)
+            return false;
+    }
+    return true;
+}
+
+long Transport::read_some(char* buffer, std::size_t size)
+{
+    if (impl_->socket < 0)
+        return -1;
+    ssize_t got;
+    do
+        got = recv(impl_->socket, buffer, size, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return kNothingYet;
+    return static_cast<long>(got);
+}
+
+Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
+{
+    pollfd fds[2] = {{impl_->wakeRead, POLLIN, 0}, {impl_->socket, POLLIN, 0}};
+    const nfds_t count = impl_->socket >= 0 ? 2 : 1;
+    if (poll_for(fds, count, limit) <= 0)
+        return WaitResult::TimedOut;
+    if (fds[0].revents & POLLIN) {
+        char drain[64];
+        while (read(impl_->wakeRead, drain, sizeof drain) > 0) {
+        }
+        return WaitResult::Woken;
+    }
+    return WaitResult::Readable;
+}
+
+void Transport::wake()
+{
+    const char byte = 1;
+    // A full pipe already holds a wake-up; nothing is lost.
+    [[maybe_unused]] const ssize_t ignored = write(impl_->wakeWrite, &byte, 1);
+}
+
+} // namespace discord_ipc

@@ -1,0 +1,178 @@
+#include "activity_check.h"
+
+#include <cstring>
+
+namespace {
+
+using rapidjson::Value;
+
+constexpr std::size_t kMinText = 2;
+constexpr std::size_t kMaxText = 128;
+constexpr std::size_t kMaxAssetKey = 32;
+constexpr std::size_t kMaxUrlBytes = 255;
+
+std::string quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
+
+// The client's nesting: child "outer" fails because [inner].
+std::string child_fails(const std::string& name, const std::string& inner)
+{
+    return "child " + quoted(name) + " fails because [" + inner + "]";
+}
+
+std::string text_of(const Value& value)
+{
+    return std::string(value.GetString(), value.GetStringLength());
+}
+
+std::optional<std::string> check_text(const std::string& name, const Value& value)
+{
+    if (!value.IsString())
+        return child_fails(name, quoted(name) + " must be a string");
+    const std::size_t length = code_points(text_of(value));
+    if (length < kMinText)
+        return child_fails(name, quoted(name) + " length must be at least 2 characters long");
+    if (length > kMaxText)
+        return child_fails(name, quoted(name) + " length must be less than or equal to 128 characters long");
+    return std::nullopt;
+}
+
+std::optional<std::string> check_image(const std::string& name, const Value& value)
+{
+    if (!value.IsString())
+        return child_fails(name, quoted(name) + " must be a string");
+    const std::string image = text_of(value);
+    if (image.rfind("https://", 0) == 0) {
+        if (image.size() > kMaxUrlBytes)
+            return child_fails(name, quoted(name) + " length must be less than or equal to 255 characters long");
+    } else if (image.empty() || code_points(image) > kMaxAssetKey) {
+        return child_fails(name, quoted(name) + " length must be less than or equal to 32 characters long");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_plain_string(const std::string& name, const Value& value)
+{
+    if (!value.IsString() || value.GetStringLength() == 0)
+        return child_fails(name, quoted(name) + " must be a non-empty string");
+    return std::nullopt;
+}
+
+std::optional<std::string> check_timestamp(const std::string& name, const Value& value)
+{
+    if (!value.IsInt64() || value.GetInt64() < 0)
+        return child_fails(name, quoted(name) + " must be a positive integer");
+    return std::nullopt;
+}
+
+using Check = std::optional<std::string> (*)(const std::string&, const Value&);
+struct Member {
+    const char* name;
+    Check check;
+};
+
+// Checks the object `value` named `name` member by member; unknown members
+// are refused.
+template <std::size_t N>
+std::optional<std::string> check_object(const std::string& name, const Value& value, const Member (&members)[N])
+{
+    if (!value.IsObject())
+        return child_fails(name, quoted(name) + " must be an object");
+    for (const auto& entry : value.GetObject()) {
+        const std::string key = text_of(entry.name);
+        const Member* known = nullptr;
+        for (const Member& member : members)
+            if (key == member.name)
+                known = &member;
+        if (!known)
+            return child_fails(name, quoted(key) + " is not allowed");
+        if (auto error = known->check(key, entry.value))
+            return child_fails(name, *error);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_timestamps(const std::string& name, const Value& value)
+{
+    static const Member members[] = {{"start", check_timestamp}, {"end", check_timestamp}};
+    return check_object(name, value, members);
+}
+
+std::optional<std::string> check_assets(const std::string& name, const Value& value)
+{
+    static const Member members[] = {{"large_image", check_image}, {"large_text", check_text},
+                                     {"small_image", check_image}, {"small_text", check_text}};
+    return check_object(name, value, members);
+}
+
+std::optional<std::string> check_party_size(const std::string& name, const Value& value)
+{
+    if (!value.IsArray() || value.Size() != 2 || !value[0].IsInt() || !value[1].IsInt() || value[0].GetInt() < 1
+        || value[1].GetInt() < value[0].GetInt())
+        return child_fails(name, quoted(name) + " must be [current, max] with 1 <= current <= max");
+    return std::nullopt;
+}
+
+std::optional<std::string> check_party(const std::string& name, const Value& value)
+{
+    static const Member members[] = {{"id", check_plain_string}, {"size", check_party_size}};
+    return check_object(name, value, members);
+}
+
+std::optional<std::string> check_secrets(const std::string& name, const Value& value)
+{
+    static const Member members[] = {
+        {"match", check_plain_string}, {"join", check_plain_string}, {"spectate", check_plain_string}};
+    return check_object(name, value, members);
+}
+
+std::optional<std::string> check_instance(const std::string& name, const Value& value)
+{
+    if (!value.IsBool())
+        return child_fails(name, quoted(name) + " must be a boolean");
+    return std::nullopt;
+}
+
+std::optional<std::string> check_activity(const std::string& name, const Value& value)
+{
+    static const Member members[] = {{"state", check_text},         {"details", check_text},
+                                     {"timestamps", check_timestamps}, {"assets", check_assets},
+                                     {"party", check_party},        {"secrets", check_secrets},
+                                     {"instance", check_instance}};
+    return check_object(name, value, members);
+}
+
+} // namespace
+
+std::size_t code_points(const std::string& text)
+{
+    std::size_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+std::optional<std::string> activity_error(const Value& args)
+{
+    if (!args.IsObject())
+        return std::string("\"args\" must be an object");
+    const auto pid = args.FindMember("pid");
+    if (pid == args.MemberEnd())
+        return child_fails("pid", "\"pid\" is required");
+    if (!pid->value.IsInt64() || pid->value.GetInt64() <= 0)
+        return child_fails("pid", "\"pid\" must be a positive integer");
+    for (const auto& entry : args.GetObject()) {
+        const std::string key = text_of(entry.name);
+        if (key == "activity") {
+            if (!entry.value.IsNull())
+                if (auto error = check_activity(key, entry.value))
+                    return error;
+        } else if (key != "pid") {
+            return quoted(key) + " is not allowed";
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The stand-in's command line.
+
+#include <optional>
+#include <string>
+
+struct SimOptions {
+    std::string socketPath;
+    std::string user = "alex";
+    std::string userId = "123456789012345678";
+    std::string discriminator = "0";
+    std::string logPath;
+    // Faults for tests.
+    bool ping = false;              // send a PING after READY
+    std::optional<int> closeCode;   // close after answering the first SET_ACTIVITY
+    std::string malformed;          // send this kind of broken frame after READY
+    bool reject = false;            // answer every activity with an ERROR reply
+    bool mute = false;              // read everything, answer nothing
+};
+
+// The options, or nothing after printing the usage to standard error.
+// Sets `help` for --help (the usage goes to standard output then).
+std::optional<SimOptions> parse_options(int argc, char** argv, bool& help);
+
+// The socket path used without --socket.
+std::string default_socket_path();

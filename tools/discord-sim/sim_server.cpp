@@ -1,0 +1,471 @@
+#include "sim_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "activity_check.h"
+#include "activity_line.h"
+#include "core/console.h"
+#include "text_fit.h"
+
+namespace {
+
+using discord_ipc::Frame;
+using discord_ipc::FrameDecoder;
+using discord_ipc::Opcode;
+using Clock = std::chrono::steady_clock;
+using Writer = EventLog::Writer;
+
+// A frame still incomplete after this long has a length header that does
+// not match what was sent.
+constexpr auto kPartialFrameLimit = std::chrono::seconds(1);
+constexpr int kWriteLimitMs = 1000;
+
+void say(const std::string& line)
+{
+    write_stdout(line + "\n");
+}
+
+std::string json_of(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// A JSON string literal for `text` (valid UTF-8).
+std::string json_string(const std::string& text)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string close_payload(int code, const std::string& message)
+{
+    return "{\"code\":" + std::to_string(code) + ",\"message\":" + json_string(message) + "}";
+}
+
+int64_t unix_seconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool make_address(const std::string& path, sockaddr_un& address)
+{
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// True when a server accepts connections on `path`.
+bool someone_listens(const sockaddr_un& address)
+{
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool listening = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return listening;
+}
+
+void add_client(Writer& writer, int id)
+{
+    writer.Key("client");
+    writer.Int(id);
+}
+
+} // namespace
+
+SimServer::SimServer(const SimOptions& options, EventLog& log) : options_(options), log_(log) {}
+
+SimServer::~SimServer()
+{
+    for (auto& [id, client] : clients_)
+        close(client.fd);
+    if (listenFd_ >= 0)
+        close(listenFd_);
+    if (ownsSocketFile_)
+        unlink(options_.socketPath.c_str());
+}
+
+bool SimServer::listen()
+{
+    const std::string& path = options_.socketPath;
+    const std::string shown = terminal_safe(path);
+    sockaddr_un address;
+    if (!make_address(path, address)) {
+        std::fprintf(stderr, "orvantel-discord-sim: socket path too long: %s\n", shown.c_str());
+        return false;
+    }
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            std::fprintf(stderr, "orvantel-discord-sim: %s exists and is not a socket\n", shown.c_str());
+            return false;
+        }
+        if (someone_listens(address)) {
+            std::fprintf(stderr, "orvantel-discord-sim: %s is in use by a running Discord client or stand-in\n",
+                         shown.c_str());
+            return false;
+        }
+        unlink(path.c_str()); // stale: its server is gone
+    }
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "orvantel-discord-sim: cannot listen on %s: %s\n", shown.c_str(), std::strerror(errno));
+        return false;
+    }
+    ownsSocketFile_ = true;
+    if (::listen(listenFd_, 16) != 0) {
+        std::fprintf(stderr, "orvantel-discord-sim: cannot listen on %s: %s\n", shown.c_str(), std::strerror(errno));
+        return false;
+    }
+    say("listening on " + shown);
+    log_.write("listening", [&](Writer& w) { put_string(w, "socket", discord_ipc::valid_utf8(path)); });
+    return true;
+}
+
+void SimServer::run(int stopFd)
+{
+    for (;;) {
+        std::vector<pollfd> fds = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        std::vector<int> ids;
+        int timeoutMs = -1; // nothing to time: only a byte or a stop wakes the loop
+        for (auto& [id, client] : clients_) {
+            fds.push_back({client.fd, POLLIN, 0});
+            ids.push_back(id);
+            if (client.partial) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    client.partialSince + kPartialFrameLimit - Clock::now());
+                const int ms = static_cast<int>(std::max<long long>(0, left.count()));
+                timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+            }
+        }
+        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents)
+            return;
+        if (fds[1].revents & POLLIN)
+            accept_client();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Client& client = clients_.at(ids[i]);
+            bool keep = true;
+            if (fds[i + 2].revents)
+                keep = serve(ids[i], client);
+            else if (client.partial && Clock::now() - client.partialSince >= kPartialFrameLimit)
+                keep = close_with(ids[i], client, 1003, "data size does not match what was received");
+            if (!keep)
+                drop(ids[i], client);
+        }
+    }
+}
+
+void SimServer::accept_client()
+{
+    const int fd = accept(listenFd_, nullptr, nullptr);
+    if (fd < 0)
+        return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int id = nextId_++;
+    clients_[id].fd = fd;
+    say("client " + std::to_string(id) + " connected");
+    log_.write("connected", [&](Writer& w) { add_client(w, id); });
+}
+
+void SimServer::drop(int id, Client& client)
+{
+    close(client.fd);
+    if (client.showing)
+        say("no activity");
+    say("client " + std::to_string(id) + " disconnected");
+    log_.write("disconnected", [&](Writer& w) { add_client(w, id); });
+    clients_.erase(id);
+}
+
+bool SimServer::serve(int id, Client& client)
+{
+    char buffer[64 * 1024];
+    const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return true;
+    if (got <= 0)
+        return false;
+    if (options_.mute)
+        return true;
+    client.decoder.feed(buffer, static_cast<std::size_t>(got));
+    Frame frame;
+    FrameDecoder::Result result;
+    while ((result = client.decoder.next(frame)) == FrameDecoder::Result::Frame)
+        if (!handle_frame(id, client, frame))
+            return false;
+    if (result == FrameDecoder::Result::Error)
+        return close_with(id, client, 1003, describe(client.decoder.error()));
+    if (client.decoder.partial() && !client.partial)
+        client.partialSince = Clock::now();
+    client.partial = client.decoder.partial();
+    return true;
+}
+
+bool SimServer::handle_frame(int id, Client& client, const Frame& frame)
+{
+    if (!client.handshaken)
+        return handle_handshake(id, client, frame);
+    switch (frame.opcode) {
+    case Opcode::Frame:
+        return handle_command(id, client, frame.payload);
+    case Opcode::Ping:
+        log_.write("ping", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "from", "client");
+            put_string(w, "payload", frame.payload);
+        });
+        log_.write("pong", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "from", "server");
+            put_string(w, "payload", frame.payload);
+        });
+        return send(client, Opcode::Pong, frame.payload);
+    case Opcode::Pong:
+        log_.write("pong", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "from", "client");
+            put_string(w, "payload", frame.payload);
+            w.Key("matches");
+            w.Bool(frame.payload == client.pingPayload);
+        });
+        return true;
+    case Opcode::Close: {
+        rapidjson::Document close;
+        close.Parse(frame.payload.data(), frame.payload.size());
+        log_.write("closed", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "by", "client");
+            w.Key("code");
+            if (close.IsObject() && close.HasMember("code") && close["code"].IsInt())
+                w.Int(close["code"].GetInt());
+            else
+                w.Null();
+        });
+        return false;
+    }
+    case Opcode::Handshake:
+        return close_with(id, client, 1003, "handshake already done");
+    }
+    return false;
+}
+
+bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
+{
+    rapidjson::Document handshake;
+    handshake.Parse(frame.payload.data(), frame.payload.size());
+    const rapidjson::Value* v = nullptr;
+    const rapidjson::Value* clientId = nullptr;
+    if (frame.opcode == Opcode::Handshake && handshake.IsObject()) {
+        if (handshake.HasMember("v"))
+            v = &handshake["v"];
+        if (handshake.HasMember("client_id"))
+            clientId = &handshake["client_id"];
+    }
+    const bool numericId = clientId && clientId->IsString() && clientId->GetStringLength() > 0
+        && std::string(clientId->GetString(), clientId->GetStringLength()).find_first_not_of("0123456789")
+            == std::string::npos;
+    const bool versionOk = v && v->IsInt() && v->GetInt() == 1;
+    const char* error = frame.opcode != Opcode::Handshake ? "Invalid Client ID"
+        : !versionOk                                      ? "Invalid Version"
+        : !numericId                                      ? "Invalid Client ID"
+                                                          : nullptr;
+    log_.write("handshake", [&](Writer& w) {
+        add_client(w, id);
+        w.Key("client_id");
+        if (clientId)
+            clientId->Accept(w);
+        else
+            w.Null();
+        w.Key("v");
+        if (v)
+            v->Accept(w);
+        else
+            w.Null();
+        w.Key("accepted");
+        w.Bool(error == nullptr);
+        if (error)
+            put_string(w, "error", error);
+    });
+    if (error) {
+        say("client " + std::to_string(id) + " refused: " + error);
+        return close_with(id, client, versionOk || frame.opcode != Opcode::Handshake ? 4000 : 4004, error);
+    }
+    client.handshaken = true;
+    say("client " + std::to_string(id) + " signed in as " + terminal_safe(options_.user) + " (application "
+        + std::string(clientId->GetString()) + ")");
+
+    rapidjson::Document ready;
+    ready.Parse(R"({"cmd":"DISPATCH","evt":"READY","nonce":null,"data":{"v":1,
+        "config":{"cdn_host":"cdn.discordapp.com","api_endpoint":"//discord.com/api","environment":"production"},
+        "user":{"id":"","username":"","discriminator":"","global_name":null,"avatar":null,
+                "bot":false,"flags":0,"premium_type":0}}})");
+    auto& allocator = ready.GetAllocator();
+    auto& user = ready["data"]["user"];
+    const std::string userId = discord_ipc::valid_utf8(options_.userId), name = discord_ipc::valid_utf8(options_.user),
+                      discriminator = discord_ipc::valid_utf8(options_.discriminator);
+    user["id"].SetString(userId.c_str(), static_cast<rapidjson::SizeType>(userId.size()), allocator);
+    user["username"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
+    user["discriminator"].SetString(discriminator.c_str(), static_cast<rapidjson::SizeType>(discriminator.size()),
+                                    allocator);
+    return send(client, Opcode::Frame, json_of(ready)) && after_ready(id, client);
+}
+
+// The faults that follow READY.
+bool SimServer::after_ready(int id, Client& client)
+{
+    if (options_.ping) {
+        client.pingPayload = R"({"nonce":"stand-in-ping"})";
+        log_.write("ping", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "from", "server");
+            put_string(w, "payload", client.pingPayload);
+        });
+        if (!send(client, Opcode::Ping, client.pingPayload))
+            return false;
+    }
+    if (options_.malformed.empty())
+        return true;
+    std::string bytes;
+    const std::string& kind = options_.malformed;
+    if (kind == "opcode")
+        bytes = discord_ipc::encode_frame(static_cast<Opcode>(7), "{}");
+    else if (kind == "length")
+        bytes = discord_ipc::encode_frame(Opcode::Frame, "{}").replace(4, 4, std::string("\x00\x00\x10\x00", 4));
+    else if (kind == "json")
+        bytes = discord_ipc::encode_frame(Opcode::Frame, "{\"cmd\":");
+    else if (kind == "utf8")
+        bytes = discord_ipc::encode_frame(Opcode::Frame, "{\"cmd\":\"\xC3\x28\"}");
+    else
+        bytes = discord_ipc::encode_frame(Opcode::Handshake, "{\"v\":1}");
+    log_.write("sent_malformed", [&](Writer& w) {
+        add_client(w, id);
+        put_string(w, "kind", kind);
+    });
+    return send_raw(client, bytes);
+}
+
+bool SimServer::handle_command(int id, Client& client, const std::string& payload)
+{
+    rapidjson::Document request;
+    request.Parse(payload.data(), payload.size());
+    const bool isObject = request.IsObject();
+    const std::string cmd = isObject && request.HasMember("cmd") && request["cmd"].IsString()
+        ? request["cmd"].GetString()
+        : "";
+    rapidjson::Value nonce; // null unless the request has one
+    if (isObject && request.HasMember("nonce"))
+        nonce.CopyFrom(request["nonce"], request.GetAllocator());
+    const std::string nonceJson = json_of(nonce);
+
+    if (cmd != "SET_ACTIVITY") {
+        const std::string message = "Unknown command: " + discord_ipc::valid_utf8(cmd);
+        log_.write("command", [&](Writer& w) {
+            add_client(w, id);
+            put_string(w, "cmd", cmd);
+        });
+        return send(client, Opcode::Frame,
+                    "{\"cmd\":" + json_string(cmd) + ",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
+                        + ",\"data\":{\"code\":4000,\"message\":" + json_string(message) + "}}");
+    }
+
+    static const rapidjson::Value kNoArgs;
+    const rapidjson::Value& args = request.HasMember("args") ? request["args"] : kNoArgs;
+    const bool hasActivity = args.IsObject() && args.HasMember("activity") && !args["activity"].IsNull();
+    std::optional<std::string> error = activity_error(args);
+    if (!error && options_.reject && hasActivity)
+        error = "rejected by the stand-in (--reject)";
+    log_.write("set_activity", [&](Writer& w) {
+        add_client(w, id);
+        w.Key("args");
+        args.Accept(w);
+        w.Key("accepted");
+        w.Bool(!error);
+        if (error)
+            put_string(w, "error", *error);
+    });
+
+    std::string reply;
+    if (error) {
+        say("activity refused: " + terminal_safe(*error));
+        reply = "{\"cmd\":\"SET_ACTIVITY\",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
+            + ",\"data\":{\"code\":4000,\"message\":" + json_string(*error) + "}}";
+    } else {
+        if (hasActivity)
+            say(activity_line(options_.user, args["activity"], unix_seconds()));
+        else
+            say("no activity");
+        client.showing = hasActivity;
+        reply = "{\"cmd\":\"SET_ACTIVITY\",\"data\":" + (hasActivity ? json_of(args["activity"]) : "null")
+            + ",\"evt\":null,\"nonce\":" + nonceJson + "}";
+    }
+    if (!send(client, Opcode::Frame, reply))
+        return false;
+    if (options_.closeCode && !client.answeredActivity) {
+        client.answeredActivity = true;
+        return close_with(id, client, *options_.closeCode, "Closed by the stand-in");
+    }
+    client.answeredActivity = true;
+    return true;
+}
+
+bool SimServer::send(Client& client, Opcode opcode, const std::string& payload)
+{
+    return send_raw(client, discord_ipc::encode_frame(opcode, payload));
+}
+
+// Sends all of `bytes`, waiting a bounded time for a client that reads slowly.
+bool SimServer::send_raw(Client& client, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(client.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent > 0) {
+            done += static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        pollfd writable{client.fd, POLLOUT, 0};
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && poll(&writable, 1, kWriteLimitMs) > 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool SimServer::close_with(int id, Client& client, int code, const std::string& message)
+{
+    log_.write("closed", [&](Writer& w) {
+        add_client(w, id);
+        put_string(w, "by", "server");
+        w.Key("code");
+        w.Int(code);
+        put_string(w, "message", message);
+    });
+    send(client, Opcode::Close, close_payload(code, message));
+    return false;
+}

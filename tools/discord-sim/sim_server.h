@@ -1,0 +1,62 @@
+#pragma once
+
+// The stand-in Discord: a Unix socket server speaking the client side's IPC,
+// single-threaded around one poll loop. Any number of clients may connect;
+// each is handled on its own.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "event_log.h"
+#include "frame_codec.h"
+#include "sim_options.h"
+
+class SimServer {
+public:
+    SimServer(const SimOptions& options, EventLog& log);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // Creates the socket, replacing a stale socket file; on failure prints
+    // why to standard error and returns false.
+    bool listen();
+
+    // Serves until a byte arrives on `stopFd`; then closes every connection
+    // and removes the socket file.
+    void run(int stopFd);
+
+private:
+    struct Client {
+        int fd;
+        discord_ipc::FrameDecoder decoder;
+        bool handshaken = false;
+        bool showing = false;          // an activity is shown for this client
+        bool answeredActivity = false;
+        std::string pingPayload;       // of the PING sent, for the PONG check
+        std::chrono::steady_clock::time_point partialSince;
+        bool partial = false;
+    };
+
+    void accept_client();
+    // Reads from client `id`; false when it is to be dropped.
+    bool serve(int id, Client& client);
+    bool handle_frame(int id, Client& client, const discord_ipc::Frame& frame);
+    bool handle_handshake(int id, Client& client, const discord_ipc::Frame& frame);
+    bool handle_command(int id, Client& client, const std::string& payload);
+    bool after_ready(int id, Client& client);
+    bool send(Client& client, discord_ipc::Opcode opcode, const std::string& payload);
+    bool send_raw(Client& client, const std::string& bytes);
+    // Sends CLOSE with `code`, logs it, and returns false (drop the client).
+    bool close_with(int id, Client& client, int code, const std::string& message);
+    void drop(int id, Client& client);
+
+    const SimOptions& options_;
+    EventLog& log_;
+    int listenFd_ = -1;
+    bool ownsSocketFile_ = false;
+    int nextId_ = 1;
+    std::map<int, Client> clients_;
+};
