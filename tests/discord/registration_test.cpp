@@ -1,0 +1,86 @@
+// The launch-handler registration, in a temporary XDG_DATA_HOME with a
+// stand-in xdg-mime that records its arguments.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "registration.h"
+#include "registration_linux.h"
+#include "support/process.h"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::TempDir;
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+        setenv("HOME", dir.path().c_str(), 1);
+        const std::string helper = dir.write_file(
+            "bin/xdg-mime", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        chmod(helper.c_str(), 0755);
+        setenv("PATH", (dir.path() + "/bin").c_str(), 1);
+    }
+    std::string applications() const { return dir.path() + "/data/applications"; }
+
+    TempDir dir{};
+    bool binDir = std::filesystem::create_directories(dir.path() + "/bin");
+};
+
+TEST_F(Registration, NumericIdWritesTheDesktopFileAndRunsXdgMime)
+{
+    ASSERT_TRUE(discord_ipc::register_launch_handler("1234567890"));
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(read_file(applications() + "/discord-1234567890.desktop"),
+              "[Desktop Entry]\nName=Game 1234567890\nExec=\"" + program
+                  + "\" %u\nType=Application\nNoDisplay=true\nCategories=Discord;Games;\n"
+                    "MimeType=x-scheme-handler/discord-1234567890;\n");
+    EXPECT_EQ(read_file(dir.path() + "/bin/xdg-mime.args"),
+              "default\ndiscord-1234567890.desktop\nx-scheme-handler/discord-1234567890\n");
+    // Written atomically: no temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(applications()), {}), 1);
+}
+
+TEST_F(Registration, IdsThatAreNotAllDigitsRegisterNothing)
+{
+    for (const char* id : {"12;rm", "", "NULL", "12 3", "123\n[x]", "-5"}) {
+        EXPECT_FALSE(discord_ipc::register_launch_handler(id)) << id;
+    }
+    EXPECT_FALSE(std::filesystem::exists(applications() + "/discord-12;rm.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/bin/xdg-mime.args"));
+}
+
+TEST_F(Registration, WithoutXdgMimeTheDesktopFileStillCounts)
+{
+    setenv("PATH", (dir.path() + "/nothing-here").c_str(), 1);
+    EXPECT_TRUE(discord_ipc::register_launch_handler("77"));
+    EXPECT_TRUE(std::filesystem::exists(applications() + "/discord-77.desktop"));
+}
+
+TEST(DesktopExec, PathIsQuotedForTheExecKey)
+{
+    const struct {
+        std::string path;
+        std::optional<std::string> exec;
+    } cases[] = {
+        {"/usr/bin/orvantel", "\"/usr/bin/orvantel\""},
+        {"/opt/my games/orvantel", "\"/opt/my games/orvantel\""},
+        {"/a\"b", "\"/a\\\\\"b\""},
+        {"/a$HOME`x`", "\"/a\\\\$HOME\\\\`x\\\\`\""},
+        {"/a\\b", "\"/a\\\\\\\\b\""},
+        {"/100%", "\"/100%%\""},
+        {"/a\nExec=evil", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(discord_ipc::desktop_exec_argument(c.path), c.exec) << c.path;
+}
+
+} // namespace

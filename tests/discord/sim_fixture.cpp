@@ -1,0 +1,73 @@
+#include "sim_fixture.h"
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace discordtest {
+
+using namespace std::chrono_literals;
+
+Sim::Sim(const std::string& socketPath, const std::string& logPath, const std::vector<std::string>& extraArgs)
+    : logPath_(logPath)
+{
+    testsupport::ProcessOptions options;
+    options.argv = {testsupport::bin_path("orvantel-discord-sim"), "--socket", socketPath, "--log", logPath};
+    options.argv.insert(options.argv.end(), extraArgs.begin(), extraArgs.end());
+    process_ = std::make_unique<testsupport::Process>(options);
+    process_->wait_output_contains("listening on ");
+}
+
+std::vector<Event> Sim::events(const std::string& name) const
+{
+    std::vector<Event> found;
+    std::istringstream lines(testsupport::read_file(logPath_));
+    for (std::string line; std::getline(lines, line);) {
+        Event event;
+        event.Parse(line.c_str());
+        if (!event.HasParseError() && event.IsObject() && event.HasMember("event") && event["event"] == name.c_str())
+            found.push_back(std::move(event));
+    }
+    return found;
+}
+
+bool Sim::wait_events(const std::string& name, const std::function<bool(const std::vector<Event>&)>& ready,
+                      std::chrono::milliseconds deadline) const
+{
+    return eventually([&] { return ready(events(name)); }, deadline);
+}
+
+bool Sim::wait_count(const std::string& name, std::size_t count, std::chrono::milliseconds deadline) const
+{
+    return wait_events(name, [count](const std::vector<Event>& found) { return found.size() >= count; }, deadline);
+}
+
+std::optional<int> Sim::stop()
+{
+    process_->send_signal(SIGTERM);
+    return process_->wait_exit();
+}
+
+std::string to_json(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+} // namespace discordtest

@@ -1,0 +1,51 @@
+#pragma once
+
+// The stand-in Discord run as a real process on a socket in a temporary
+// directory, with its --log file read back as parsed JSON events.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "support/process.h"
+
+namespace discordtest {
+
+using Event = rapidjson::Document;
+
+class Sim {
+public:
+    // Starts orvantel-discord-sim on `socketPath` with `extraArgs` and waits
+    // until it listens.
+    Sim(const std::string& socketPath, const std::string& logPath, const std::vector<std::string>& extraArgs = {});
+
+    testsupport::Process& process() { return *process_; }
+
+    // Every logged event named `name`, oldest first.
+    std::vector<Event> events(const std::string& name) const;
+    // Waits until the events named `name` satisfy `ready`.
+    bool wait_events(const std::string& name, const std::function<bool(const std::vector<Event>&)>& ready,
+                     std::chrono::milliseconds deadline = testsupport::kDeadline) const;
+    // Waits until at least `count` events named `name` are logged.
+    bool wait_count(const std::string& name, std::size_t count,
+                    std::chrono::milliseconds deadline = testsupport::kDeadline) const;
+
+    // SIGTERM, then the exit status.
+    std::optional<int> stop();
+
+private:
+    std::string logPath_;
+    std::unique_ptr<testsupport::Process> process_;
+};
+
+// `value` written back as compact JSON.
+std::string to_json(const rapidjson::Value& value);
+
+// Polls `ready` every few milliseconds until it holds or `deadline` passes.
+bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline = testsupport::kDeadline);
+
+} // namespace discordtest

@@ -1,0 +1,103 @@
+// Fitting texts and image keys to what the Discord client accepts, and the
+// JSON built from them.
+
+#include <gtest/gtest.h>
+
+#include "request_json.h"
+#include "text_fit.h"
+
+namespace {
+
+using discord_ipc::fit_image_key;
+using discord_ipc::fit_text;
+using discord_ipc::valid_utf8;
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(TextFit, InvalidUtf8BecomesReplacementPerMaximalPart)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"a\xFF" "b", "a" + kFffd + "b"},
+        {"\xC3(", kFffd + "("},                           // lead byte without its continuation
+        {"\xE2\x82", kFffd},                              // cut at the end: one part
+        {"\xE2\x82" "x", kFffd + "x"},
+        {"\xC0\xAF", kFffd + kFffd},                      // overlong: both bytes invalid
+        {"\xED\xA0\x80", kFffd + kFffd + kFffd},          // surrogate
+        {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd}, // above U+10FFFF
+        {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)}, // NUL is valid UTF-8; JSON escapes it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
+}
+
+TEST(TextFit, TextsFitTwoTo128CodePointsOnCharacterBoundaries)
+{
+    const std::string euro = "\xE2\x82\xAC";
+    std::string euros127;
+    for (int i = 0; i < 127; ++i)
+        euros127 += euro;
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"empty stays empty", "", ""},
+        {"one character padded", "x", "x "},
+        {"one multi-byte character padded", euro, euro + " "},
+        {"two characters unchanged", "xy", "xy"},
+        {"128 unchanged", std::string(128, 'a'), std::string(128, 'a')},
+        {"200 cut to 128", std::string(200, 'a'), std::string(128, 'a')},
+        {"multi-byte at the cut kept whole", "a" + euros127 + euro + "b", "a" + euros127},
+        {"invalid byte counts as one replacement", "\xFF", kFffd + " "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_text(c.in), c.out) << c.name;
+}
+
+TEST(TextFit, ImageKeysTooLongForTheClientAreDropped)
+{
+    EXPECT_EQ(fit_image_key("abcd12345"), "abcd12345");
+    EXPECT_EQ(fit_image_key(std::string(32, 'k')), std::string(32, 'k'));
+    EXPECT_EQ(fit_image_key(std::string(33, 'k')), "");
+    const std::string url = "https://example.com/" + std::string(100, 'p') + ".png";
+    EXPECT_EQ(fit_image_key(url), url);
+    EXPECT_EQ(fit_image_key("https://example.com/" + std::string(300, 'p')), "");
+    EXPECT_EQ(fit_image_key("http://example.com/a-long-path-over-32-bytes.png"), "");
+    // Repair can lengthen a key past the limit: 11 bad bytes become 33 bytes.
+    EXPECT_EQ(fit_image_key(std::string(11, '\xFF')), "");
+}
+
+TEST(RequestJson, EmptyMembersAndGroupsAreLeftOut)
+{
+    discord_ipc::Presence presence;
+    presence.state = "Some Game";
+    EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 7),
+              R"({"cmd":"SET_ACTIVITY","nonce":"7","args":{"pid":42,"activity":{"state":"Some Game","instance":false}}})");
+    presence.endTimestamp = 9;
+    presence.smallImageText = "tip";
+    presence.partySize = 1;
+    presence.partyMax = 4;
+    presence.joinSecret = "j";
+    presence.instance = true;
+    EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 8),
+              R"({"cmd":"SET_ACTIVITY","nonce":"8","args":{"pid":42,"activity":{"state":"Some Game",)"
+              R"("timestamps":{"end":9},"assets":{"small_text":"tip"},"party":{"size":[1,4]},)"
+              R"("secrets":{"join":"j"},"instance":true}}})");
+    EXPECT_EQ(discord_ipc::set_activity_json(std::nullopt, 42, 9),
+              R"({"cmd":"SET_ACTIVITY","nonce":"9","args":{"pid":42}})");
+}
+
+TEST(RequestJson, ControlCharactersAreEscapedAndTheIdSentAsGiven)
+{
+    discord_ipc::Presence presence;
+    presence.state = "a\nb\x1b";
+    EXPECT_NE(discord_ipc::set_activity_json(presence, 1, 1).find(R"("state":"a\nb\u001B")"), std::string::npos);
+    EXPECT_EQ(discord_ipc::handshake_json("NULL"), R"({"v":1,"client_id":"NULL"})");
+    EXPECT_EQ(discord_ipc::handshake_json("12\"3"), R"({"v":1,"client_id":"12\"3"})");
+}
+
+} // namespace
