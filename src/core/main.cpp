@@ -6,6 +6,7 @@
 #include "core/socket_layer.h"
 #include "core/status_screen.h"
 #include "handheld/poller.h"
+#include "presence/presence_publisher.h"
 
 int main()
 {
@@ -24,11 +25,13 @@ int main()
 
     interrupts.start();
 
+    std::thread discordThread(runDiscord, config->appID, config->updateTimer);
     std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
 
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
 
     std::fputs("Cleaning up...\n", stderr);
+    discordThread.join();
     vitaThread.join();
     return 0;
 }
