@@ -1,0 +1,249 @@
+// The stand-in Discord on its own: command line, socket handling, and its
+// strict checks, driven by a raw client that writes frames byte by byte.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "frame_codec.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using discord_ipc::encode_frame;
+using discord_ipc::Frame;
+using discord_ipc::FrameDecoder;
+using discord_ipc::Opcode;
+using discordtest::Sim;
+using testsupport::Process;
+using testsupport::ProcessOptions;
+using testsupport::TempDir;
+
+// A client that speaks raw frames to a socket; every read has a deadline.
+class RawClient {
+public:
+    explicit RawClient(const std::string& path)
+    {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { close(fd_); }
+    bool connected() const { return connected_; }
+
+    void send_bytes(const std::string& bytes) { ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void send_frame(Opcode opcode, const std::string& payload) { send_bytes(encode_frame(opcode, payload)); }
+
+    // The next frame, or nothing when the connection ends or time runs out.
+    std::optional<Frame> next(std::chrono::milliseconds deadline = testsupport::kDeadline)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            Frame frame;
+            if (decoder_.next(frame) == FrameDecoder::Result::Frame)
+                return frame;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd readable{fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char buffer[65536];
+            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return std::nullopt;
+            decoder_.feed(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Handshakes and returns the READY payload.
+    std::string sign_in()
+    {
+        send_frame(Opcode::Handshake, R"({"v":1,"client_id":"1234"})");
+        const auto ready = next();
+        return ready ? ready->payload : "";
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    FrameDecoder decoder_;
+};
+
+class StandIn : public ::testing::Test {
+protected:
+    std::string socket_path() const { return dir.path() + "/discord-ipc-0"; }
+    std::string log_path() const { return dir.path() + "/sim.log"; }
+    TempDir dir;
+};
+
+TEST_F(StandIn, BadCommandLineGetsUsageAndStatus2)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"--socket"}, {"--close", "x"}, {"--close", "70000"}, {"--malformed", "nope"}, {"extra"}};
+    for (const auto& args : cases) {
+        ProcessOptions options;
+        options.argv = {testsupport::bin_path("orvantel-discord-sim")};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        Process sim(options);
+        EXPECT_EQ(sim.wait_exit(), 2) << args[0];
+        EXPECT_NE(sim.errors().find("Usage: orvantel-discord-sim"), std::string::npos) << args[0];
+    }
+}
+
+TEST_F(StandIn, SocketInUseFailsButStaleSocketIsReplacedAndRemovedOnSigterm)
+{
+    auto first = std::make_unique<Sim>(socket_path(), log_path());
+    {
+        ProcessOptions options;
+        options.argv = {testsupport::bin_path("orvantel-discord-sim"), "--socket", socket_path()};
+        Process second(options);
+        EXPECT_EQ(second.wait_exit(), 1);
+        EXPECT_NE(second.errors().find("is in use by a running"), std::string::npos) << second.errors();
+    }
+    EXPECT_EQ(first->stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket_path()));
+
+    // A socket file left by a server that died.
+    {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket_path()));
+    Sim replacing(socket_path(), log_path());
+    EXPECT_NE(replacing.process().output().find("listening on"), std::string::npos);
+    RawClient client(socket_path());
+    EXPECT_TRUE(client.connected());
+    replacing.process().send_signal(SIGINT);
+    EXPECT_EQ(replacing.process().wait_exit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket_path()));
+}
+
+TEST_F(StandIn, HandshakeFaultsAreClosedWithTheClientsCodes)
+{
+    Sim sim(socket_path(), log_path());
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string close;
+    } cases[] = {
+        {"non-numeric id", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":"NULL"})"),
+         R"({"code":4000,"message":"Invalid Client ID"})"},
+        {"numeric id as a number", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":1234})"),
+         R"({"code":4000,"message":"Invalid Client ID"})"},
+        {"wrong version", encode_frame(Opcode::Handshake, R"({"v":2,"client_id":"1234"})"),
+         R"({"code":4004,"message":"Invalid Version"})"},
+        {"frame before the handshake", encode_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY"})"),
+         R"({"code":4000,"message":"Invalid Client ID"})"},
+        {"payload not JSON", encode_frame(Opcode::Handshake, "{\"v\":1,"),
+         R"({"code":1003,"message":"payload is not valid UTF-8 JSON"})"},
+        {"length beyond what was sent", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":"1"})").replace(4, 1, "\x40"),
+         R"({"code":1003,"message":"data size does not match what was received"})"},
+    };
+    for (const auto& c : cases) {
+        RawClient client(socket_path());
+        client.send_bytes(c.bytes);
+        const auto reply = client.next();
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(reply->opcode, Opcode::Close) << c.name;
+        EXPECT_EQ(reply->payload, c.close) << c.name;
+        EXPECT_FALSE(client.next(5s)) << c.name << ": the connection stays open";
+    }
+}
+
+TEST_F(StandIn, ReadyCarriesTheConfiguredUser)
+{
+    Sim sim(socket_path(), log_path(), {"--user", "bob", "--user-id", "42", "--discriminator", "7"});
+    RawClient client(socket_path());
+    EXPECT_EQ(client.sign_in(),
+              R"({"cmd":"DISPATCH","evt":"READY","nonce":null,"data":{"v":1,"config":{"cdn_host":"cdn.discordapp.com",)"
+              R"("api_endpoint":"//discord.com/api","environment":"production"},"user":{"id":"42","username":"bob",)"
+              R"("discriminator":"7","global_name":null,"avatar":null,"bot":false,"flags":0,"premium_type":0}}})");
+}
+
+TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
+{
+    Sim sim(socket_path(), log_path());
+    RawClient client(socket_path());
+    ASSERT_NE(client.sign_in(), "");
+    const std::string long129(129, 'a');
+    const struct {
+        const char* name;
+        std::string args;
+        std::string error; // empty: accepted
+    } cases[] = {
+        {"game", R"({"pid":7,"activity":{"state":"Some Game","timestamps":{"start":1700000000},)"
+                 R"("assets":{"large_image":"abcd12345"},"instance":false}})", ""},
+        {"clear", R"({"pid":7})", ""},
+        {"128 multi-byte characters", "{\"pid\":7,\"activity\":{\"state\":\"" + [] {
+             std::string s;
+             for (int i = 0; i < 128; ++i)
+                 s += "\xE2\x82\xAC";
+             return s;
+         }() + "\"}}", ""},
+        {"one-character state", R"({"pid":7,"activity":{"state":"x"}})",
+         R"(child "activity" fails because [child "state" fails because ["state" length must be at least 2 characters long]])"},
+        {"129-character details", "{\"pid\":7,\"activity\":{\"details\":\"" + long129 + "\"}}",
+         R"(child "activity" fails because [child "details" fails because ["details" length must be less than or equal to 128 characters long]])"},
+        {"33-character image key", R"({"pid":7,"activity":{"assets":{"large_image":")" + std::string(33, 'k') + "\"}}}",
+         R"(child "activity" fails because [child "assets" fails because [child "large_image" fails because ["large_image" length must be less than or equal to 32 characters long]]])"},
+        {"instance as a number", R"({"pid":7,"activity":{"instance":0}})",
+         R"(child "activity" fails because [child "instance" fails because ["instance" must be a boolean]])"},
+        {"unknown member", R"({"pid":7,"activity":{"status":"x"}})",
+         R"(child "activity" fails because ["status" is not allowed])"},
+        {"missing pid", R"({"activity":{"state":"ok"}})", R"(child "pid" fails because ["pid" is required])"},
+    };
+    int nonce = 0;
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(++nonce);
+        client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":")" + n + R"(","args":)" + c.args + "}");
+        const auto reply = client.next();
+        ASSERT_TRUE(reply) << c.name;
+        rapidjson::Document json;
+        json.Parse(reply->payload.c_str());
+        ASSERT_TRUE(json.IsObject()) << c.name;
+        EXPECT_EQ(json["nonce"], n.c_str()) << c.name;
+        if (c.error.empty()) {
+            EXPECT_TRUE(json["evt"].IsNull()) << c.name << ": " << reply->payload;
+        } else {
+            EXPECT_EQ(json["evt"], "ERROR") << c.name;
+            EXPECT_EQ(json["data"]["code"], 4000) << c.name;
+            EXPECT_EQ(std::string(json["data"]["message"].GetString()), c.error) << c.name;
+        }
+        const auto logged = sim.events("set_activity");
+        ASSERT_EQ(logged.size(), static_cast<std::size_t>(nonce));
+        EXPECT_EQ(logged.back()["accepted"].GetBool(), c.error.empty()) << c.name;
+    }
+}
+
+TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)
+{
+    Sim sim(socket_path(), log_path());
+    RawClient client(socket_path());
+    ASSERT_NE(client.sign_in(), "");
+    const auto start = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count() - 83;
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"1","args":{"pid":7,"activity":{)"
+                                     R"("state":"Some\u001b[2JGame","timestamps":{"start":)" + std::to_string(start)
+                                         + R"(},"assets":{"large_image":"abcd12345"},"instance":false}}})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains("alex is playing: Some?[2JGame  (elapsed 00:01:2"));
+    EXPECT_TRUE(sim.process().wait_output_contains(", image abcd12345)\n"));
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"2","args":{"pid":7}})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains("\nno activity\n"));
+}
+
+} // namespace
