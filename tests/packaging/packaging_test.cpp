@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,56 +223,38 @@ TEST_F(DebPackage, ProgramRunsFromTheScratchRootAndStopsInOrderOnSigterm)
     EXPECT_TRUE(program.wait_errors_contains("Cleaning up...\n"));
 }
 
-TEST_F(DebPackage, ProgramShowsTheGameOfThePackagedHandheldStandIn)
+// The whole road from the package: its handheld stand-in serves a game, the
+// program publishes it, its Discord stand-in reports the user and shows it.
+TEST_F(DebPackage, ProgramBridgesThePackagedStandIns)
 {
-    if (!stand_in_packaged("orvantel-handheld-sim"))
-        GTEST_SKIP() << "orvantel-handheld-sim is not built in this tree";
-    ProcessOptions simOptions;
-    simOptions.argv = {installed("bin/orvantel-handheld-sim"), "--listen", "127.0.0.200", "--title", "Packaged Game",
-                       "--title-id", "PKGD00001"};
-    Process handheld(simOptions);
-
+    for (const char* stand_in : {"orvantel-handheld-sim", "orvantel-discord-sim"})
+        if (!stand_in_packaged(stand_in))
+            GTEST_SKIP() << stand_in << " is not built in this tree";
     TempDir dir;
+    ProcessOptions handheldOptions;
+    handheldOptions.argv = {installed("bin/orvantel-handheld-sim"), "--listen", "127.0.0.200", "--title",
+                            "Packaged Game", "--title-id", "PKGD00001"};
+    Process handheld(handheldOptions);
+    ProcessOptions discordOptions;
+    discordOptions.argv = {installed("bin/orvantel-discord-sim"), "--socket", dir.path() + "/discord-ipc-0",
+                           "--user", "pkg", "--user-id", "555", "--discriminator", "7"};
+    Process discord(discordOptions);
+
     dir.write_file("orvantel.ini", "[General]\nvitaIP=127.0.0.200\nappID=123\nupdateTimer=100\nvitaTimeout=1000\n");
     Process program(program_in(dir, installed("bin/orvantel")));
-    EXPECT_TRUE(program.wait_output_contains("PS Vita: connected to 127.0.0.200:51966\n"
+    EXPECT_TRUE(program.wait_output_contains("Discord user: pkg(#7) 555\nPS Vita: connected to 127.0.0.200:51966\n"
                                              "Playing: Packaged Game (PKGD00001)\n"))
-        << "program:\n" << program.output() << "\nstand-in:\n" << handheld.output() << handheld.errors();
+        << "program:\n" << program.output() << program.errors() << "\nhandheld:\n" << handheld.output()
+        << handheld.errors() << "\ndiscord:\n" << discord.output() << discord.errors();
+    EXPECT_TRUE(discord.wait_output_contains("Packaged Game")) << discord.output() << discord.errors();
+    EXPECT_TRUE(discord.wait_output_contains("pkgd00001")) << discord.output();
+
     program.send_signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(), 0);
-    handheld.send_signal(SIGTERM);
-    EXPECT_EQ(handheld.wait_exit(), 0);
-}
-
-// True once something accepts connections on the Unix socket at `path`.
-bool accepts_connections(const std::string& path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
-
-TEST_F(DebPackage, PackagedDiscordStandInServesItsSocket)
-{
-    if (!stand_in_packaged("orvantel-discord-sim"))
-        GTEST_SKIP() << "orvantel-discord-sim is not built in this tree";
-    TempDir dir;
-    const std::string socketPath = dir.path() + "/discord-ipc-0";
-    ProcessOptions simOptions;
-    simOptions.argv = {installed("bin/orvantel-discord-sim"), "--socket", socketPath};
-    Process discord(simOptions);
-
-    const auto until = std::chrono::steady_clock::now() + testsupport::kDeadline;
-    while (!accepts_connections(socketPath) && std::chrono::steady_clock::now() < until
-           && !discord.wait_exit(std::chrono::milliseconds(20)))
-        ;
-    EXPECT_TRUE(accepts_connections(socketPath)) << discord.output() << discord.errors();
-    discord.send_signal(SIGTERM);
-    EXPECT_EQ(discord.wait_exit(), 0);
+    for (Process* stand_in : {&handheld, &discord}) {
+        stand_in->send_signal(SIGTERM);
+        EXPECT_EQ(stand_in->wait_exit(), 0);
+    }
 }
 
 TEST(StagedInstall, PrefixAndDestdirPlaceEveryFileBelowTheStage)
