@@ -16,7 +16,19 @@ define test_build
 	ctest --test-dir $(1) --output-on-failure -j $(JOBS)
 endef
 
+# fuzz_run(seconds): builds the libFuzzer targets with clang in $(FUZZ_DIR) and
+# runs them on a corpus kept there, seeded from tests/fuzz/corpus.
+define fuzz_run
+	cmake -S tests/fuzz -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus && cp -n tests/fuzz/corpus/* $(FUZZ_DIR)/corpus/
+	$(FUZZ_DIR)/bin/fuzz_server_frames -max_total_time=$(1) -max_len=70000 -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus
+endef
+FUZZ_SECONDS ?= 60
+FUZZ_DIR ?= build/fuzz
+
 .PHONY: all build deps test demo run install package
+.PHONY: fuzz
 
 all: build
 
@@ -30,6 +42,10 @@ test: deps
 	$(call test_build,build,)
 	$(call test_build,build/asan,address)
 	$(call test_build,build/tsan,thread)
+	$(call fuzz_run,5)
+
+fuzz: deps
+	$(call fuzz_run,$(FUZZ_SECONDS))
 
 demo: build
 	@sh scripts/demo
