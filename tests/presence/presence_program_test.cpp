@@ -1,0 +1,245 @@
+// The real program between the stand-in handheld and the stand-in Discord:
+// what a Discord user would be shown, and when.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <memory>
+
+#include "discord/sim_fixture.h"
+#include "handheld/stand_ins.h"
+#include "support/process.h"
+
+namespace {
+
+using discordtest::Event;
+using handheldtest::HandheldSim;
+using testsupport::Process;
+using testsupport::TempDir;
+using namespace std::chrono_literals;
+
+// Discord accepts 5 activity updates per 20 s; from 4 s a pass on, every
+// pass is sent at once, so a sequence of changes needs no waiting out slots.
+constexpr long kUnthrottledPass = 4000;
+constexpr auto kLongDeadline = 60s;
+
+bool has_activity(const Event& event)
+{
+    return event["args"].HasMember("activity");
+}
+
+const rapidjson::Value& activity(const Event& event)
+{
+    return event["args"]["activity"];
+}
+
+std::int64_t start_of(const Event& event)
+{
+    return activity(event)["timestamps"]["start"].GetInt64();
+}
+
+std::string state_of(const Event& event)
+{
+    return activity(event)["state"].GetString();
+}
+
+// One run: a handheld stand-in on its own loopback address, a Discord
+// stand-in on a socket in the run's own runtime directory, and the program
+// in its own working directory with both pointed at them.
+class Bridge {
+public:
+    explicit Bridge(std::string address) : address_(std::move(address)) {}
+
+    void start_handheld(const std::vector<std::string>& args = {})
+    {
+        handheld_.reset();
+        handheld_ = std::make_unique<HandheldSim>(address_, args);
+        ASSERT_TRUE(handheld_->listening());
+    }
+
+    void stop_handheld() { handheld_.reset(); }
+
+    void start_discord()
+    {
+        discord_.reset();
+        discord_ = std::make_unique<discordtest::Sim>(
+            socket_path(), dir_.path() + "/discord.log",
+            std::vector<std::string>{"--user", "alex", "--user-id", "987", "--discriminator", "42"});
+    }
+
+    void stop_discord() { ASSERT_EQ(discord_->stop(), 0); }
+
+    void start_program(long updateTimer)
+    {
+        dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=123456789012345678\nupdateTimer="
+                                            + std::to_string(updateTimer) + "\nvitaTimeout=1000\n");
+        testsupport::ProcessOptions options;
+        options.argv = {testsupport::bin_path("orvantel")};
+        options.cwd = dir_.path();
+        options.env = {{"XDG_RUNTIME_DIR", dir_.path()}, {"HOME", dir_.path()},
+                       {"XDG_DATA_HOME", dir_.path() + "/data"}};
+        program_ = std::make_unique<Process>(options);
+    }
+
+    std::string title_file() const { return dir_.path() + "/title"; }
+    void set_title(const std::string& title) const { dir_.write_file("title", title + "\n"); }
+
+    Process& program() { return *program_; }
+    discordtest::Sim& discord() { return *discord_; }
+
+    // The SET_ACTIVITY requests the Discord stand-in has accepted so far.
+    std::vector<Event> activities() const { return discord_->events("set_activity"); }
+
+    // Waits for an accepted request after the first `after` that satisfies `matches`.
+    bool wait_request(std::size_t after, const std::function<bool(const Event&)>& matches,
+                      std::chrono::milliseconds deadline = kLongDeadline)
+    {
+        return discord_->wait_events("set_activity", [&](const std::vector<Event>& events) {
+            for (std::size_t i = after; i < events.size(); ++i)
+                if (matches(events[i]))
+                    return true;
+            return false;
+        }, deadline);
+    }
+
+    // The newest request satisfying `matches`.
+    Event last_request(const std::function<bool(const Event&)>& matches) const
+    {
+        auto events = activities();
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (matches(*it))
+                return std::move(*it);
+        return Event();
+    }
+
+private:
+    std::string socket_path() const { return dir_.path() + "/discord-ipc-0"; }
+
+    std::string address_;
+    TempDir dir_;
+    std::unique_ptr<HandheldSim> handheld_;
+    std::unique_ptr<discordtest::Sim> discord_;
+    std::unique_ptr<Process> program_;
+};
+
+TEST(Presence, PublishesTheGameAndShowsTheDiscordUser)
+{
+    Bridge bridge("127.0.7.1");
+    bridge.start_handheld({"--title", "Some Game", "--title-id", "ABCD12345"});
+    bridge.start_discord();
+    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    bridge.start_program(300);
+
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    const Event sent = bridge.last_request(has_activity);
+    EXPECT_EQ(sent["args"]["pid"].GetInt(), bridge.program().pid());
+    EXPECT_EQ(state_of(sent), "Some Game");
+    EXPECT_EQ(std::string(activity(sent)["assets"]["large_image"].GetString()), "abcd12345");
+    EXPECT_TRUE(activity(sent)["instance"].IsFalse());
+    EXPECT_GE(start_of(sent), before);
+    EXPECT_LE(start_of(sent), after);
+    EXPECT_TRUE(sent["accepted"].GetBool());
+
+    EXPECT_TRUE(bridge.program().wait_output_contains("Discord user: alex(#42) 987\n"));
+
+    // The user stays on the screen after Discord has gone: the frame that
+    // shows the handheld's loss still names them.
+    bridge.stop_discord();
+    bridge.stop_handheld();
+    EXPECT_TRUE(bridge.program().wait_output_contains(
+        "Discord user: alex(#42) 987\nPS Vita: connecting to 127.0.7.1:51966\n", kLongDeadline));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+}
+
+TEST(Presence, HomeScreenPublishesLiveArea)
+{
+    Bridge bridge("127.0.7.2");
+    bridge.start_handheld({"--home"});
+    bridge.start_discord();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    const Event sent = bridge.last_request(has_activity);
+    EXPECT_EQ(state_of(sent), "LiveArea");
+    EXPECT_EQ(std::string(activity(sent)["assets"]["large_image"].GetString()), "livearea");
+    EXPECT_TRUE(bridge.program().wait_output_contains("Playing: LiveArea (livearea)\n"));
+}
+
+TEST(Presence, StartTimeSurvivesALinkDropAndRestartsForAnotherTitle)
+{
+    Bridge bridge("127.0.7.3");
+    bridge.set_title("First Game");
+    bridge.start_handheld({"--title-file", bridge.title_file(), "--title-id", "PCSE00120"});
+    bridge.start_discord();
+    bridge.start_program(kUnthrottledPass);
+
+    // The same title over several passes keeps its start.
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    const std::int64_t firstStart = start_of(bridge.last_request(has_activity));
+    std::size_t seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, has_activity));
+    EXPECT_EQ(start_of(bridge.last_request(has_activity)), firstStart);
+
+    // Handheld gone: the presence is cleared.
+    bridge.stop_handheld();
+    seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return !has_activity(e); }));
+
+    // Back with the same title, at a later second: the start is kept.
+    bridge.start_handheld({"--title-file", bridge.title_file(), "--title-id", "PCSE00120"});
+    seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, [&](const Event& e) {
+        return has_activity(e) && e["time_ms"].GetInt64() / 1000 > firstStart;
+    }));
+    EXPECT_EQ(start_of(bridge.last_request(has_activity)), firstStart);
+
+    // Another title: a new start, taken when it was first published.
+    bridge.set_title("Second Game");
+    seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return has_activity(e) && state_of(e) == "Second Game"; }));
+    const Event second = bridge.last_request([](const Event& e) { return has_activity(e) && state_of(e) == "Second Game"; });
+    EXPECT_GT(start_of(second), firstStart);
+    EXPECT_LE(start_of(second), second["time_ms"].GetInt64() / 1000);
+}
+
+TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
+{
+    Bridge bridge("127.0.7.4");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+    ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+    const auto requests = bridge.activities();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_FALSE(has_activity(requests.back())) << "the last request must be a clear";
+    EXPECT_LE(requests.back()["time_ms"].GetInt64(), bridge.discord().events("disconnected").front()["time_ms"].GetInt64());
+}
+
+TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
+{
+    Bridge bridge("127.0.7.5");
+    bridge.start_handheld();
+    bridge.start_program(kUnthrottledPass);
+    ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)\n"));
+
+    bridge.start_discord();
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    const std::int64_t start = start_of(bridge.last_request(has_activity));
+
+    // Both runs of the stand-in append to the same log.
+    bridge.stop_discord();
+    const std::size_t seen = bridge.activities().size();
+    bridge.start_discord();
+    ASSERT_TRUE(bridge.discord().wait_count("handshake", 2, kLongDeadline));
+    ASSERT_TRUE(bridge.wait_request(seen, has_activity));
+    EXPECT_EQ(start_of(bridge.last_request(has_activity)), start);
+}
+
+} // namespace
