@@ -59,6 +59,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Orvantel polls the status service of a PS Vita on the local network and publishes the running game, with its start time and image, as the Rich Presence of the local Discord client. A text status screen shows both links. Includes stand-ins for the handheld and for Discord to try it without either.")
 set(CPACK_PACKAGE_CONTACT "Orvantel maintainers <maintainers@orvantel.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian ships binaries without their debug sections.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
 # on Debian 12 inih's INIReader is libinireader0, which brings libinih1.
