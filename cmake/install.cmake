@@ -41,13 +41,14 @@ install(CODE [[
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
 ]] COMPONENT orvantel)
 
+# Installing and packaging take what is built and build nothing themselves
+# (every caller builds first), so packaging a tree under test never relinks
+# a binary that a test is running.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The Debian package: `cpack -G DEB` in the build directory. Its install step
 # runs with DESTDIR set and the real prefix /usr, so the unit above names
 # /usr/bin/orvantel and not the staging directory.
-# cpack packages what is built and builds nothing itself (every caller
-# builds first), so packaging a tree under test never relinks a binary that
-# a test is running.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
