@@ -37,8 +37,9 @@ typedef struct DiscordEventHandlers {
     /* The client accepted the handshake and reported its user. */
     void (*ready)(const DiscordUser* user);
     /* The connection was closed; code and message as the client sent them
-     * in its CLOSE frame, or a code of the library's own for a lost
-     * connection or a protocol error. The message is valid during the call. */
+     * in its CLOSE frame, or a negative code of the library's own: -1 the
+     * connection was lost, -2 a protocol error (the message says which),
+     * -3 no READY in time. The message is valid during the call. */
     void (*disconnected)(int errorCode, const char* message);
     /* The client rejected a request (an ERROR reply); the message is valid
      * during the call. */
@@ -85,11 +86,12 @@ void Discord_Shutdown(void);
 
 /* Delivers the pending events on the calling thread, in the order they
  * happened. An event that the library thread records while this call runs
- * waits for the next call. */
+ * waits for the next call. The first call after Discord_Initialize delivers
+ * nothing, so ready always comes from a later call. */
 void Discord_RunCallbacks(void);
 
-/* Copies `presence` at once (its strings may be freed right after) and
- * makes it the one pending presence, replacing any older one. It is sent as
+/* Copies `presence` at once (its strings may be freed right after; null
+ * counts as a clear) and makes it the one pending presence, replacing any older one. It is sent as
  * soon as the connection is up, again after every reconnect, and never more
  * than 5 times in 20 seconds: the newest waits for the next free slot. */
 void Discord_UpdatePresence(const DiscordRichPresence* presence);
