@@ -132,6 +132,7 @@ struct FailureCase {
     const char* name;
     const char* host;
     bool silent;   // a SilentHost listens on `host`
+    long timeoutMs;
     bool timedOut; // what ConnectError::timed_out() must say
 };
 
@@ -147,7 +148,7 @@ TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
     TcpClient client;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            client.connect(GetParam().host, 51966, 300);
+            client.connect(GetParam().host, 51966, GetParam().timeoutMs);
             ADD_FAILURE() << "connect must fail";
         } catch (const ConnectError& error) {
             EXPECT_EQ(error.timed_out(), GetParam().timedOut) << error.what();
@@ -163,9 +164,10 @@ TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectFailure, testing::Values(
-    FailureCase{"Refused", "127.0.0.44", false, false},
-    FailureCase{"SilentHostRunsIntoTheTimeLimit", "127.0.0.45", true, true},
-    FailureCase{"UnresolvableName", "NULL", false, false}),
+    FailureCase{"Refused", "127.0.0.44", false, 300, false},
+    FailureCase{"SilentHostRunsIntoTheTimeLimit", "127.0.0.45", true, 300, true},
+    // Far above the system resolver's own limits, however slow its servers.
+    FailureCase{"UnresolvableName", "NULL", false, 60000, false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(TcpClient, CancelEndsAConnectWithoutLimitAtOnceAndRefusesLaterOnes)

@@ -1,0 +1,206 @@
+// The real program against the stand-in handheld, a refused port, an
+// unresolvable name and a silent host.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "handheld/stand_ins.h"
+#include "support/process.h"
+
+namespace {
+
+using handheldtest::HandheldSim;
+using handheldtest::SilentHost;
+using handheldtest::wait_until;
+using testsupport::Process;
+using testsupport::ProcessOptions;
+using testsupport::TempDir;
+
+std::string ini(const std::string& host, long updateTimer, long vitaTimeout)
+{
+    return "[General]\nvitaIP=" + host + "\nappID=123\nupdateTimer=" + std::to_string(updateTimer)
+        + "\nvitaTimeout=" + std::to_string(vitaTimeout) + "\n";
+}
+
+// The program in `dir`, with its environment kept inside it so that nothing
+// outside (a real Discord client) is ever reached. `prefix` runs it under
+// another program, such as a tracer.
+ProcessOptions program_in(const TempDir& dir, const std::vector<std::string>& prefix = {})
+{
+    ProcessOptions options;
+    options.argv = prefix;
+    options.argv.push_back(testsupport::bin_path("orvantel"));
+    options.cwd = dir.path();
+    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"}, {"HOME", dir.path()}};
+    return options;
+}
+
+TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)
+{
+    std::optional<HandheldSim> sim;
+    sim.emplace("127.0.0.50");
+    ASSERT_TRUE(sim->listening());
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("127.0.0.50", 100, 1000));
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connected to 127.0.0.50:51966\n"
+                                             "Playing: Some Game (ABCD12345)\n"));
+
+    sim->process.send_signal(SIGTERM);
+    EXPECT_EQ(sim->process.wait_exit(), 0);
+    sim.reset();
+    const std::size_t gone = program.output().size();
+    EXPECT_TRUE(program.wait_output([gone](const std::string& out) {
+        return out.find("PS Vita: connecting to 127.0.0.50:51966\n", gone) != std::string::npos;
+    }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+TEST(LinkProgram, EscapeByteInTheTitleReachesTheConsoleAsPlaceholder)
+{
+    HandheldSim sim("127.0.0.51", {"--title", "Bad\x1b[2JGame"});
+    ASSERT_TRUE(sim.listening());
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("127.0.0.51", 100, 1000));
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Playing: Bad?[2JGame (ABCD12345)\n"));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.output().find('\x1b'), std::string::npos);
+    EXPECT_EQ(sim.process.output().find('\x1b'), std::string::npos) << "the stand-in's log is filtered too";
+}
+
+TEST(LinkProgram, PeerClosingBeforeSendingPrintsClientDisconnectedAndReconnects)
+{
+    HandheldSim sim("127.0.0.52", {"--close"});
+    ASSERT_TRUE(sim.listening());
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("127.0.0.52", 100, 1000));
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output([](const std::string& out) {
+        return testsupport::count_of(out, "Client disconnected\n") >= 2;
+    }));
+    EXPECT_TRUE(sim.wait_connections(2));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+// The full path of `name` in PATH, or `name` itself.
+std::string in_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin";
+    for (std::size_t start = 0, end; start <= dirs.size(); start = end + 1) {
+        end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return name;
+}
+
+// The pid of the one child of `parent`, or 0.
+int child_of(int parent)
+{
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    int child = 0;
+    children >> child;
+    return child;
+}
+
+struct PacingCase {
+    const char* name;
+    const char* host;
+    const char* attemptMark; // the traced call each attempt makes once
+};
+
+void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectPacing : public testing::TestWithParam<PacingCase> {};
+
+// Attempts that fail at once must not follow each other without pause: over
+// a run of some seconds with updateTimer 200 there are at most run/200 + 2 of
+// them (without pacing there would be thousands), and at least one, so the
+// count really sees the attempts.
+TEST_P(ConnectPacing, AttemptsThatFailAtOnceAreAPauseApart)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini(GetParam().host, 200, 1000));
+    const std::string trace = dir.path() + "/trace";
+    ProcessOptions options = program_in(dir, {in_path("strace"), "-f", "-qq", "-I", "1", "-e", "trace=connect,openat", "-o", trace});
+    // LeakSanitizer cannot stop a traced process's threads; the leak check
+    // is the other tests' business.
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    // "NULL" goes to the system's name servers; a slow one must not stall
+    // the program's stop for the resolver's default 5 s times 2 tries.
+    options.env["RES_OPTIONS"] = "timeout:1 attempts:1";
+    const auto started = std::chrono::steady_clock::now();
+    Process tracer(options);
+    int program = 0;
+    ASSERT_TRUE(wait_until([&] { return (program = child_of(tracer.pid())) != 0; })) << tracer.errors();
+    // The program outlives the tracer once that detaches; it must not outlive the test.
+    const std::unique_ptr<int, void (*)(int*)> killProgram(&program, [](int* pid) { kill(*pid, SIGKILL); });
+    ASSERT_TRUE(tracer.wait_output_contains("PS Vita: connecting to "));
+    // Let a few pauses pass: the count is checked against the time it took.
+    wait_until([] { return false; }, std::chrono::milliseconds(2000));
+    // Detach the tracer first, then stop the program: a signal to a traced
+    // process may be held in the tracer.
+    kill(tracer.pid(), SIGINT);
+    ASSERT_TRUE(tracer.wait_exit().has_value());
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    kill(program, SIGINT);
+    EXPECT_TRUE(tracer.wait_errors_contains("Cleaning up...\n"));
+
+    const std::size_t attempts = testsupport::count_of(testsupport::read_file(trace), GetParam().attemptMark);
+    EXPECT_GE(attempts, 1u);
+    EXPECT_LE(attempts, static_cast<std::size_t>(ran.count() / 200 + 2)) << "over " << ran.count() << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectPacing, testing::Values(
+    PacingCase{"RefusedPort", "127.0.0.53", "sin_port=htons(51966), sin_addr=inet_addr(\"127.0.0.53\")"},
+    // Every name lookup of the system resolver reads the hosts file once.
+    PacingCase{"UnresolvableName", "NULL", "\"/etc/hosts\""}),
+    [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
+
+TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)
+{
+    SilentHost silent("127.0.0.54");
+    TempDir dir;
+    // Neither the pause nor the connect would end on their own within the test.
+    dir.write_file("orvantel.ini", ini("127.0.0.54", 3600000, 0));
+    Process program(program_in(dir));
+    ASSERT_TRUE(wait_until([] { return !handheldtest::syn_sent_ports("127.0.0.54").empty(); }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+TEST(LinkProgram, AttemptThatRanIntoTheTimeLimitIsFollowedAtOnce)
+{
+    SilentHost silent("127.0.0.55");
+    TempDir dir;
+    // An hour's pause: only the rule for timed-out attempts allows a second one.
+    dir.write_file("orvantel.ini", ini("127.0.0.55", 3600000, 200));
+    Process program(program_in(dir));
+    std::set<unsigned> attempts;
+    EXPECT_TRUE(wait_until([&] {
+        for (unsigned port : handheldtest::syn_sent_ports("127.0.0.55"))
+            attempts.insert(port);
+        return attempts.size() >= 3;
+    }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+} // namespace
