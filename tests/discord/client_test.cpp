@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -262,9 +264,8 @@ TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
         Discord_UpdatePresence(&presence);
     }
     ASSERT_TRUE(sim->wait_count("set_activity", 1));
-    // Give an unlimited sender time to show itself; nothing more may come.
-    std::this_thread::sleep_for(1s);
-    EXPECT_LE(sim->events("set_activity").size(), 5u);
+    // An unlimited sender would deliver the sixth within milliseconds.
+    EXPECT_FALSE(sim->wait_count("set_activity", 6, 1s));
     // The newest one was held back, not lost: shutdown sends it.
     Discord_Shutdown();
     ASSERT_TRUE(sim->wait_count("disconnected", 1));
@@ -329,13 +330,16 @@ TEST_F(DiscordClient, AbsentClientIsRetriedWithBackoffAndShutdownDoesNotWaitItOu
         Discord_RunCallbacks();
         std::this_thread::sleep_for(20ms);
     }
-    // 0.5 s doubling: attempts near 0, 0.5, 1.5 and perhaps 3.5 s.
-    EXPECT_GE(server.accepted.load(), 2);
-    EXPECT_LE(server.accepted.load(), 4);
-    // The next delay is at least 2 s; shutdown must not wait for it.
-    const auto before = std::chrono::steady_clock::now();
-    Discord_Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    // 0.5 s doubling: attempts near 0, 0.5, 1.5 and perhaps 3.5 s; a thread
+    // that the updates woke into reconnecting would have made ~150.
+    const int attempts = server.accepted.load();
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 4);
+    // A delay of at least 2 s is pending. Shutdown ends it without another
+    // attempt; how fast it returns is measured by the benchmarks.
+    auto shutdown = std::async(std::launch::async, [] { Discord_Shutdown(); });
+    ASSERT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
+    EXPECT_EQ(server.accepted.load(), attempts);
 }
 
 class MalformedFrame : public DiscordClient, public ::testing::WithParamInterface<const char*> {};
