@@ -28,7 +28,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_DIR ?= build/fuzz
 
 .PHONY: all build deps test demo run install package
-.PHONY: fuzz
+.PHONY: fuzz bench
 
 all: build
 
@@ -46,6 +46,11 @@ test: deps
 
 fuzz: deps
 	$(call fuzz_run,$(FUZZ_SECONDS))
+
+# Measures the program against the stand-ins in six states (about four
+# minutes): one table on the screen, the same in build/bench/results.json.
+bench: build
+	python3 bench/run_bench.py --bin-dir build/bin --out build/bench/results.json
 
 demo: build
 	@sh scripts/demo

@@ -1,0 +1,105 @@
+"""A child process whose output lines are timestamped as they arrive, with
+bounded waits for lines, for the process's end and for its exit after SIGINT."""
+
+import os
+import select
+import signal
+import subprocess
+import threading
+import time
+
+
+class Child:
+    """Runs argv with its own cwd and environment. Every line it writes to
+    standard output or standard error is kept with the wall-clock time
+    (time.time()) at which it was read; a pipe delivers a line the moment the
+    program writes it, so these times are the times of the writes."""
+
+    def __init__(self, argv, cwd, env):
+        self.argv = argv
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.pid = self.proc.pid
+        self._pidfd = os.pidfd_open(self.pid)
+        self._changed = threading.Condition()
+        self.out_lines = []  # (time, text)
+        self.err_lines = []
+        self._open_streams = 2
+        self._readers = [
+            threading.Thread(target=self._collect, args=(self.proc.stdout, self.out_lines), daemon=True),
+            threading.Thread(target=self._collect, args=(self.proc.stderr, self.err_lines), daemon=True),
+        ]
+        for reader in self._readers:
+            reader.start()
+
+    def _collect(self, stream, lines):
+        for raw in iter(stream.readline, b""):
+            stamp = time.time()
+            with self._changed:
+                lines.append((stamp, raw.decode("utf-8", "replace").rstrip("\n")))
+                self._changed.notify_all()
+        with self._changed:
+            self._open_streams -= 1
+            self._changed.notify_all()
+
+    def wait_line(self, pred, timeout, errors=False):
+        """The first (time, text) satisfying pred, waiting up to timeout
+        seconds; None when it does not come or the streams close first."""
+        lines = self.err_lines if errors else self.out_lines
+        deadline = time.monotonic() + timeout
+        seen = 0
+        with self._changed:
+            while True:
+                for line in lines[seen:]:
+                    if pred(line):
+                        return line
+                seen = len(lines)
+                left = deadline - time.monotonic()
+                if left <= 0 or self._open_streams == 0:
+                    return None
+                self._changed.wait(left)
+
+    def lines(self, errors=False):
+        with self._changed:
+            return list(self.err_lines if errors else self.out_lines)
+
+    def running(self):
+        # Not Popen.poll(): that would reap the child before wait4 can.
+        return not self.wait_end(0)
+
+    def wait_end(self, timeout):
+        """True when the process has ended within timeout seconds (it is left
+        unreaped, so its resource usage can still be collected)."""
+        return bool(select.select([self._pidfd], [], [], max(timeout, 0))[0])
+
+    def interrupt(self, timeout):
+        """Sends SIGINT and waits for the end; the milliseconds from the signal
+        to the end, or None if it did not end within timeout seconds."""
+        sent = time.monotonic()
+        os.kill(self.pid, signal.SIGINT)
+        if not self.wait_end(timeout):
+            return None
+        return (time.monotonic() - sent) * 1000.0
+
+    def reap(self):
+        """Exit status (128 + signal for a signal) and the child's resource
+        usage, which covers all its threads and the children it reaped."""
+        _, status, usage = os.wait4(self.pid, 0)
+        self.proc.returncode = os.waitstatus_to_exitcode(status)
+        for reader in self._readers:
+            reader.join(5)
+        code = self.proc.returncode
+        return (128 - code if code < 0 else code), usage
+
+    def stop(self):
+        """Ends the process however it is doing (SIGINT, then SIGKILL after 5 s)
+        and reaps it; safe to call on one already reaped."""
+        if self.proc.returncode is None:
+            if self.running():
+                os.kill(self.pid, signal.SIGINT)
+                if not self.wait_end(5):
+                    os.kill(self.pid, signal.SIGKILL)
+            self.reap()
+        if self._pidfd >= 0:
+            os.close(self._pidfd)
+            self._pidfd = -1

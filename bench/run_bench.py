@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Measures what the program costs per pass in six states, against the real
+binary and the stand-ins, and prints one table (figure, value, bound); the
+same results go to a JSON file.
+
+Usage: run_bench.py --bin-dir DIR --out FILE
+DIR holds orvantel, orvantel-handheld-sim, orvantel-discord-sim and
+orvantel-bench-floor. Needs Linux (/proc, pidfd), strace and unshare."""
+
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import threading
+
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+
+import proc_stats  # noqa: E402 (after the bytecode setting)
+import runs
+import scenarios
+from report import print_table, write_json
+from sandbox import Sandbox
+from scenarios import Figure
+
+
+def machine_floor(bin_dir):
+    """The bare cost, on this machine, of one timed 100 ms wait and one TCP
+    exchange with the stand-in: the least any pass of the program can cost."""
+    with Sandbox(bin_dir, 100, 1000) as box:
+        box.start_handheld()
+        floor = subprocess.run([os.path.join(bin_dir, "orvantel-bench-floor"), box.vita_host, "100", "50"],
+                               capture_output=True, text=True, timeout=60, check=True)
+    values = dict(line.split() for line in floor.stdout.splitlines())
+    return [Figure("one timed 100 ms wait, CPU", float(values["wait_us"]) / 1000.0, "ms"),
+            Figure("one TCP exchange with the stand-in, CPU", float(values["exchange_us"]) / 1000.0, "ms")]
+
+
+def measure(bin_dir, scenario, healthy_cpu_ms, network_prefix):
+    """Runs the timing and the traced run of one scenario (side by side for
+    the minute-long idle one: the tracer's slowdown stays in its own run)."""
+    prefix = ()
+    if scenario.setup.private_network:
+        if network_prefix is None:
+            scenario.notes.append("skipped: no private network namespace (unshare -n) on this system, and "
+                                  'resolving "NULL" would query the real name servers')
+            return
+        prefix = network_prefix
+    results = {}
+
+    def run(kind, function):
+        results[kind] = function(bin_dir, scenario.setup, prefix)
+
+    workers = [threading.Thread(target=run, args=("timing", runs.timing_run)),
+               threading.Thread(target=run, args=("trace", runs.trace_run))]
+    side_by_side = scenario.key == "idle"
+    for worker in workers:
+        worker.start()
+        if not side_by_side:
+            worker.join()
+    for worker in workers:
+        worker.join()
+    if set(results) != {"timing", "trace"}:
+        raise RuntimeError(f"scenario {scenario.key}: a run failed")
+    scenario.figures = (scenarios.timing_figures(scenario, results["timing"], healthy_cpu_ms)
+                        + scenarios.trace_figures(scenario, results["trace"]))
+    return results["timing"].cpu_ns / results["timing"].passes / 1e6
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    bin_dir = os.path.abspath(args.bin_dir)
+    for tool in ("strace", "unshare"):
+        if shutil.which(tool) is None:
+            sys.exit(f"run_bench: {tool} is not installed (scripts/install-deps installs it)")
+
+    print("measuring the machine's floor ...", file=sys.stderr)
+    machine = machine_floor(bin_dir)
+    network_prefix = runs.private_network_prefix()
+    all_scenarios = scenarios.all_scenarios()
+    healthy_cpu_ms = None
+    for scenario in all_scenarios:
+        print(f"scenario {scenario.key}: {scenario.title} ...", file=sys.stderr)
+        cpu_ms = measure(bin_dir, scenario, healthy_cpu_ms, network_prefix)
+        if scenario.key == "healthy":
+            healthy_cpu_ms = cpu_ms
+            print(f"scenario healthy: {scenarios.LATENCY_CHANGES} title changes ...", file=sys.stderr)
+            latency = runs.latency_run(bin_dir, scenario.setup, scenarios.LATENCY_CHANGES,
+                                       scenarios.LATENCY_SPACING_S, scenarios.RATE_WINDOW_S)
+            scenario.figures += scenarios.latency_figures(latency)
+
+    print_table(machine, all_scenarios, sys.stdout)
+    write_json(args.out, {
+        "generated": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+        "command": " ".join(sys.argv),
+        "cpu_method": proc_stats.CPU_METHOD,
+        "kernel": os.uname().release,
+        "cpus": os.cpu_count(),
+    }, machine, all_scenarios)
+    print(f"results written to {args.out}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,199 @@
+"""The three kinds of run, each in a fresh sandbox against the real binary:
+a timing run (CPU, memory, stand-in connections, SIGINT to exit), a traced
+run (system calls and connection attempts, under strace, never mixed with
+timing) and a latency run (title changes at the handheld stand-in)."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+from dataclasses import dataclass, field
+
+import proc_stats
+import strace_trace
+from sandbox import Sandbox
+
+_EXIT_TIMEOUT = 10  # seconds granted for the exit after SIGINT
+_READY_TIMEOUT = 20  # seconds for the program to reach its steady state
+
+
+@dataclass
+class Setup:
+    """What a scenario runs against."""
+    update_timer: int
+    vita_timeout: int
+    passes: int                   # passes measured, after the warm-up
+    handheld: list = None         # stand-in options; None: nothing listens
+    vita_host: str = None         # None: the stand-in's own loopback address
+    discord: bool = True          # the Discord stand-in is up
+    steady_text: str = None       # output line that marks the steady state
+    private_network: bool = False  # run in a network namespace of its own
+    warmup_passes: int = 5
+
+    @property
+    def window_s(self):
+        return self.passes * self.update_timer / 1000.0
+
+
+@dataclass
+class Timing:
+    passes: float
+    cpu_ns: int
+    cpu_ticks_ns: int
+    total_cpu_us: int  # wait4 of the reaped program: whole run
+    vm_hwm_kib: int
+    threads: int
+    exit_ms: float     # None: it did not exit in time
+    exit_status: int
+    handheld_sessions: int  # connection lines of the handheld stand-in in the window
+    discord_connects: int   # "connected" events of the Discord stand-in in the window
+    window_s: float
+
+
+@dataclass
+class Trace:
+    passes: float
+    window_s: float
+    counts: strace_trace.TraceCounts
+
+
+@dataclass
+class Latency:
+    update_timer: int
+    spacing_s: float
+    changes: list = field(default_factory=list)  # (title, frame_ms, activity_ms or None)
+    activity_sends: int = 0
+    run_s: float = 0.0
+
+
+def private_network_prefix():
+    """The command that runs a program without any network but its own
+    loopback (down), or None when this system does not allow one."""
+    prefix = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-r", "-n"]
+    if shutil.which("unshare") is None:
+        return None
+    if subprocess.run([*prefix, "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        return None
+    return prefix
+
+
+def _start_world(box, setup, prefix=()):
+    """Starts the stand-ins and the program and waits out the warm-up; the
+    program and the handheld stand-in (None when there is none)."""
+    handheld = box.start_handheld(*setup.handheld) if setup.handheld is not None else None
+    if setup.discord:
+        box.start_discord()
+    program = box.start_program(prefix)
+    if setup.steady_text and not program.wait_line(lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
+        raise RuntimeError(f"the program never showed {setup.steady_text!r}")
+    time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
+    return program, handheld
+
+
+def _discord_events(box, event, start, end):
+    if not os.path.exists(box.discord_log):
+        return []
+    with open(box.discord_log) as log:
+        events = [json.loads(line) for line in log if line.strip()]
+    return [e for e in events if e.get("event") == event and start <= e["time_ms"] / 1000.0 <= end]
+
+
+def timing_run(bin_dir, setup, prefix=()):
+    with Sandbox(bin_dir, setup.update_timer, setup.vita_timeout, setup.vita_host) as box:
+        program, handheld = _start_world(box, setup, prefix)
+        start_wall, start_mono = time.time(), time.monotonic()
+        cpu0, ticks0 = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ticks_ns(program.pid)
+        time.sleep(setup.window_s)
+        cpu1, ticks1 = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ticks_ns(program.pid)
+        end_wall, end_mono = time.time(), time.monotonic()
+        hwm = proc_stats.vm_hwm_kib(program.pid)
+        threads = proc_stats.thread_count(program.pid)
+        exit_ms = program.interrupt(_EXIT_TIMEOUT)
+        status, usage = program.reap()
+        sessions = 0
+        if handheld is not None:
+            sessions = sum(1 for stamp, text in handheld.lines()
+                           if start_wall <= stamp <= end_wall and " sent " in text)
+        window = end_mono - start_mono
+        return Timing(passes=window * 1000.0 / setup.update_timer, cpu_ns=cpu1 - cpu0,
+                      cpu_ticks_ns=ticks1 - ticks0,
+                      total_cpu_us=int((usage.ru_utime + usage.ru_stime) * 1e6), vm_hwm_kib=hwm,
+                      threads=threads, exit_ms=exit_ms, exit_status=status, handheld_sessions=sessions,
+                      discord_connects=len(_discord_events(box, "connected", start_wall, end_wall)),
+                      window_s=window)
+
+
+def _tracee_pid(tracer_pid):
+    """The program strace started (its only child)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        with open(f"/proc/{tracer_pid}/task/{tracer_pid}/children") as children:
+            pids = children.read().split()
+        if pids:
+            return int(pids[0])
+        time.sleep(0.01)
+    raise RuntimeError("strace started no program")
+
+
+def trace_run(bin_dir, setup, prefix=()):
+    with Sandbox(bin_dir, setup.update_timer, setup.vita_timeout, setup.vita_host) as box:
+        trace_file = box.path("strace.txt")
+        tracer, _ = _start_world(box, setup, [*prefix, "strace", "-f", "-ttt", "-qq", "-o", trace_file])
+        start = time.time()
+        time.sleep(setup.window_s)
+        end = time.time()
+        os.kill(_tracee_pid(tracer.pid), 2)
+        if not tracer.wait_end(_EXIT_TIMEOUT):
+            raise RuntimeError("the traced program did not stop")
+        tracer.reap()
+        counts = strace_trace.count_trace(trace_file, start, end, box.discord_socket)
+        return Trace(passes=(end - start) * 1000.0 / setup.update_timer, window_s=end - start, counts=counts)
+
+
+def _write_title(path, title):
+    # The stand-in reads the file at every connection: replace it whole.
+    with open(path + ".new", "w") as new:
+        new.write(title + "\n")
+    os.replace(path + ".new", path)
+    return time.time()
+
+
+def latency_run(bin_dir, setup, changes, spacing_s, rate_window_s):
+    """Changes the stand-in's title `changes` times, spacing_s apart, and
+    times each change to the first frame and the first SET_ACTIVITY that
+    carry it. A change the next one overtakes before the library could send
+    it has no activity time."""
+    with Sandbox(bin_dir, setup.update_timer, setup.vita_timeout, setup.vita_host) as box:
+        title_file = box.path("title.txt")
+        titles = [f"Bench Title {number:02d}" for number in range(changes + 1)]
+        _write_title(title_file, titles[0])
+        setup = Setup(**{**setup.__dict__, "handheld": ["--title-file", title_file],
+                         "steady_text": f"Playing: {titles[0]} ("})
+        program, _ = _start_world(box, setup)
+        began = time.time()
+        changed_at = []
+        for title in titles[1:]:
+            time.sleep(spacing_s)
+            changed_at.append(_write_title(title_file, title))
+        # Give the last change a full rate-limit window to go out.
+        deadline = time.monotonic() + rate_window_s + 2
+        while time.monotonic() < deadline and not any(
+                e["args"].get("activity", {}).get("state") == titles[-1]
+                for e in _discord_events(box, "set_activity", began, time.time())):
+            time.sleep(0.1)
+        ended = time.time()
+        frames = program.lines()
+        sends = _discord_events(box, "set_activity", began, ended)
+        result = Latency(update_timer=setup.update_timer, spacing_s=spacing_s, activity_sends=len(sends),
+                         run_s=ended - began)
+        for title, at in zip(titles[1:], changed_at):
+            shown = next((stamp for stamp, text in frames
+                          if stamp >= at and text.startswith(f"Playing: {title} (")), None)
+            # The log's times are whole milliseconds.
+            sent = next((e["time_ms"] / 1000.0 for e in sends
+                         if e["time_ms"] / 1000.0 >= at - 0.001 and e["args"].get("activity", {}).get("state") == title),
+                        None)
+            result.changes.append((title, None if shown is None else (shown - at) * 1000.0,
+                                   None if sent is None else (sent - at) * 1000.0))
+        return result
