@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <set>
 
 #include "handheld/stand_ins.h"
@@ -110,14 +109,28 @@ std::string in_path(const std::string& name)
     return name;
 }
 
-// The pid of the one child of `parent`, or 0.
-int child_of(int parent)
+// Kills every process but `spared` that works in `dir`: the traced program
+// and anything it started.
+void kill_processes_in(const std::string& dir, int spared)
 {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    int child = 0;
-    children >> child;
-    return child;
+    DIR* processes = opendir("/proc");
+    while (dirent* entry = processes ? readdir(processes) : nullptr) {
+        const int pid = std::atoi(entry->d_name);
+        char cwd[4096];
+        const std::string link = std::string("/proc/") + entry->d_name + "/cwd";
+        const ssize_t size = readlink(link.c_str(), cwd, sizeof cwd);
+        if (pid > 0 && pid != spared && size > 0 && std::string(cwd, static_cast<std::size_t>(size)) == dir)
+            kill(pid, SIGKILL);
+    }
+    if (processes)
+        closedir(processes);
 }
+
+// Kills what is left in `dir` when the test ends, however it ends.
+struct KillOnExit {
+    std::string dir;
+    ~KillOnExit() { kill_processes_in(dir, 0); }
+};
 
 struct PacingCase {
     const char* name;
@@ -138,29 +151,21 @@ TEST_P(ConnectPacing, AttemptsThatFailAtOnceAreAPauseApart)
     TempDir dir;
     dir.write_file("orvantel.ini", ini(GetParam().host, 200, 1000));
     const std::string trace = dir.path() + "/trace";
-    ProcessOptions options = program_in(dir, {in_path("strace"), "-f", "-qq", "-I", "1", "-e", "trace=connect,openat", "-o", trace});
-    // LeakSanitizer cannot stop a traced process's threads; the leak check
-    // is the other tests' business.
-    options.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    // "NULL" goes to the system's name servers; a slow one must not stall
-    // the program's stop for the resolver's default 5 s times 2 tries.
-    options.env["RES_OPTIONS"] = "timeout:1 attempts:1";
+    ProcessOptions options = program_in(dir, {in_path("strace"), "-f", "-qq", "-e", "trace=connect,openat", "-o", trace});
     const auto started = std::chrono::steady_clock::now();
     Process tracer(options);
-    int program = 0;
-    ASSERT_TRUE(wait_until([&] { return (program = child_of(tracer.pid())) != 0; })) << tracer.errors();
-    // The program outlives the tracer once that detaches; it must not outlive the test.
-    const std::unique_ptr<int, void (*)(int*)> killProgram(&program, [](int* pid) { kill(*pid, SIGKILL); });
-    ASSERT_TRUE(tracer.wait_output_contains("PS Vita: connecting to "));
+    // Whatever happens below, nothing the test started outlives it.
+    const KillOnExit cleanup{dir.path()};
+    ASSERT_TRUE(tracer.wait_output_contains("PS Vita: connecting to ")) << tracer.errors();
     // Let a few pauses pass: the count is checked against the time it took.
     wait_until([] { return false; }, std::chrono::milliseconds(2000));
-    // Detach the tracer first, then stop the program: a signal to a traced
-    // process may be held in the tracer.
-    kill(tracer.pid(), SIGINT);
+    // SIGKILL, which no tracer can hold back: a stop signal sent to a traced
+    // process can be lost between tracer and tracee, and the orderly stop is
+    // the business of the other tests. The tracer is spared so that it
+    // writes out its whole trace.
+    kill_processes_in(dir.path(), tracer.pid());
     ASSERT_TRUE(tracer.wait_exit().has_value());
     const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    kill(program, SIGINT);
-    EXPECT_TRUE(tracer.wait_errors_contains("Cleaning up...\n"));
 
     const std::size_t attempts = testsupport::count_of(testsupport::read_file(trace), GetParam().attemptMark);
     EXPECT_GE(attempts, 1u);

@@ -7,9 +7,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <future>
 
 #include "handheld/stand_ins.h"
@@ -22,22 +25,35 @@ using handheldtest::SilentHost;
 using handheldtest::wait_until;
 using namespace std::chrono_literals;
 
-// This process's socket connected to address:51966, or -1.
+// This process's socket connected to address:51966, or -1. Found by the
+// socket's inode in /proc/net/tcp and /proc/self/fd, without touching the
+// descriptors of other threads.
 int socket_connected_to(const std::string& address)
 {
+    sockaddr_in peer{};
+    inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "%08X:CAFE", static_cast<unsigned>(peer.sin_addr.s_addr));
+    std::ifstream table("/proc/net/tcp");
+    std::string line, inode;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state, queues, timer, retransmits, uid, timeout;
+        fields >> slot >> local >> rem >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (rem == remote && state == "01" && inode != "0")
+            break;
+        inode.clear();
+    }
+    if (inode.empty())
+        return -1;
     DIR* fds = opendir("/proc/self/fd");
     int found = -1;
     while (dirent* entry = fds ? readdir(fds) : nullptr) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat info;
-        sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        char text[INET_ADDRSTRLEN] = "";
-        if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)
-            && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET
-            && ntohs(peer.sin_port) == 51966 && inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text)
-            && address == text)
-            found = fd;
+        char target[64] = "";
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+        if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == "socket:[" + inode + "]")
+            found = std::atoi(entry->d_name);
     }
     if (fds)
         closedir(fds);
