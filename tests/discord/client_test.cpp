@@ -274,6 +274,29 @@ TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
     EXPECT_EQ(sets.back()["args"]["activity"]["state"], "update 20");
 }
 
+TEST_F(DiscordClient, RepeatsOfTheSamePresenceLeaveTheRateSlotsToChanges)
+{
+    auto sim = start_sim();
+    connect();
+    DiscordRichPresence first = game_presence("first");
+    for (int i = 0; i < 10; ++i)
+        Discord_UpdatePresence(&first);
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    for (int i = 0; i < 10; ++i)
+        Discord_UpdatePresence(&first);
+    Discord_ClearPresence();
+    Discord_ClearPresence();
+    DiscordRichPresence second = game_presence("second");
+    Discord_UpdatePresence(&second);
+    // first, then the clear or second (latest wins), then second: never more
+    // than three, and second arrives without waiting for a slot.
+    ASSERT_TRUE(sim->wait_events("set_activity", [](const std::vector<discordtest::Event>& events) {
+        return !events.empty() && events.back()["args"].HasMember("activity")
+            && events.back()["args"]["activity"]["state"] == "second";
+    }));
+    EXPECT_LE(sim->events("set_activity").size(), 3u);
+}
+
 TEST_F(DiscordClient, SocketInTheFlatpakDirectoryIsFound)
 {
     const std::string flatpak = dir.path() + "/app/com.discordapp.Discord";

@@ -19,9 +19,8 @@ using testsupport::Process;
 using testsupport::TempDir;
 using namespace std::chrono_literals;
 
-// Discord accepts 5 activity updates per 20 s; from 4 s a pass on, every
-// pass is sent at once, so a sequence of changes needs no waiting out slots.
-constexpr long kUnthrottledPass = 4000;
+// Discord accepts 5 activity updates per 20 s. Unchanged passes cost no
+// slot, but a test with more changes than that may wait up to 20 s for one.
 constexpr auto kLongDeadline = 60s;
 
 bool has_activity(const Event& event)
@@ -173,18 +172,14 @@ TEST(Presence, StartTimeSurvivesALinkDropAndRestartsForAnotherTitle)
     bridge.set_title("First Game");
     bridge.start_handheld({"--title-file", bridge.title_file(), "--title-id", "PCSE00120"});
     bridge.start_discord();
-    bridge.start_program(kUnthrottledPass);
+    bridge.start_program(500);
 
-    // The same title over several passes keeps its start.
     ASSERT_TRUE(bridge.wait_request(0, has_activity));
     const std::int64_t firstStart = start_of(bridge.last_request(has_activity));
-    std::size_t seen = bridge.activities().size();
-    ASSERT_TRUE(bridge.wait_request(seen, has_activity));
-    EXPECT_EQ(start_of(bridge.last_request(has_activity)), firstStart);
 
     // Handheld gone: the presence is cleared.
     bridge.stop_handheld();
-    seen = bridge.activities().size();
+    std::size_t seen = bridge.activities().size();
     ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return !has_activity(e); }));
 
     // Back with the same title, at a later second: the start is kept.
@@ -226,7 +221,7 @@ TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
 {
     Bridge bridge("127.0.7.5");
     bridge.start_handheld();
-    bridge.start_program(kUnthrottledPass);
+    bridge.start_program(500);
     ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)\n"));
 
     bridge.start_discord();

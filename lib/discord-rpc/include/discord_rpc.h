@@ -93,7 +93,9 @@ void Discord_RunCallbacks(void);
 /* Copies `presence` at once (its strings may be freed right after; null
  * counts as a clear) and makes it the one pending presence, replacing any older one. It is sent as
  * soon as the connection is up, again after every reconnect, and never more
- * than 5 times in 20 seconds: the newest waits for the next free slot. */
+ * than 5 times in 20 seconds: the newest waits for the next free slot. A
+ * presence equal to the pending one changes nothing and is not sent again,
+ * so repeating an unchanged presence every pass costs no slot. */
 void Discord_UpdatePresence(const DiscordRichPresence* presence);
 
 /* Makes an empty presence the pending one, which removes the presence shown

@@ -72,6 +72,10 @@ void IpcClient::set_presence(std::optional<Presence> presence)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // A repeat of the pending presence changes nothing Discord shows; sent
+        // again it would only use up a rate slot that a change then waits for.
+        if (version_ != 0 && presence_ == presence)
+            return;
         presence_ = std::move(presence);
         ++version_;
     }

@@ -46,7 +46,8 @@ public:
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;
 
-    // Makes `presence` (nothing: a clear) the pending one and wakes the thread.
+    // Makes `presence` (nothing: a clear) the pending one and wakes the
+    // thread; a presence equal to the pending one is ignored.
     void set_presence(std::optional<Presence> presence);
 
 private:

@@ -1,5 +1,7 @@
 #include "presence.h"
 
+#include <tuple>
+
 namespace discord_ipc {
 
 namespace {
@@ -30,6 +32,22 @@ Presence copy_presence(const DiscordRichPresence& presence)
     copied.spectateSecret = copy(presence.spectateSecret);
     copied.instance = presence.instance != 0;
     return copied;
+}
+
+namespace {
+
+auto fields(const Presence& p)
+{
+    return std::tie(p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
+                    p.smallImageKey, p.smallImageText, p.partyId, p.partySize, p.partyMax, p.matchSecret,
+                    p.joinSecret, p.spectateSecret, p.instance);
+}
+
+} // namespace
+
+bool operator==(const Presence& a, const Presence& b)
+{
+    return fields(a) == fields(b);
 }
 
 } // namespace discord_ipc

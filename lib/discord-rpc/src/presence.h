@@ -27,6 +27,8 @@ struct Presence {
     bool instance = false;
 };
 
+bool operator==(const Presence& a, const Presence& b);
+
 // Copies every string (null becomes empty), so the caller may free its own.
 Presence copy_presence(const DiscordRichPresence& presence);
 
