@@ -13,13 +13,14 @@
 struct TcpClient::Attempt {
     std::promise<asio::error_code> outcome;
     bool done = false;
-    asio::ip::tcp::resolver::results_type endpoints;
-    asio::ip::tcp::resolver::results_type::const_iterator next;
+    Endpoints endpoints;
+    std::size_t next = 0;
     asio::error_code lastError = asio::error::host_not_found;
 };
 
 TcpClient::TcpClient()
-    : keepRunning_(asio::make_work_guard(io_)), socket_(io_), resolver_(io_), deadline_(io_)
+    : keepRunning_(asio::make_work_guard(io_)), socket_(io_), deadline_(io_),
+      lookups_(std::make_shared<LookupGate>(io_))
 {
     worker_ = std::thread([this] { io_.run(); });
 }
@@ -32,6 +33,8 @@ TcpClient::~TcpClient()
         cancelled_ = true;
         readCallback_ = nullptr;
     }
+    // A lookup still running on its own thread is left to finish unheard.
+    lookups_->close();
     // stop() lets a handler that is running finish; the rest are dropped.
     keepRunning_.reset();
     io_.stop();
@@ -81,27 +84,25 @@ void TcpClient::start_attempt(const std::shared_ptr<Attempt>& attempt, const std
                 finish_attempt(attempt, asio::error::timed_out);
         });
     }
-    resolver_.async_resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service,
-        [this, attempt](const asio::error_code& error, asio::ip::tcp::resolver::results_type results) {
-            if (attempt->done)
-                return;
-            if (error) {
-                finish_attempt(attempt, error);
-                return;
-            }
-            attempt->endpoints = std::move(results);
-            attempt->next = attempt->endpoints.begin();
-            connect_next(attempt);
-        });
+    look_up(lookups_, host, port, [this, attempt](const asio::error_code& error, const Endpoints& endpoints) {
+        if (attempt->done)
+            return;
+        if (error) {
+            finish_attempt(attempt, error);
+            return;
+        }
+        attempt->endpoints = endpoints;
+        connect_next(attempt);
+    });
 }
 
 void TcpClient::connect_next(const std::shared_ptr<Attempt>& attempt)
 {
-    if (attempt->next == attempt->endpoints.end()) {
+    if (attempt->next == attempt->endpoints.size()) {
         finish_attempt(attempt, attempt->lastError);
         return;
     }
-    const asio::ip::tcp::endpoint endpoint = *attempt->next++;
+    const asio::ip::tcp::endpoint endpoint = attempt->endpoints[attempt->next++];
     close_socket();
     socket_.async_connect(endpoint, [this, attempt](const asio::error_code& error) {
         if (attempt->done)
@@ -123,8 +124,8 @@ void TcpClient::finish_attempt(const std::shared_ptr<Attempt>& attempt, const as
     attempt_.reset();
     deadline_.cancel();
     if (error) {
-        // Aborts whatever of this attempt is still pending; its handlers see `done`.
-        resolver_.cancel();
+        // Aborts a connect of this attempt still pending; its handler, like a
+        // late lookup's, sees `done`.
         close_socket();
     } else {
         enable_keepalive(socket_);

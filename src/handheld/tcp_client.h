@@ -16,6 +16,8 @@
 
 #include <asio.hpp>
 
+#include "handheld/host_lookup.h"
+
 // Thrown by TcpClient::connect. timed_out() tells a connect that ran into its
 // time limit apart from one that failed for any other reason.
 class ConnectError : public std::runtime_error {
@@ -88,8 +90,8 @@ private:
 
     // Touched only on the worker thread.
     asio::ip::tcp::socket socket_;
-    asio::ip::tcp::resolver resolver_;
     asio::steady_timer deadline_;
+    std::shared_ptr<LookupGate> lookups_; // closed by the destructor
     std::shared_ptr<Attempt> attempt_;
 
     // Protected by mutex_.
