@@ -22,6 +22,8 @@ ProcessOptions program_in(const TempDir& dir, bool terminal = false)
     options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"},
                    {"HOME", dir.path()}, {"TERM", "xterm"}};
     options.terminal = terminal;
+    // The host "NULL" stays a local failure.
+    options.privateNetwork = true;
     return options;
 }
 

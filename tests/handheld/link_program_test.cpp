@@ -136,6 +136,7 @@ struct PacingCase {
     const char* name;
     const char* host;
     const char* attemptMark; // the traced call each attempt makes once
+    bool privateNetwork;     // keeps name lookups from reaching a name server
 };
 
 void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
@@ -152,6 +153,7 @@ TEST_P(ConnectPacing, AttemptsThatFailAtOnceAreAPauseApart)
     dir.write_file("orvantel.ini", ini(GetParam().host, 200, 1000));
     const std::string trace = dir.path() + "/trace";
     ProcessOptions options = program_in(dir, {in_path("strace"), "-f", "-qq", "-e", "trace=connect,openat", "-o", trace});
+    options.privateNetwork = GetParam().privateNetwork;
     const auto started = std::chrono::steady_clock::now();
     Process tracer(options);
     // Whatever happens below, nothing the test started outlives it.
@@ -173,9 +175,9 @@ TEST_P(ConnectPacing, AttemptsThatFailAtOnceAreAPauseApart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectPacing, testing::Values(
-    PacingCase{"RefusedPort", "127.0.0.53", "sin_port=htons(51966), sin_addr=inet_addr(\"127.0.0.53\")"},
+    PacingCase{"RefusedPort", "127.0.0.53", "sin_port=htons(51966), sin_addr=inet_addr(\"127.0.0.53\")", false},
     // Every name lookup of the system resolver reads the hosts file once.
-    PacingCase{"UnresolvableName", "NULL", "\"/etc/hosts\""}),
+    PacingCase{"UnresolvableName", "NULL", "\"/etc/hosts\"", true}),
     [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)

@@ -156,6 +156,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class ConnectFailure : public testing::TestWithParam<FailureCase> {};
 
+// A label longer than 63 bytes is no valid DNS name: the resolver gives up
+// without asking any name server, so the test stays on this machine.
+const std::string kUnresolvable(64, 'a');
+
 TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
 {
     std::optional<SilentHost> silent;
@@ -171,7 +175,7 @@ TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
         }
     }
     // A later listener is reached: nothing of the failed attempts lingers.
-    if (std::string(GetParam().host) == "NULL")
+    if (GetParam().host == kUnresolvable)
         return;
     silent.reset();
     HandheldSim sim(GetParam().host);
@@ -182,8 +186,7 @@ TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectFailure, testing::Values(
     FailureCase{"Refused", "127.0.0.44", false, 300, false},
     FailureCase{"SilentHostRunsIntoTheTimeLimit", "127.0.0.45", true, 300, true},
-    // Far above the system resolver's own limits, however slow its servers.
-    FailureCase{"UnresolvableName", "NULL", false, 60000, false}),
+    FailureCase{"UnresolvableName", kUnresolvable.c_str(), false, 5000, false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(TcpClient, CancelEndsAConnectWithoutLimitAtOnceAndRefusesLaterOnes)

@@ -215,7 +215,9 @@ TEST_F(DebPackage, ProgramRunsFromTheScratchRootAndStopsInOrderOnSigterm)
 {
     TempDir dir;
     dir.write_file("orvantel.ini", "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=100\nvitaTimeout=100\n");
-    Process program(program_in(dir, installed("bin/orvantel")));
+    auto options = program_in(dir, installed("bin/orvantel"));
+    options.privateNetwork = true; // the host "NULL" stays a local failure
+    Process program(options);
     EXPECT_TRUE(program.wait_output_contains("Discord ID: 123\nDiscord user: not connected\n"
                                              "PS Vita: connecting to NULL:51966\n"));
     program.send_signal(SIGTERM);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -88,6 +89,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
         _exit(126);
+    // Root may make a network namespace directly; others inside a user
+    // namespace of their own.
+    if (options.privateNetwork && unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        static const char message[] = "cannot make a private network namespace\n";
+        [[maybe_unused]] auto written = write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(125);
+    }
     // The test runner may block signals; the child starts clean.
     sigset_t none;
     sigemptyset(&none);

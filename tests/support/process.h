@@ -50,6 +50,10 @@ struct ProcessOptions {
     std::string cwd;                         // empty: the test's own
     std::map<std::string, std::string> env;  // added to or replacing the test's environment
     bool terminal = false;                   // standard output and error on a pseudo-terminal
+    // A network namespace of its own with no interface up, so that a name
+    // lookup (the host "NULL", say) fails at once instead of reaching the
+    // machine's name server. Unix sockets still work; loopback does not.
+    bool privateNetwork = false;
 };
 
 // A running child process. Standard output and standard error are collected
