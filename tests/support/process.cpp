@@ -244,6 +244,11 @@ std::optional<int> Process::wait_exit(std::chrono::milliseconds deadline)
             break;
         std::this_thread::sleep_for(5ms);
     }
+    if (status_) {
+        // What the child wrote just before it ended may still be in the pipes.
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_until(lock, until, [this] { return streamsClosed_; });
+    }
     return status_;
 }
 

@@ -85,7 +85,8 @@ public:
     void send_signal(int sig);
 
     // The exit status, or 128 + signal number when a signal ended it; nothing
-    // if it still runs when the deadline passes.
+    // if it still runs when the deadline passes. Once it has ended, waits
+    // (within the same deadline) until everything it wrote has been collected.
     std::optional<int> wait_exit(std::chrono::milliseconds deadline = kDeadline);
 
 private:
