@@ -9,7 +9,7 @@ FAST = dict(update_timer=100, vita_timeout=1000)
 PASSES = 50               # measured passes per fast scenario: 5 s
 IDLE_SECONDS = 60
 LATENCY_CHANGES = 20
-LATENCY_SPACING_S = 4.0   # one change per free slot of 5 sends in 20 s
+LATENCY_SPACING_S = 5.0   # 4 changes per 20 s: each finds one of the 5 send slots free
 RATE_WINDOW_S = 20        # the Discord library's send window
 
 MEMORY_BOUND_KIB = 4096
