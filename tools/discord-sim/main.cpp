@@ -4,25 +4,12 @@
 #include <csignal>
 #include <cstdio>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 
 #include "event_log.h"
 #include "sim_options.h"
 #include "sim_server.h"
-
-namespace {
-
-int stopWrite = -1;
-
-// Async-signal-safe: only write() to the loop's stop pipe.
-void on_stop_signal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(stopWrite, &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,21 +24,24 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int stopPipe[2];
-    if (pipe(stopPipe) != 0)
+    // The stop signals are read from a descriptor in the server's poll loop
+    // rather than run as a handler, so none can slip in unnoticed between
+    // two polls.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopFd < 0) {
+        std::fprintf(stderr, "orvantel-discord-sim: cannot watch for stop signals\n");
         return 1;
-    stopWrite = stopPipe[1];
-    fcntl(stopPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction stop {};
-    stop.sa_handler = on_stop_signal;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, nullptr);
-    sigaction(SIGTERM, &stop, nullptr);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 
     SimServer server(*options, log);
     if (!server.listen())
         return 1;
-    server.run(stopPipe[0]);
+    server.run(stopFd);
     return 0;
 }

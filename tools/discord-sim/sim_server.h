@@ -24,7 +24,7 @@ public:
     // why to standard error and returns false.
     bool listen();
 
-    // Serves until a byte arrives on `stopFd`; then closes every connection
+    // Serves until `stopFd` becomes readable; then closes every connection
     // and removes the socket file.
     void run(int stopFd);
 
