@@ -40,7 +40,15 @@ std::int64_t start_of(const Event& event)
 
 std::string state_of(const Event& event)
 {
-    return activity(event)["state"].GetString();
+    const auto& shown = activity(event);
+    return shown.HasMember("state") ? shown["state"].GetString() : "";
+}
+
+// A request showing `title`. Before the first record has arrived the program
+// publishes an empty title, which is left out of what is sent.
+std::function<bool(const Event&)> playing(const std::string& title)
+{
+    return [title](const Event& event) { return has_activity(event) && state_of(event) == title; };
 }
 
 // One run: a handheld stand-in on its own loopback address, a Discord
@@ -130,9 +138,9 @@ TEST(Presence, PublishesTheGameAndShowsTheDiscordUser)
     const auto before = static_cast<std::int64_t>(std::time(nullptr));
     bridge.start_program(300);
 
-    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
     const auto after = static_cast<std::int64_t>(std::time(nullptr));
-    const Event sent = bridge.last_request(has_activity);
+    const Event sent = bridge.last_request(playing("Some Game"));
     EXPECT_EQ(sent["args"]["pid"].GetInt(), bridge.program().pid());
     EXPECT_EQ(state_of(sent), "Some Game");
     EXPECT_EQ(std::string(activity(sent)["assets"]["large_image"].GetString()), "abcd12345");
@@ -159,8 +167,8 @@ TEST(Presence, HomeScreenPublishesLiveArea)
     bridge.start_handheld({"--home"});
     bridge.start_discord();
     bridge.start_program(300);
-    ASSERT_TRUE(bridge.wait_request(0, has_activity));
-    const Event sent = bridge.last_request(has_activity);
+    ASSERT_TRUE(bridge.wait_request(0, playing("LiveArea")));
+    const Event sent = bridge.last_request(playing("LiveArea"));
     EXPECT_EQ(state_of(sent), "LiveArea");
     EXPECT_EQ(std::string(activity(sent)["assets"]["large_image"].GetString()), "livearea");
     EXPECT_TRUE(bridge.program().wait_output_contains("Playing: LiveArea (livearea)\n"));
@@ -174,8 +182,8 @@ TEST(Presence, StartTimeSurvivesALinkDropAndRestartsForAnotherTitle)
     bridge.start_discord();
     bridge.start_program(500);
 
-    ASSERT_TRUE(bridge.wait_request(0, has_activity));
-    const std::int64_t firstStart = start_of(bridge.last_request(has_activity));
+    ASSERT_TRUE(bridge.wait_request(0, playing("First Game")));
+    const std::int64_t firstStart = start_of(bridge.last_request(playing("First Game")));
 
     // Handheld gone: the presence is cleared.
     bridge.stop_handheld();
@@ -186,15 +194,15 @@ TEST(Presence, StartTimeSurvivesALinkDropAndRestartsForAnotherTitle)
     bridge.start_handheld({"--title-file", bridge.title_file(), "--title-id", "PCSE00120"});
     seen = bridge.activities().size();
     ASSERT_TRUE(bridge.wait_request(seen, [&](const Event& e) {
-        return has_activity(e) && e["time_ms"].GetInt64() / 1000 > firstStart;
+        return playing("First Game")(e) && e["time_ms"].GetInt64() / 1000 > firstStart;
     }));
-    EXPECT_EQ(start_of(bridge.last_request(has_activity)), firstStart);
+    EXPECT_EQ(start_of(bridge.last_request(playing("First Game"))), firstStart);
 
     // Another title: a new start, taken when it was first published.
     bridge.set_title("Second Game");
     seen = bridge.activities().size();
-    ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return has_activity(e) && state_of(e) == "Second Game"; }));
-    const Event second = bridge.last_request([](const Event& e) { return has_activity(e) && state_of(e) == "Second Game"; });
+    ASSERT_TRUE(bridge.wait_request(seen, playing("Second Game")));
+    const Event second = bridge.last_request(playing("Second Game"));
     EXPECT_GT(start_of(second), firstStart);
     EXPECT_LE(start_of(second), second["time_ms"].GetInt64() / 1000);
 }
@@ -205,7 +213,7 @@ TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
     bridge.start_handheld();
     bridge.start_discord();
     bridge.start_program(300);
-    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
 
     bridge.program().send_signal(SIGINT);
     EXPECT_EQ(bridge.program().wait_exit(), 0);
@@ -225,16 +233,16 @@ TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
     ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)\n"));
 
     bridge.start_discord();
-    ASSERT_TRUE(bridge.wait_request(0, has_activity));
-    const std::int64_t start = start_of(bridge.last_request(has_activity));
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const std::int64_t start = start_of(bridge.last_request(playing("Some Game")));
 
     // Both runs of the stand-in append to the same log.
     bridge.stop_discord();
     const std::size_t seen = bridge.activities().size();
     bridge.start_discord();
     ASSERT_TRUE(bridge.discord().wait_count("handshake", 2, kLongDeadline));
-    ASSERT_TRUE(bridge.wait_request(seen, has_activity));
-    EXPECT_EQ(start_of(bridge.last_request(has_activity)), start);
+    ASSERT_TRUE(bridge.wait_request(seen, playing("Some Game")));
+    EXPECT_EQ(start_of(bridge.last_request(playing("Some Game"))), start);
 }
 
 } // namespace
