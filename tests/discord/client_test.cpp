@@ -274,6 +274,25 @@ TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
     EXPECT_EQ(sets.back()["args"]["activity"]["state"], "update 20");
 }
 
+TEST_F(DiscordClient, PresenceHeldByTheRateLimitIsSentWhenASlotFrees)
+{
+    auto sim = start_sim();
+    connect();
+    std::vector<std::string> states;
+    for (int i = 1; i <= 6; ++i)
+        states.push_back("update " + std::to_string(i));
+    for (std::size_t i = 0; i < 5; ++i) {
+        DiscordRichPresence presence = game_presence(states[i].c_str());
+        Discord_UpdatePresence(&presence);
+        ASSERT_TRUE(sim->wait_count("set_activity", i + 1));
+    }
+    DiscordRichPresence held = game_presence(states[5].c_str());
+    Discord_UpdatePresence(&held);
+    // The first slot frees 20 s after the first send.
+    ASSERT_TRUE(sim->wait_count("set_activity", 6, 45s));
+    EXPECT_EQ(sim->events("set_activity").back()["args"]["activity"]["state"], "update 6");
+}
+
 TEST_F(DiscordClient, RepeatsOfTheSamePresenceLeaveTheRateSlotsToChanges)
 {
     auto sim = start_sim();

@@ -35,10 +35,6 @@ public:
         writer.EndObject();
         finish(buffer);
     }
-    void write(const char* event)
-    {
-        write(event, [](Writer&) {});
-    }
 
 private:
     static void begin(Writer& writer, const char* event);

@@ -255,7 +255,7 @@ bool SimServer::handle_frame(int id, Client& client, const Frame& frame)
         return true;
     case Opcode::Close: {
         rapidjson::Document close;
-        close.Parse(frame.payload.data(), frame.payload.size());
+        close.Parse<rapidjson::kParseIterativeFlag>(frame.payload.data(), frame.payload.size());
         log_.write("closed", [&](Writer& w) {
             add_client(w, id);
             put_string(w, "by", "client");
@@ -276,7 +276,7 @@ bool SimServer::handle_frame(int id, Client& client, const Frame& frame)
 bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
 {
     rapidjson::Document handshake;
-    handshake.Parse(frame.payload.data(), frame.payload.size());
+    handshake.Parse<rapidjson::kParseIterativeFlag>(frame.payload.data(), frame.payload.size());
     const rapidjson::Value* v = nullptr;
     const rapidjson::Value* clientId = nullptr;
     if (frame.opcode == Opcode::Handshake && handshake.IsObject()) {
@@ -371,7 +371,7 @@ bool SimServer::after_ready(int id, Client& client)
 bool SimServer::handle_command(int id, Client& client, const std::string& payload)
 {
     rapidjson::Document request;
-    request.Parse(payload.data(), payload.size());
+    request.Parse<rapidjson::kParseIterativeFlag>(payload.data(), payload.size());
     const bool isObject = request.IsObject();
     const std::string cmd = isObject && request.HasMember("cmd") && request["cmd"].IsString()
         ? request["cmd"].GetString()

@@ -14,6 +14,10 @@ namespace {
 
 using discord_ipc::Event;
 
+// Declared before the client, which pushes into it until its thread is
+// joined: statics are destroyed in reverse order.
+discord_ipc::EventQueue events;
+
 std::mutex apiMutex;
 // Guarded by apiMutex:
 std::unique_ptr<discord_ipc::IpcClient> client;
@@ -22,8 +26,6 @@ DiscordEventHandlers handlers{};
 // so a ready event always comes from a later call, however fast the
 // handshake was.
 bool firstRunPending = false;
-
-discord_ipc::EventQueue events;
 
 void deliver(const Event& event)
 {

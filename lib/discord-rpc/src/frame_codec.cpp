@@ -4,6 +4,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "json_parse.h"
+
 namespace discord_ipc {
 
 namespace {
@@ -51,7 +53,7 @@ bool is_valid_json(std::string_view payload)
     rapidjson::BaseReaderHandler<> ignore;
     rapidjson::Reader reader;
     // Stops after one value; anything but white space after it is an error.
-    if (reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag>(stream, ignore)
+    if (reader.Parse<kJsonParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, ignore)
             .IsError())
         return false;
     for (std::size_t i = stream.Tell(); i < payload.size(); ++i)

@@ -36,10 +36,11 @@ uint32_t backoff_seed()
     return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_pid());
 }
 
+// Rounded up: a wait that ended a fraction of a millisecond early would be
+// followed by zero-length waits until the deadline, a short spin.
 std::chrono::milliseconds until(Clock::time_point deadline)
 {
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
 Event disconnected(int code, std::string message)

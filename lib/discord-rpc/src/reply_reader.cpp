@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include "json_parse.h"
+
 namespace discord_ipc {
 
 namespace {
@@ -10,7 +12,7 @@ using rapidjson::Value;
 
 bool parse(std::string_view payload, rapidjson::Document& document)
 {
-    document.Parse<rapidjson::kParseValidateEncodingFlag>(payload.data(), payload.size());
+    document.Parse<kJsonParseFlags>(payload.data(), payload.size());
     return !document.HasParseError() && document.IsObject();
 }
 

@@ -10,7 +10,6 @@
 
 namespace discord_ipc {
 
-constexpr std::size_t kMinTextLength = 2;    // code points
 constexpr std::size_t kMaxTextLength = 128;  // code points
 constexpr std::size_t kMaxAssetKeyBytes = 32;
 constexpr std::size_t kMaxImageUrlBytes = 255;
