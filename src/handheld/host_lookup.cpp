@@ -1,5 +1,6 @@
 #include "handheld/host_lookup.h"
 
+#include <system_error>
 #include <thread>
 
 void LookupGate::close()
@@ -23,14 +24,19 @@ void look_up(const std::shared_ptr<LookupGate>& gate, const std::string& host, i
         handler(asio::error_code(), Endpoints{asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port))});
         return;
     }
-    std::thread([gate, host, port, handler = std::move(handler)] {
-        asio::io_context local;
-        asio::ip::tcp::resolver resolver(local);
-        asio::error_code error;
-        const auto results = resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, error);
-        Endpoints endpoints;
-        for (const auto& entry : results)
-            endpoints.push_back(entry.endpoint());
-        gate->deliver([handler, error, endpoints] { handler(error, endpoints); });
-    }).detach();
+    try {
+        std::thread([gate, host, port, handler] {
+            asio::io_context local;
+            asio::ip::tcp::resolver resolver(local);
+            asio::error_code error;
+            const auto results =
+                resolver.resolve(host, std::to_string(port), asio::ip::resolver_base::numeric_service, error);
+            Endpoints endpoints;
+            for (const auto& entry : results)
+                endpoints.push_back(entry.endpoint());
+            gate->deliver([handler, error, endpoints] { handler(error, endpoints); });
+        }).detach();
+    } catch (const std::system_error& noThread) {
+        handler(noThread.code(), Endpoints{});
+    }
 }

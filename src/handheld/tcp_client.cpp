@@ -16,6 +16,7 @@ struct TcpClient::Attempt {
     Endpoints endpoints;
     std::size_t next = 0;
     asio::error_code lastError = asio::error::host_not_found;
+    std::string lookupKey; // "host:port" while it waits for a lookup's answer
 };
 
 TcpClient::TcpClient()
@@ -84,9 +85,25 @@ void TcpClient::start_attempt(const std::shared_ptr<Attempt>& attempt, const std
                 finish_attempt(attempt, asio::error::timed_out);
         });
     }
-    look_up(lookups_, host, port, [this, attempt](const asio::error_code& error, const Endpoints& endpoints) {
-        if (attempt->done)
+    attempt->lookupKey = host + ":" + std::to_string(port);
+    // One lookup of a name at a time: an attempt made while an earlier
+    // attempt's lookup still runs (it ran into the time limit) waits for that
+    // answer instead of asking the resolver again, so a slow name server
+    // gets no pile of threads and queries.
+    if (lookupUnderWay_ != attempt->lookupKey)
+        start_lookup(host, port, attempt->lookupKey);
+}
+
+void TcpClient::start_lookup(const std::string& host, int port, const std::string& key)
+{
+    lookupUnderWay_ = key;
+    look_up(lookups_, host, port, [this, key](const asio::error_code& error, const Endpoints& endpoints) {
+        if (lookupUnderWay_ == key)
+            lookupUnderWay_.clear();
+        const auto attempt = attempt_;
+        if (!attempt || attempt->done || attempt->lookupKey != key)
             return;
+        attempt->lookupKey.clear();
         if (error) {
             finish_attempt(attempt, error);
             return;

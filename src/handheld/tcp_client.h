@@ -79,6 +79,7 @@ private:
     struct Attempt;
 
     void start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
+    void start_lookup(const std::string& host, int port, const std::string& key);
     void connect_next(const std::shared_ptr<Attempt>& attempt);
     void finish_attempt(const std::shared_ptr<Attempt>& attempt, const asio::error_code& error);
     void start_read(std::uint64_t generation, std::size_t size);
@@ -93,6 +94,7 @@ private:
     asio::steady_timer deadline_;
     std::shared_ptr<LookupGate> lookups_; // closed by the destructor
     std::shared_ptr<Attempt> attempt_;
+    std::string lookupUnderWay_; // "host:port" of the name lookup running, if any
 
     // Protected by mutex_.
     std::mutex mutex_;

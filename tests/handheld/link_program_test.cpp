@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
@@ -188,6 +189,29 @@ TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)
     dir.write_file("orvantel.ini", ini("127.0.0.54", 3600000, 0));
     Process program(program_in(dir));
     ASSERT_TRUE(wait_until([] { return !handheldtest::syn_sent_ports("127.0.0.54").empty(); }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+// A name server that never answers: attempts run into their 20 ms limit one
+// after another, yet the name is asked once, and a stop is not held up by
+// the lookup that hangs.
+TEST(LinkProgram, HangingNameLookupIsAskedOnceAndDoesNotHoldUpTheStop)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("slow.invalid", 3600000, 20));
+    const std::string lookups = dir.path() + "/lookups";
+    ProcessOptions options = program_in(dir);
+    options.env["LD_PRELOAD"] = SLOW_RESOLVER_PATH;
+    options.env["SLOW_RESOLVER_LOG"] = lookups;
+    // The preloaded resolver comes before the sanitizer runtime.
+    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    Process program(options);
+    ASSERT_TRUE(wait_until([&] { return !testsupport::read_file(lookups).empty(); }));
+    // A window in which dozens of 20 ms attempts run.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(testsupport::read_file(lookups), "lookup\n");
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
