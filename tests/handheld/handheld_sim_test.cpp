@@ -36,7 +36,7 @@ TEST_P(BadOption, GetsTheUsageAndStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadOption, testing::Values(
-    std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--port"},
+    std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--port"}, std::vector<std::string>{"--listen", "bogus"},
     std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--delay", "-5"},
     std::vector<std::string>{"--short", "149"}, std::vector<std::string>{"--tag", "XYZ"},
     std::vector<std::string>{"--tag", "123456789"}));

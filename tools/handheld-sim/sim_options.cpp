@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <asio/ip/address.hpp>
+
 namespace {
 
 // A whole decimal number in [low, high], or nothing.
@@ -58,6 +60,9 @@ std::optional<SimOptions> parse_sim_options(const std::vector<std::string>& args
         const std::string& value = args[++i];
         bool valid = true;
         if (name == "--listen") {
+            asio::error_code notAnAddress;
+            asio::ip::make_address(value, notAnAddress);
+            valid = !notAnAddress;
             options.listen = value;
         } else if (name == "--title") {
             options.title = value;

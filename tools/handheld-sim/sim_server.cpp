@@ -172,7 +172,7 @@ std::vector<char> sim_payload(const SimOptions& options, const std::string& titl
 }
 
 SimServer::SimServer(asio::io_context& io, const SimOptions& options)
-    : io_(io), options_(options), acceptor_(io)
+    : options_(options), acceptor_(io), acceptRetry_(io)
 {
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(options_.listen), static_cast<unsigned short>(options_.port));
     acceptor_.open(endpoint.protocol());
@@ -187,10 +187,21 @@ SimServer::SimServer(asio::io_context& io, const SimOptions& options)
 void SimServer::accept_next()
 {
     acceptor_.async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
-        if (!error)
+        if (!error) {
             std::make_shared<Session>(std::move(socket), options_)->start();
-        else if (error == asio::error::operation_aborted)
+            accept_next();
             return;
-        accept_next();
+        }
+        if (error == asio::error::operation_aborted)
+            return;
+        if (!acceptErrorReported_) {
+            std::fprintf(stderr, "orvantel-handheld-sim: cannot accept a connection: %s\n", error.message().c_str());
+            acceptErrorReported_ = true;
+        }
+        acceptRetry_.expires_after(std::chrono::milliseconds(100));
+        acceptRetry_.async_wait([this](const asio::error_code& waited) {
+            if (!waited)
+                accept_next();
+        });
     });
 }

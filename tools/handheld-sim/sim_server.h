@@ -25,7 +25,10 @@ public:
 private:
     void accept_next();
 
-    asio::io_context& io_;
     const SimOptions options_;
     asio::ip::tcp::acceptor acceptor_;
+    // After a failed accept (out of descriptors, say) the listener stays
+    // readable: the next accept waits a moment instead of spinning.
+    asio::steady_timer acceptRetry_;
+    bool acceptErrorReported_ = false;
 };
