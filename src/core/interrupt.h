@@ -10,9 +10,9 @@ void signalHandler(int sig);
 
 // Owns the delivery of the stop signals for the life of main.
 //
-// On POSIX, block_stop_signals() blocks SIGINT and SIGTERM in the calling
-// thread before any other thread exists, so every thread inherits the mask
-// and a signal stays pending instead of killing the process. start() then
+// On POSIX, the constructor blocks SIGINT and SIGTERM in the calling thread;
+// made before any other thread exists, every thread inherits the mask and a
+// signal stays pending instead of killing the process. start() then
 // runs a thread that takes the first such signal with sigwait and calls
 // signalHandler in ordinary thread context, where waking the pauses is safe.
 // That thread ends after the first signal; the destructor joins it, and only
