@@ -20,8 +20,20 @@ TEST(Pause, NonPositivePauseReturnsAtOnceWithTheRunFlag)
 TEST(Pause, StopEndsALongPauseAtOnce)
 {
     work.store(true);
-    auto sleeper = std::async(std::launch::async, [] { return pause_ms(60L * 60 * 1000); });
-    auto hugeSleeper = std::async(std::launch::async, [] { return pause_ms(std::numeric_limits<long>::max()); });
+    // Each sleeper says when it is about to pause; the stop comes after both,
+    // so only the wake-up can end their pauses.
+    std::promise<void> sleeping;
+    std::promise<void> hugeSleeping;
+    auto sleeper = std::async(std::launch::async, [&] {
+        sleeping.set_value();
+        return pause_ms(60L * 60 * 1000);
+    });
+    auto hugeSleeper = std::async(std::launch::async, [&] {
+        hugeSleeping.set_value();
+        return pause_ms(std::numeric_limits<long>::max());
+    });
+    sleeping.get_future().wait();
+    hugeSleeping.get_future().wait();
     request_stop();
     ASSERT_EQ(sleeper.wait_for(testsupport::kDeadline), std::future_status::ready);
     ASSERT_EQ(hugeSleeper.wait_for(testsupport::kDeadline), std::future_status::ready);

@@ -160,8 +160,9 @@ TEST_P(ConnectPacing, AttemptsThatFailAtOnceAreAPauseApart)
     // Whatever happens below, nothing the test started outlives it.
     const KillOnExit cleanup{dir.path()};
     ASSERT_TRUE(tracer.wait_output_contains("PS Vita: connecting to ")) << tracer.errors();
-    // Let a few pauses pass: the count is checked against the time it took.
-    wait_until([] { return false; }, std::chrono::milliseconds(2000));
+    // A counting window of a few pauses; the count is checked against the
+    // time it really took.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     // SIGKILL, which no tracer can hold back: a stop signal sent to a traced
     // process can be lost between tracer and tracee, and the orderly stop is
     // the business of the other tests. The tracer is spared so that it

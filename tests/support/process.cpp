@@ -85,7 +85,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-[[noreturn]] void exec_child(const ProcessOptions& options, std::vector<std::string>& args, std::vector<std::string>& env)
+[[noreturn]] void exec_child(const ProcessOptions& options, char* const* argv, char* const* envp)
 {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
         _exit(126);
@@ -100,9 +100,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    auto argv = pointers(args);
-    auto envp = pointers(env);
-    execve(argv[0], argv.data(), envp.data());
+    execve(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -113,6 +111,8 @@ Process::Process(const ProcessOptions& options)
     // Prepared before fork: the child may only call async-signal-safe functions.
     std::vector<std::string> args = options.argv;
     std::vector<std::string> env = child_environment(options.env);
+    const std::vector<char*> argv = pointers(args);
+    const std::vector<char*> envp = pointers(env);
 
     int outFd = -1;
     int errFd = -1;
@@ -120,7 +120,7 @@ Process::Process(const ProcessOptions& options)
         int master = -1;
         pid_ = forkpty(&master, nullptr, nullptr, nullptr);
         if (pid_ == 0)
-            exec_child(options, args, env);
+            exec_child(options, argv.data(), envp.data());
         if (master >= 0)
             fcntl(master, F_SETFD, FD_CLOEXEC);
         outFd = master;
@@ -133,7 +133,7 @@ Process::Process(const ProcessOptions& options)
         if (pid_ == 0) {
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
-            exec_child(options, args, env);
+            exec_child(options, argv.data(), envp.data());
         }
         close(out[1]);
         close(err[1]);
