@@ -22,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using discordtest::eventually;
+using testsupport::wait_until;
 using discordtest::Sim;
 using discordtest::to_json;
 using testsupport::TempDir;
@@ -51,7 +51,7 @@ void on_errored(int code, const char* message)
 // Runs callbacks until `ready` holds, as a caller's loop would.
 bool pump_until(const std::function<bool()>& ready)
 {
-    return eventually([&] {
+    return wait_until([&] {
         Discord_RunCallbacks();
         return ready();
     });

@@ -37,7 +37,7 @@ std::vector<Event> Sim::events(const std::string& name) const
 bool Sim::wait_events(const std::string& name, const std::function<bool(const std::vector<Event>&)>& ready,
                       std::chrono::milliseconds deadline) const
 {
-    return eventually([&] { return ready(events(name)); }, deadline);
+    return testsupport::wait_until([&] { return ready(events(name)); }, deadline);
 }
 
 bool Sim::wait_count(const std::string& name, std::size_t count, std::chrono::milliseconds deadline) const
@@ -57,17 +57,6 @@ std::string to_json(const rapidjson::Value& value)
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 } // namespace discordtest

@@ -45,7 +45,4 @@ private:
 // `value` written back as compact JSON.
 std::string to_json(const rapidjson::Value& value);
 
-// Polls `ready` every few milliseconds until it holds or `deadline` passes.
-bool eventually(const std::function<bool()>& ready, std::chrono::milliseconds deadline = testsupport::kDeadline);
-
 } // namespace discordtest

@@ -18,7 +18,7 @@ namespace {
 
 using handheldtest::HandheldSim;
 using handheldtest::SilentHost;
-using handheldtest::wait_until;
+using testsupport::wait_until;
 using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;

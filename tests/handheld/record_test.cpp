@@ -16,7 +16,7 @@
 namespace {
 
 using handheldtest::HandheldSim;
-using handheldtest::wait_until;
+using testsupport::wait_until;
 
 // runVita on a thread of its own for the life of the object; the shared
 // records start as at program start and are left that way.

@@ -124,15 +124,4 @@ std::string receive(int fd, std::size_t size, std::chrono::milliseconds deadline
     return received;
 }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
-{
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace handheldtest

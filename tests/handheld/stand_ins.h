@@ -51,8 +51,4 @@ int connect_to(const std::string& address);
 // Reads until `size` bytes, end of stream or the deadline; what arrived.
 std::string receive(int fd, std::size_t size, std::chrono::milliseconds deadline = testsupport::kDeadline);
 
-// Polls `condition` every few milliseconds until it holds or the deadline
-// passes; its last value.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = testsupport::kDeadline);
-
 } // namespace handheldtest

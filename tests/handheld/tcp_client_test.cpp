@@ -22,7 +22,7 @@ namespace {
 
 using handheldtest::HandheldSim;
 using handheldtest::SilentHost;
-using handheldtest::wait_until;
+using testsupport::wait_until;
 using namespace std::chrono_literals;
 
 // This process's socket connected to address:51966, or -1. Found by the

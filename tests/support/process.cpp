@@ -252,6 +252,17 @@ std::optional<int> Process::wait_exit(std::chrono::milliseconds deadline)
     return status_;
 }
 
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return condition();
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 std::size_t count_of(const std::string& text, const std::string& needle)
 {
     std::size_t count = 0;

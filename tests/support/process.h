@@ -104,6 +104,10 @@ private:
     std::thread collector_;
 };
 
+// Polls `condition` every few milliseconds until it holds or the deadline
+// passes; its last value. For state that no event announces (files, /proc).
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
+
 // Counts the occurrences of `needle` in `text`.
 std::size_t count_of(const std::string& text, const std::string& needle);
 
