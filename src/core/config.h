@@ -7,9 +7,6 @@
 // current working directory.
 constexpr const char* kConfigFileName = "orvantel.ini";
 
-// The handheld status service's TCP port (0xCAFE); not configurable.
-constexpr int kVitaPort = 51966;
-
 // The four values of section [General]. Missing or empty keys take the
 // defaults unchanged; nothing checks the values.
 struct Config {

@@ -1,6 +1,7 @@
 #include "core/status_screen.h"
 
-#include "core/console.h"
+#include "core/terminal_text.h"
+#include "platform/console.h"
 #include "core/stop.h"
 
 std::string render_frame(const FrameSnapshot& snapshot)

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/console.h"
+#include "platform/console.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "handheld/vita_record.h"

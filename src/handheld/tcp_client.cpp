@@ -5,7 +5,7 @@
 #include <climits>
 #include <future>
 
-#include "handheld/keepalive.h"
+#include "platform/keepalive.h"
 
 // One connect attempt, shared by the handlers that may finish it: the
 // resolution, each endpoint's connect, the deadline and a cancellation.

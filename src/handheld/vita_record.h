@@ -2,11 +2,7 @@
 
 #include <vector>
 
-#include "core/game_data.h"
-
-// Size of the one read the poller asks for per connection; the record is
-// taken from its first kGameDataSize bytes.
-constexpr std::size_t kVitaReadSize = 600;
+#include "handheld/wire_format.h"
 
 // The record carried by the bytes of one receive: the first kGameDataSize
 // bytes, the ones that did not arrive as zero. A record tagged kGameMagic

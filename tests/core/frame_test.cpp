@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/console.h"
+#include "core/terminal_text.h"
 #include "core/status_screen.h"
 
 namespace {

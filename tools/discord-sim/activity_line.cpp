@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/console.h"
+#include "core/terminal_text.h"
 
 namespace {
 

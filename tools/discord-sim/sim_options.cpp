@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
+#include "core/terminal_text.h"
 #include "socket_discovery.h"
 
 namespace {

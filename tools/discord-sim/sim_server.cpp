@@ -16,7 +16,8 @@
 
 #include "activity_check.h"
 #include "activity_line.h"
-#include "core/console.h"
+#include "core/terminal_text.h"
+#include "platform/console.h"
 #include "text_fit.h"
 
 namespace {

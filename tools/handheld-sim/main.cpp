@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
+#include "core/terminal_text.h"
+#include "platform/console.h"
 #include "sim_server.h"
 
 int main(int argc, char** argv)

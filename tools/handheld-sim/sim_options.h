@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "core/game_data.h"
+#include "handheld/wire_format.h"
 
 // What the stand-in handheld serves, from its command line.
 struct SimOptions {

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <memory>
 
-#include "core/console.h"
+#include "core/terminal_text.h"
+#include "platform/console.h"
 
 namespace {
 

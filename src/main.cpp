@@ -1,11 +1,15 @@
+// The composition root: start-up, the two worker threads, the status loop
+// on the main thread, and the orderly stop.
+
 #include <cstdio>
 #include <thread>
 
 #include "core/config.h"
-#include "core/interrupt.h"
-#include "core/socket_layer.h"
 #include "core/status_screen.h"
 #include "handheld/poller.h"
+#include "handheld/wire_format.h"
+#include "platform/interrupt.h"
+#include "platform/socket_layer.h"
 #include "presence/presence_publisher.h"
 
 int main()

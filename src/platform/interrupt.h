@@ -2,12 +2,9 @@
 
 #include <thread>
 
-// Orderly stop on SIGINT and SIGTERM.
-
-// Reports the signal on standard error ("Caught signal N, exiting
-// gracefully...") with write-level means and asks every loop to stop.
-void signalHandler(int sig);
-
+// Orderly stop on the platform's interrupts (interrupt_posix.cpp,
+// interrupt_win.cpp): each one is handed to signalHandler.
+//
 // Owns the delivery of the stop signals for the life of main.
 //
 // On POSIX, the constructor blocks SIGINT and SIGTERM in the calling thread;

@@ -1,13 +1,4 @@
-#include "core/console.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/terminal_text.h"
 
 std::string terminal_safe(const std::string& text)
 {
@@ -24,28 +15,4 @@ std::string terminal_safe(const std::string& text)
         safe += (c0OrDel || c1) ? kControlPlaceholder : text[i];
     }
     return safe;
-}
-
-bool stdout_is_terminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(STDOUT_FILENO) == 1;
-#endif
-}
-
-void console_clear_screen()
-{
-#ifdef _WIN32
-    [[maybe_unused]] int ignored = std::system("cls");
-#else
-    write_stdout("\x1b[H\x1b[2J\x1b[3J");
-#endif
-}
-
-void write_stdout(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
 }

@@ -6,6 +6,6 @@
 // probe after 10 s of silence, then one every 5 s, and the connection fails
 // after 3 unanswered probes. A peer that vanished without closing (powered
 // off, out of range) is then noticed within about 25 s instead of never; a
-// peer that is alive answers the probes and is never cut off. Best effort:
-// a platform without the per-socket timers keeps its system-wide ones.
+// peer that is alive answers the probes and is never cut off. Best effort
+// (keepalive_posix.cpp, keepalive_win.cpp).
 void enable_keepalive(asio::ip::tcp::socket& socket);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/game_data.h"
 #include "core/shared_state.h"
+#include "handheld/wire_format.h"
 
 namespace {
 

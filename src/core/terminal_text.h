@@ -10,14 +10,3 @@ constexpr char kControlPlaceholder = '?';
 // controls in their UTF-8 form (C2 80..C2 9F). Everything else, valid UTF-8
 // or not, passes unchanged. For text from the network or the config file.
 std::string terminal_safe(const std::string& text);
-
-// True when standard output is a terminal (not a pipe, file or journal).
-bool stdout_is_terminal();
-
-// Clears the console window so the next frame starts on an empty screen:
-// "cls" through the command interpreter on Windows, ANSI home, clear screen
-// and clear scrollback elsewhere. Its result is ignored.
-void console_clear_screen();
-
-// Writes `text` to standard output and flushes it.
-void write_stdout(const std::string& text);
