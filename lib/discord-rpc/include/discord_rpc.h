@@ -39,12 +39,26 @@ typedef struct DiscordEventHandlers {
     /* The connection was closed; code and message as the client sent them
      * in its CLOSE frame, or a negative code of the library's own: -1 the
      * connection was lost, -2 a protocol error (the message says which),
-     * -3 no READY in time. The message is valid during the call. */
+     * -3 no READY in time, -4 no Discord client was found (reported once
+     * when an attempt finds none, not again until a connection has been made
+     * in between). The message is valid during the call. */
     void (*disconnected)(int errorCode, const char* message);
     /* The client rejected a request (an ERROR reply); the message is valid
      * during the call. */
     void (*errored)(int errorCode, const char* message);
+    /* The client accepted the presence or clear last sent (a SET_ACTIVITY
+     * reply without an error). */
+    void (*presenceAccepted)(void);
 } DiscordEventHandlers;
+
+/* Values of DiscordRichPresence.statusDisplay: which text the client shows
+ * in the member list and the profile's status line. UNSET sends nothing, so
+ * the client keeps its default (the application's name); the others are
+ * sent as the activity's status_display_type 0, 1 and 2. */
+#define DISCORD_STATUS_DISPLAY_UNSET 0
+#define DISCORD_STATUS_DISPLAY_NAME 1
+#define DISCORD_STATUS_DISPLAY_STATE 2
+#define DISCORD_STATUS_DISPLAY_DETAILS 3
 
 /* A presence to show. Null or empty strings and zero numbers are left out
  * of what is sent. Texts are fitted to what the client accepts (cut at 128
@@ -67,6 +81,7 @@ typedef struct DiscordRichPresence {
     const char* joinSecret;
     const char* spectateSecret;
     int8_t instance;
+    int8_t statusDisplay; /* one of DISCORD_STATUS_DISPLAY_* */
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at
