@@ -2,7 +2,9 @@
 // on the main thread, and the orderly stop.
 
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config.h"
 #include "core/status_screen.h"
@@ -10,7 +12,20 @@
 #include "handheld/wire_format.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
+#include "presence/presence_options.h"
 #include "presence/presence_publisher.h"
+
+namespace {
+
+// Start-up warnings go out before the first frame, so they are not lost
+// under the status screen.
+void print_warnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+} // namespace
 
 int main()
 {
@@ -26,10 +41,13 @@ int main()
         std::fputs("Failed to find ini file\n", stderr);
         return 1;
     }
+    std::vector<std::string> warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    print_warnings(warnings);
 
     interrupts.start();
 
-    std::thread discordThread(runDiscord, config->appID, config->updateTimer);
+    std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
     std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
 
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);

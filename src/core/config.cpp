@@ -14,5 +14,7 @@ std::optional<Config> read_config(const std::string& path)
     config.appID = reader.GetString("General", "appID", defaults.appID);
     config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
+    config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);
+    config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
     return config;
 }

@@ -7,13 +7,16 @@
 // current working directory.
 constexpr const char* kConfigFileName = "orvantel.ini";
 
-// The four values of section [General]. Missing or empty keys take the
-// defaults unchanged; nothing checks the values.
+// The values of section [General]. Missing or empty keys take the defaults
+// unchanged; nothing here checks the values. The two presence keys are
+// optional and empty when not set; the presence options interpret them.
 struct Config {
     std::string vitaIP = "NULL";
     std::string appID = "NULL";
     long updateTimer = 5000; // milliseconds
     long vitaTimeout = 5000; // milliseconds
+    std::string statusDisplay;
+    std::string imageURL;
 };
 
 // Reads the configuration file at `path`. Returns nothing when the file

@@ -9,6 +9,9 @@ GameData game{};
 std::mutex userLock;
 UserData user;
 
+std::mutex noticeLock;
+std::string discordNotice;
+
 GameText copy_game_text()
 {
     std::lock_guard<std::mutex> lock(gameLock);
@@ -19,4 +22,16 @@ UserData copy_user()
 {
     std::lock_guard<std::mutex> lock(userLock);
     return user;
+}
+
+void set_discord_notice(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(noticeLock);
+    discordNotice = text;
+}
+
+std::string copy_discord_notice()
+{
+    std::lock_guard<std::mutex> lock(noticeLock);
+    return discordNotice;
 }

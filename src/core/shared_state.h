@@ -1,7 +1,7 @@
 #pragma once
 
 // The process-wide records through which the threads cooperate. They live
-// from before main until after it returns; every Part reaches them by name.
+// from before main until after it returns; every subsystem reaches them by name.
 
 #include <atomic>
 #include <mutex>
@@ -35,6 +35,15 @@ extern GameData game;
 extern std::mutex userLock;
 extern UserData user;
 
+// What Discord last refused or told about the connection, as the line the
+// status screen shows; empty while there is nothing to say. Written by the
+// presence publisher's disconnected and errored handlers and cleared by its
+// ready and presence-accepted handlers, all on the publisher thread inside
+// Discord_RunCallbacks; read by the status screen. The text may hold bytes
+// from Discord, so it is shown through terminal_safe. Protected by noticeLock.
+extern std::mutex noticeLock;
+extern std::string discordNotice;
+
 // The two texts of `game`, copied under gameLock.
 struct GameText {
     std::string title;
@@ -44,3 +53,8 @@ GameText copy_game_text();
 
 // A copy of `user`, taken under userLock.
 UserData copy_user();
+
+// Replaces `discordNotice` under noticeLock; an empty text clears it.
+void set_discord_notice(const std::string& text);
+// A copy of `discordNotice`, taken under noticeLock.
+std::string copy_discord_notice();

@@ -25,6 +25,9 @@ std::string render_frame(const FrameSnapshot& snapshot)
         else
             frame += "At LiveArea\n";
     }
+
+    if (!snapshot.notice.empty())
+        frame += terminal_safe(snapshot.notice) + "\n";
     return frame;
 }
 
@@ -33,7 +36,8 @@ void run_status_screen(const std::string& appID, const std::string& vitaIP, int 
     const bool terminal = stdout_is_terminal();
     std::string lastFrame;
     while (work.load()) {
-        FrameSnapshot snapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text()};
+        FrameSnapshot snapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text(),
+                               copy_discord_notice()};
         const std::string frame = render_frame(snapshot);
         if (terminal) {
             console_clear_screen();

@@ -12,10 +12,12 @@ struct FrameSnapshot {
     UserData user;
     bool vitaOk = false;
     GameText game;
+    std::string notice; // Discord's latest refusal or notice; empty: none
 };
 
-// The frame's text: three lines, a fourth while the handheld link is up,
-// each ending in a newline. Text from outside passes through terminal_safe.
+// The frame's text: three lines, a fourth while the handheld link is up and
+// a last one while there is a notice from Discord, each ending in a newline.
+// Text from outside passes through terminal_safe.
 std::string render_frame(const FrameSnapshot& snapshot);
 
 // Redraws the status frame, then pauses `pauseMs`, while `work` is true; the

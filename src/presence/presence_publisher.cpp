@@ -9,15 +9,26 @@
 
 namespace {
 
+// The library's code for an attempt that found no Discord client.
+constexpr int kNoClientFound = -4;
+
 std::string text_or_empty(const char* text)
 {
     return text ? text : "";
+}
+
+// The notice for something Discord itself answered.
+std::string discord_says(int errorCode, const char* message)
+{
+    const std::string text = text_or_empty(message);
+    return "Discord says: " + (text.empty() ? "" : text + " ") + "(" + std::to_string(errorCode) + ")";
 }
 
 } // namespace
 
 void handleDiscordReady(const DiscordUser* connectedUser)
 {
+    set_discord_notice("");
     if (!connectedUser)
         return;
     std::lock_guard<std::mutex> lock(userLock);
@@ -26,12 +37,33 @@ void handleDiscordReady(const DiscordUser* connectedUser)
     user.discriminator = text_or_empty(connectedUser->discriminator);
 }
 
-void runDiscord(const std::string& appID, long pauseMs)
+void handleDiscordDisconnected(int errorCode, const char* message)
+{
+    if (errorCode >= 0)
+        set_discord_notice(discord_says(errorCode, message));
+    else if (errorCode == kNoClientFound)
+        set_discord_notice("Discord: no desktop client found");
+}
+
+void handleDiscordErrored(int errorCode, const char* message)
+{
+    set_discord_notice(discord_says(errorCode, message));
+}
+
+void handleDiscordPresenceAccepted()
+{
+    set_discord_notice("");
+}
+
+void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options)
 {
     DiscordEventHandlers handlers{};
     handlers.ready = handleDiscordReady;
+    handlers.disconnected = handleDiscordDisconnected;
+    handlers.errored = handleDiscordErrored;
+    handlers.presenceAccepted = handleDiscordPresenceAccepted;
     DiscordRichPresence presence{};
-    PresenceTracker tracker;
+    PresenceTracker tracker(options.imageURL);
 
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
@@ -42,7 +74,9 @@ void runDiscord(const std::string& appID, long pauseMs)
             presence.state = tracker.state().c_str();
             presence.startTimestamp = tracker.startTimestamp();
             presence.largeImageKey = tracker.imageKey().c_str();
+            presence.largeImageText = tracker.imageText().c_str();
             presence.instance = 0;
+            presence.statusDisplay = options.statusDisplay;
             Discord_UpdatePresence(&presence);
         } else {
             Discord_ClearPresence();

@@ -4,15 +4,34 @@
 
 #include <discord_rpc.h>
 
+#include "presence/presence_options.h"
+
 // The presence publisher thread's body. Connects to the local Discord client
 // under `appID` through the Discord library and, once per pass of `pauseMs`
 // milliseconds while `work` is true, publishes the running game while the
-// handheld link is up and clears the presence while it is down. On the way
-// out it clears the presence, runs the callbacks once more and shuts the
-// library down, in that order. It owns the library from initialise to
-// shutdown, its handler table and its presence record.
-void runDiscord(const std::string& appID, long pauseMs);
+// handheld link is up and clears the presence while it is down; `options`
+// decide the status display type and the pictures. On the way out it clears
+// the presence, runs the callbacks once more and shuts the library down, in
+// that order. It owns the library from initialise to shutdown, its handler
+// table and its presence record.
+void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
 
-// The library's ready callback: stores the reported user in `user` for the
-// status screen. Runs on the publisher thread, inside Discord_RunCallbacks.
+// The library's handlers. All run on the publisher thread, inside
+// Discord_RunCallbacks, and write only the shared records.
+
+// Stores the reported user in `user` for the status screen and clears
+// `discordNotice`: the client has accepted the application id.
 void handleDiscordReady(const DiscordUser* connectedUser);
+
+// A closed connection. A close sent by Discord (code 0 or more) is shown as
+// "Discord says: <message> (<code>)", no client at all as "Discord: no
+// desktop client found". The library's other codes (connection lost, a
+// protocol error, no READY in time) leave the notice as it is: the library
+// reconnects on its own, and the next answer from Discord sets or clears it.
+void handleDiscordDisconnected(int errorCode, const char* message);
+
+// An ERROR reply to a presence: shown as "Discord says: <message> (<code>)".
+void handleDiscordErrored(int errorCode, const char* message);
+
+// The last presence or clear was accepted: clears `discordNotice`.
+void handleDiscordPresenceAccepted();

@@ -2,6 +2,15 @@
 
 #include <cctype>
 
+#include "presence/image_url.h"
+
+namespace {
+
+// The title id of the home screen, which has its own image key.
+constexpr const char* kHomeScreenTitleId = "livearea";
+
+} // namespace
+
 std::string image_key_for(const std::string& titleId)
 {
     std::string key = titleId;
@@ -18,6 +27,13 @@ void PresenceTracker::publish(const GameText& game, std::int64_t now)
     state_ = game.title;
     if (game.title != lastTitle_)
         startTime_ = now;
-    imageKey_ = image_key_for(game.titleId);
+    const std::string url = game.titleId == kHomeScreenTitleId ? std::string() : expand_image_url(imageURL_, game.titleId);
+    if (!url.empty()) {
+        imageKey_ = url;
+        imageText_ = game.title;
+    } else {
+        imageKey_ = image_key_for(game.titleId);
+        imageText_.clear();
+    }
     lastTitle_ = game.title;
 }

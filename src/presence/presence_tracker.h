@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/shared_state.h"
 
@@ -11,6 +12,12 @@
 // keeps counting from that moment, and a new title restarts the count.
 class PresenceTracker {
 public:
+    // With an `imageURL` template (see image_url.h) a game's picture is the
+    // URL made from its title id and its title is the picture's hover text;
+    // the home screen, and a game whose id gives no usable URL, keep the
+    // image key. Without one every picture is the image key.
+    explicit PresenceTracker(std::string imageURL = {}) : imageURL_(std::move(imageURL)) {}
+
     // Takes `game` as this pass's presence; `now` is seconds since the Unix
     // epoch and becomes the start time when the title differs from the one
     // published before.
@@ -21,13 +28,16 @@ public:
     const std::string& state() const { return state_; }
     std::int64_t startTimestamp() const { return startTime_; }
     const std::string& imageKey() const { return imageKey_; }
+    const std::string& imageText() const { return imageText_; }
 
 private:
+    std::string imageURL_;
     std::string state_;
     std::string lastTitle_;
     // Zero until a title is first published: no start time is sent then.
     std::int64_t startTime_ = 0;
     std::string imageKey_;
+    std::string imageText_; // empty: none sent
 };
 
 // The image key for a title id: every byte lower-cased as the C locale does,

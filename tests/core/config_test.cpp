@@ -13,7 +13,7 @@ struct ConfigCase {
 
 Config values(std::string vitaIP, std::string appID, long updateTimer, long vitaTimeout)
 {
-    return Config{std::move(vitaIP), std::move(appID), updateTimer, vitaTimeout};
+    return Config{std::move(vitaIP), std::move(appID), updateTimer, vitaTimeout, {}, {}};
 }
 
 const Config kDefaults = values("NULL", "NULL", 5000, 5000);
@@ -71,6 +71,44 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigTest, testing::Values(
     ConfigCase{"LongLineSplitIntoSeveral",
         "[General]\nvitaIP=" + kLongHost + "\nappID=5\n", values(std::string(192, 'h'), "5", 5000, 5000)}),
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+struct PresenceKeysCase {
+    const char* name;
+    std::string ini;
+    std::string statusDisplay;
+    std::string imageURL;
+};
+
+void PrintTo(const PresenceKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class PresenceKeysTest : public testing::TestWithParam<PresenceKeysCase> {};
+
+// The two optional keys follow the same reading rules as the four above;
+// their values are taken as written and interpreted elsewhere.
+TEST_P(PresenceKeysTest, ReadsTheOptionalPresenceKeys)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file("orvantel.ini", GetParam().ini));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->statusDisplay, GetParam().statusDisplay);
+    EXPECT_EQ(config->imageURL, GetParam().imageURL);
+}
+
+INSTANTIATE_TEST_SUITE_P(IniTexts, PresenceKeysTest, testing::Values(
+    PresenceKeysCase{"NotSetStayEmpty", "[General]\nappID=1\n", "", ""},
+    PresenceKeysCase{"Set",
+        "[General]\nstatusDisplay=state\nimageURL=https://img.example/{titleId}.png\n",
+        "state", "https://img.example/{titleId}.png"},
+    PresenceKeysCase{"KeyNamesIgnoreCaseValuesKeepIt",
+        "[GENERAL]\nSTATUSDISPLAY = State\nimageurl=https://img.example/{TITLEID}.png\n",
+        "State", "https://img.example/{TITLEID}.png"},
+    PresenceKeysCase{"OtherSectionIgnored", "[Other]\nstatusDisplay=state\nimageURL=https://a.example/\n", "", ""},
+    PresenceKeysCase{"InlineCommentEndsTheValueHashStays",
+        "[General]\nimageURL=https://img.example/a#{titleId} ; covers\nstatusDisplay=details;x\n",
+        "details;x", "https://img.example/a#{titleId}"},
+    PresenceKeysCase{"DuplicatesJoin", "[General]\nstatusDisplay=state\nstatusDisplay=name\n", "state\nname", ""},
+    PresenceKeysCase{"EmptyValuesStayEmpty", "[General]\nstatusDisplay=\nimageURL=\n", "", ""}),
+    [](const testing::TestParamInfo<PresenceKeysCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigFile, MissingFileIsReported)
 {

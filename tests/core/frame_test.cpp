@@ -25,27 +25,39 @@ TEST_P(FrameTest, RendersExactText)
 
 INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
     FrameCase{"BothLinksUp",
-        {"123", "192.168.0.5", 51966, kAlex, true, {"Some Game", "ABCD12345"}},
+        {"123", "192.168.0.5", 51966, kAlex, true, {"Some Game", "ABCD12345"}, ""},
         "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connected to 192.168.0.5:51966\n"
         "Playing: Some Game (ABCD12345)\n"},
     FrameCase{"NothingYet",
-        {"NULL", "NULL", 51966, kNobody, false, {"", ""}},
+        {"NULL", "NULL", 51966, kNobody, false, {"", ""}, ""},
         "Discord ID: NULL\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n"},
     FrameCase{"LinkDownHidesTheGame",
-        {"123", "10.0.0.2", 51966, kAlex, false, {"Some Game", "ABCD12345"}},
+        {"123", "10.0.0.2", 51966, kAlex, false, {"Some Game", "ABCD12345"}, ""},
         "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connecting to 10.0.0.2:51966\n"},
     FrameCase{"ConnectedBeforeAnyRecord",
-        {"123", "10.0.0.2", 51966, kNobody, true, {"", ""}},
+        {"123", "10.0.0.2", 51966, kNobody, true, {"", ""}, ""},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\nAt LiveArea\n"},
     FrameCase{"HomeScreenRecord",
-        {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}},
+        {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}, ""},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: LiveArea (livearea)\n"},
     FrameCase{"ControlBytesBecomePlaceholders",
         {"1\x1b[2J", "host\nmore", 51966, UserData{"a\x07li\x7f", "9\r", "\xC2\x9B" "1"}, true,
-         {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}},
+         {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}, ""},
         "Discord ID: 1?[2J\nDiscord user: a?li?(#?1) 9?\nPS Vita: connected to host?more:51966\n"
-        "Playing: Evil?]0;pwned? Game (AB?C)\n"}),
+        "Playing: Evil?]0;pwned? Game (AB?C)\n"},
+    FrameCase{"NoticeFollowsTheFourLines",
+        {"abc", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "Discord says: Invalid Client ID (4000)"},
+        "Discord ID: abc\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
+        "Playing: Some Game (ABCD12345)\nDiscord says: Invalid Client ID (4000)\n"},
+    FrameCase{"NoticeWhileTheLinkIsDown",
+        {"123", "10.0.0.2", 51966, kAlex, false, {"", ""}, "Discord: no desktop client found"},
+        "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connecting to 10.0.0.2:51966\n"
+        "Discord: no desktop client found\n"},
+    FrameCase{"NoticeControlBytesBecomePlaceholders",
+        {"123", "10.0.0.2", 51966, kNobody, false, {"", ""}, "Discord says: bad\n\x1b[31mred\xC2\x9B (4000)"},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to 10.0.0.2:51966\n"
+        "Discord says: bad??[31mred? (4000)\n"}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 struct SafeCase {

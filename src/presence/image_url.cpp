@@ -1,0 +1,76 @@
+#include "presence/image_url.h"
+
+#include "core/config.h"
+#include "presence/presence_tracker.h"
+
+namespace {
+
+constexpr const char* kHttps = "https://";
+
+bool is_unreserved(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
+        || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+// `text` with every occurrence of `placeholder` replaced by `value`.
+std::string replace_all(const std::string& text, const std::string& placeholder, const std::string& value)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(placeholder, from)) != std::string::npos; from = at + placeholder.size())
+        out.append(text, from, at - from).append(value);
+    return out.append(text, from, std::string::npos);
+}
+
+std::string expanded(const std::string& urlTemplate, const std::string& titleId)
+{
+    const std::string lower = replace_all(urlTemplate, "{titleId}", percent_encoded(image_key_for(titleId)));
+    return replace_all(lower, "{TITLEID}", percent_encoded(titleId));
+}
+
+bool starts_with_https(const std::string& url)
+{
+    return url.compare(0, std::char_traits<char>::length(kHttps), kHttps) == 0;
+}
+
+} // namespace
+
+std::string percent_encoded(const std::string& bytes)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (is_unreserved(value)) {
+            out += byte;
+        } else {
+            out += '%';
+            out += kHex[value >> 4];
+            out += kHex[value & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string expand_image_url(const std::string& urlTemplate, const std::string& titleId)
+{
+    if (!starts_with_https(urlTemplate) || titleId.find_first_not_of('.') == std::string::npos)
+        return {};
+    std::string url = expanded(urlTemplate, titleId);
+    if (url.size() > kMaxImageUrlBytes)
+        return {};
+    return url;
+}
+
+std::optional<std::string> image_url_template_problem(const std::string& urlTemplate)
+{
+    if (!starts_with_https(urlTemplate))
+        return std::string("Warning: imageURL in ") + kConfigFileName
+            + " does not start with https://; the image keys are used instead";
+    // The shortest URL the template can give is the one for an empty id.
+    if (expanded(urlTemplate, "").size() > kMaxImageUrlBytes)
+        return std::string("Warning: imageURL in ") + kConfigFileName + " is longer than "
+            + std::to_string(kMaxImageUrlBytes) + " bytes; the image keys are used instead";
+    return std::nullopt;
+}
