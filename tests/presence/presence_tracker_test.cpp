@@ -68,4 +68,39 @@ TEST(ImageKey, PublishedKeyFollowsTheTitleId)
     EXPECT_EQ(tracker.imageKey(), "abcd12345");
 }
 
+TEST(ImageUrl, GamesGetTheUrlAndTheirTitleAsHoverText)
+{
+    PresenceTracker tracker("https://img.example/{titleId}.png");
+    tracker.publish(kSome, 1);
+    EXPECT_EQ(tracker.imageKey(), "https://img.example/abcd12345.png");
+    EXPECT_EQ(tracker.imageText(), "Some Game");
+
+    // The home screen has its own asset.
+    tracker.publish({"LiveArea", "livearea"}, 2);
+    EXPECT_EQ(tracker.imageKey(), "livearea");
+    EXPECT_EQ(tracker.imageText(), "");
+
+    // An id that gives no usable URL falls back to the key, without text.
+    tracker.publish({"Dots", ".."}, 3);
+    EXPECT_EQ(tracker.imageKey(), "..");
+    EXPECT_EQ(tracker.imageText(), "");
+
+    tracker.publish(kOther, 4);
+    EXPECT_EQ(tracker.imageKey(), "https://img.example/wxyz00001.png");
+    EXPECT_EQ(tracker.imageText(), "Other Game");
+
+    // Before any record: no id, so no URL and nothing sent.
+    tracker.publish(kNone, 5);
+    EXPECT_EQ(tracker.imageKey(), "");
+    EXPECT_EQ(tracker.imageText(), "");
+}
+
+TEST(ImageUrl, WithoutATemplateNoHoverTextIsSent)
+{
+    PresenceTracker tracker;
+    tracker.publish(kSome, 1);
+    EXPECT_EQ(tracker.imageKey(), "abcd12345");
+    EXPECT_EQ(tracker.imageText(), "");
+}
+
 } // namespace
