@@ -67,21 +67,24 @@ public:
 
     void stop_handheld() { handheld_.reset(); }
 
-    void start_discord()
+    void start_discord(const std::vector<std::string>& faults = {})
     {
         discord_.reset();
-        discord_ = std::make_unique<discordtest::Sim>(
-            socket_path(), dir_.path() + "/discord.log",
-            std::vector<std::string>{"--user", "alex", "--user-id", "987", "--discriminator", "42"});
+        std::vector<std::string> args{"--user", "alex", "--user-id", "987", "--discriminator", "42"};
+        args.insert(args.end(), faults.begin(), faults.end());
+        discord_ = std::make_unique<discordtest::Sim>(socket_path(), dir_.path() + "/discord.log", args);
     }
 
     void stop_discord() { ASSERT_EQ(discord_->stop(), 0); }
 
-    void start_program(long updateTimer)
+    // `moreIni` is appended to the [General] section.
+    void start_program(long updateTimer, const std::string& moreIni = "",
+                       const std::string& appID = "123456789012345678", bool terminal = false)
     {
-        dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=123456789012345678\nupdateTimer="
-                                            + std::to_string(updateTimer) + "\nvitaTimeout=1000\n");
+        dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=" + appID + "\nupdateTimer="
+                                            + std::to_string(updateTimer) + "\nvitaTimeout=1000\n" + moreIni);
         testsupport::ProcessOptions options;
+        options.terminal = terminal;
         options.argv = {testsupport::bin_path("orvantel")};
         options.cwd = dir_.path();
         options.env = {{"XDG_RUNTIME_DIR", dir_.path()}, {"HOME", dir_.path()},
@@ -243,6 +246,165 @@ TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
     ASSERT_TRUE(bridge.discord().wait_count("handshake", 2, kLongDeadline));
     ASSERT_TRUE(bridge.wait_request(seen, playing("Some Game")));
     EXPECT_EQ(start_of(bridge.last_request(playing("Some Game"))), start);
+}
+
+// The four lines of a frame while both links are up and Some Game runs.
+std::string four_lines(const std::string& appID, const std::string& address, bool userKnown)
+{
+    return "Discord ID: " + appID + "\nDiscord user: " + (userKnown ? "alex(#42) 987" : "not connected")
+        + "\nPS Vita: connected to " + address + ":51966\nPlaying: Some Game (ABCD12345)\n";
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Notice, RefusedApplicationIdIsShownBelowTheFourLines)
+{
+    Bridge bridge("127.0.12.1");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "", "my-user-name");
+    EXPECT_TRUE(bridge.program().wait_output_contains(
+        four_lines("my-user-name", "127.0.12.1", false) + "Discord says: Invalid Client ID (4000)\n"));
+    const auto handshakes = bridge.discord().events("handshake");
+    ASSERT_FALSE(handshakes.empty());
+    EXPECT_FALSE(handshakes.front()["accepted"].GetBool());
+}
+
+TEST(Notice, RejectedPresenceIsShownUntilDiscordAcceptsAgain)
+{
+    Bridge bridge("127.0.12.2");
+    bridge.start_handheld();
+    bridge.start_discord({"--reject"});
+    bridge.start_program(300);
+    const std::string refused = four_lines("123456789012345678", "127.0.12.2", true)
+        + "Discord says: rejected by the stand-in (--reject) (4000)\n";
+    ASSERT_TRUE(bridge.program().wait_output_contains(refused));
+
+    // A Discord that accepts: the frame loses its fifth line again.
+    bridge.stop_discord();
+    bridge.start_discord();
+    EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("123456789012345678", "127.0.12.2", true));
+    }, kLongDeadline));
+}
+
+// Needs the library's report of an attempt that found no client.
+TEST(Notice, MissingDesktopClientIsShownUntilOneAppears)
+{
+    Bridge bridge("127.0.12.3");
+    bridge.start_handheld();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.program().wait_output_contains(
+        four_lines("123456789012345678", "127.0.12.3", false) + "Discord: no desktop client found\n"));
+
+    bridge.start_discord();
+    EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("123456789012345678", "127.0.12.3", true));
+    }, kLongDeadline));
+}
+
+// Without the new keys the request is what it always was, member for member.
+TEST(Look, WithoutTheNewKeysTheRequestIsUnchanged)
+{
+    Bridge bridge("127.0.12.4");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event sent = bridge.last_request(playing("Some Game"));
+    EXPECT_EQ(discordtest::to_json(sent["args"]),
+              "{\"pid\":" + std::to_string(bridge.program().pid())
+                  + ",\"activity\":{\"state\":\"Some Game\",\"timestamps\":{\"start\":"
+                  + std::to_string(start_of(sent)) + "},\"assets\":{\"large_image\":\"abcd12345\"},"
+                  "\"instance\":false}}");
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+struct DisplayCase {
+    const char* name;
+    const char* address;
+    std::string value;
+    int expectedType;
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusDisplayTest : public testing::TestWithParam<DisplayCase> {};
+
+// Needs the library to send status_display_type.
+TEST_P(StatusDisplayTest, IsSentAsTheStatusDisplayType)
+{
+    Bridge bridge(GetParam().address);
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "statusDisplay=" + GetParam().value + "\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event sent = bridge.last_request(playing("Some Game"));
+    ASSERT_TRUE(activity(sent).HasMember("status_display_type")) << discordtest::to_json(sent);
+    EXPECT_EQ(activity(sent)["status_display_type"].GetInt(), GetParam().expectedType);
+    EXPECT_TRUE(sent["accepted"].GetBool()) << discordtest::to_json(sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StatusDisplayTest, testing::Values(
+    DisplayCase{"Name", "127.0.12.10", "name", 0},
+    DisplayCase{"State", "127.0.12.11", "state", 1},
+    DisplayCase{"Details", "127.0.12.12", "details", 2},
+    DisplayCase{"AnyLetterCase", "127.0.12.13", "State", 1}),
+    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+TEST(Look, ImageUrlGivesCoverArtWithTheTitleAsHoverText)
+{
+    Bridge bridge("127.0.12.5");
+    bridge.set_title("Some Game");
+    bridge.start_handheld({"--title-file", bridge.title_file(), "--title-id", "PCSE00120"});
+    bridge.start_discord();
+    bridge.start_program(300, "imageURL=https://img.example/vita/{titleId}.png?id={TITLEID}\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event sent = bridge.last_request(playing("Some Game"));
+    EXPECT_EQ(discordtest::to_json(activity(sent)["assets"]),
+              R"({"large_image":"https://img.example/vita/pcse00120.png?id=PCSE00120","large_text":"Some Game"})");
+    EXPECT_TRUE(sent["accepted"].GetBool()) << discordtest::to_json(sent);
+}
+
+TEST(Look, HomeScreenKeepsItsAssetWithAnImageUrl)
+{
+    Bridge bridge("127.0.12.6");
+    bridge.start_handheld({"--home"});
+    bridge.start_discord();
+    bridge.start_program(300, "imageURL=https://img.example/vita/{titleId}.png\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("LiveArea")));
+    EXPECT_EQ(discordtest::to_json(activity(bridge.last_request(playing("LiveArea")))["assets"]),
+              R"({"large_image":"livearea"})");
+}
+
+// Both keys wrong: one line each on standard error, before the first frame,
+// and the presence is the plain one.
+TEST(Look, BadValuesWarnOnceBeforeTheFirstFrameAndFallBack)
+{
+    Bridge bridge("127.0.12.7");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "statusDisplay=member list\nimageURL=http://img.example/{titleId}.png\n",
+                         "123456789012345678", true);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event sent = bridge.last_request(playing("Some Game"));
+    EXPECT_FALSE(activity(sent).HasMember("status_display_type"));
+    EXPECT_EQ(discordtest::to_json(activity(sent)["assets"]), R"({"large_image":"abcd12345"})");
+
+    // On a terminal both streams arrive in the order written, lines ending
+    // in CR LF.
+    const std::string warnings =
+        "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; it is left unset\r\n"
+        "Warning: imageURL in orvantel.ini does not start with https://; the image keys are used instead\r\n";
+    ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)"));
+    const std::string output = bridge.program().output();
+    EXPECT_EQ(output.rfind(warnings, 0), 0u) << output;
+    EXPECT_EQ(testsupport::count_of(output, "Warning:"), 2u) << output;
 }
 
 } // namespace
