@@ -69,6 +69,17 @@ TEST(Program, ContinuationLineInHostReachesTheScreenAsPlaceholder)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+TEST(Program, IllFormedBytesInTheConfigurationReachTheScreenAsPlaceholders)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=host\xC3\nappID=12\xFF" "3\nupdateTimer=100\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: 12?3\n"));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to host?:51966\n"));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
 struct StopCase {
     const char* name;
     int sig;

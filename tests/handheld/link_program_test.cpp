@@ -64,18 +64,28 @@ TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
-TEST(LinkProgram, EscapeByteInTheTitleReachesTheConsoleAsPlaceholder)
+bool has_escape_or_byte_above_ascii(const std::string& text)
 {
-    HandheldSim sim("127.0.0.51", {"--title", "Bad\x1b[2JGame"});
+    for (char c : text)
+        if (c == '\x1b' || static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+TEST(LinkProgram, ControlAndIllFormedBytesInTheTitleReachTheConsoleAsPlaceholders)
+{
+    // ESC, two lone bytes that 8-bit terminals take as CSI and a C1 control,
+    // and a title cut in the middle of a character.
+    HandheldSim sim("127.0.0.51", {"--title", "Bad\x1b[2J\x9b" "2J\x85Game\xC3"});
     ASSERT_TRUE(sim.listening());
     TempDir dir;
     dir.write_file("orvantel.ini", ini("127.0.0.51", 100, 1000));
     Process program(program_in(dir));
-    EXPECT_TRUE(program.wait_output_contains("Playing: Bad?[2JGame (ABCD12345)\n"));
+    EXPECT_TRUE(program.wait_output_contains("Playing: Bad?[2J?2J?Game? (ABCD12345)\n"));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
-    EXPECT_EQ(program.output().find('\x1b'), std::string::npos);
-    EXPECT_EQ(sim.process.output().find('\x1b'), std::string::npos) << "the stand-in's log is filtered too";
+    EXPECT_FALSE(has_escape_or_byte_above_ascii(program.output())) << program.output();
+    EXPECT_FALSE(has_escape_or_byte_above_ascii(sim.process.output())) << "the stand-in's log is filtered too";
 }
 
 TEST(LinkProgram, PeerClosingBeforeSendingPrintsClientDisconnectedAndReconnects)
