@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "support/process.h"
 
@@ -29,11 +30,15 @@ ProcessOptions program_in(const TempDir& dir, bool terminal = false)
 
 TEST(Program, WithoutIniFileFailsAtOnce)
 {
-    TempDir dir;
-    Process program(program_in(dir));
-    EXPECT_EQ(program.wait_exit(), 1);
-    EXPECT_EQ(program.errors(), "Failed to find ini file\n");
-    EXPECT_EQ(program.output(), "");
+    for (const bool directoryInItsPlace : {false, true}) {
+        TempDir dir;
+        if (directoryInItsPlace)
+            std::filesystem::create_directory(dir.path() + "/orvantel.ini");
+        Process program(program_in(dir));
+        EXPECT_EQ(program.wait_exit(), 1) << "directory: " << directoryInItsPlace;
+        EXPECT_EQ(program.errors(), "Failed to find ini file\n") << "directory: " << directoryInItsPlace;
+        EXPECT_EQ(program.output(), "");
+    }
 }
 
 TEST(Program, MinimalFileShowsTheWaitingFrame)
