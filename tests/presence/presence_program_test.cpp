@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -77,7 +80,8 @@ public:
 
     void stop_discord() { ASSERT_EQ(discord_->stop(), 0); }
 
-    void start_program(long updateTimer)
+    // `adjust` may change how the program is started, its streams say.
+    void start_program(long updateTimer, const std::function<void(testsupport::ProcessOptions&)>& adjust = {})
     {
         dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=123456789012345678\nupdateTimer="
                                             + std::to_string(updateTimer) + "\nvitaTimeout=1000\n");
@@ -86,6 +90,8 @@ public:
         options.cwd = dir_.path();
         options.env = {{"XDG_RUNTIME_DIR", dir_.path()}, {"HOME", dir_.path()},
                        {"XDG_DATA_HOME", dir_.path() + "/data"}};
+        if (adjust)
+            adjust(options);
         program_ = std::make_unique<Process>(options);
     }
 
@@ -243,6 +249,64 @@ TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
     ASSERT_TRUE(bridge.discord().wait_count("handshake", 2, kLongDeadline));
     ASSERT_TRUE(bridge.wait_request(seen, playing("Some Game")));
     EXPECT_EQ(start_of(bridge.last_request(playing("Some Game"))), start);
+}
+
+// Where descriptor `fd` of process `pid` leads, as /proc shows it.
+std::string descriptor_target(int pid, int fd)
+{
+    char target[256];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t size = readlink(link.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : "(closed)";
+}
+
+TEST(Presence, StartedWithClosedStandardStreamsItPublishesAndStopsInOrder)
+{
+    Bridge bridge("127.0.7.6");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(100, [](testsupport::ProcessOptions& options) {
+        options.stdinFd = options.stdoutFd = options.stderrFd = testsupport::kClosed;
+    });
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    // Frames and messages go to the null device, not into a socket, pipe or
+    // event descriptor of the program's own that took a free number.
+    for (int fd = 0; fd < 3; ++fd)
+        EXPECT_EQ(descriptor_target(bridge.program().pid(), fd), "/dev/null") << "descriptor " << fd;
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+    EXPECT_FALSE(has_activity(bridge.activities().back())) << "the last request must be a clear";
+}
+
+TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
+{
+    // The reader may go while the screen stays as it is, or just before a
+    // frame that differs has to be written.
+    for (const bool screenChanges : {false, true}) {
+        SCOPED_TRACE(screenChanges ? "screen changes" : "screen unchanged");
+        Bridge bridge(screenChanges ? "127.0.7.8" : "127.0.7.7");
+        bridge.start_handheld();
+        bridge.start_discord();
+        int output[2];
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        bridge.start_program(100, [&](testsupport::ProcessOptions& options) { options.stdoutFd = output[1]; });
+        close(output[1]);
+        // As `orvantel | head -1`: one line is read, then the pipe is closed.
+        std::string line;
+        for (char c = 0; c != '\n' && read(output[0], &c, 1) == 1;)
+            line += c;
+        EXPECT_EQ(line, "Discord ID: 123456789012345678\n");
+        ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+        close(output[0]);
+        if (screenChanges)
+            bridge.stop_handheld();
+
+        EXPECT_EQ(bridge.program().wait_exit(), 0);
+        EXPECT_EQ(bridge.program().errors(), "Standard output closed, exiting gracefully...\nCleaning up...\n");
+        ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+        EXPECT_FALSE(has_activity(bridge.activities().back())) << "the last request must be a clear";
+    }
 }
 
 } // namespace
