@@ -192,6 +192,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectPacing, testing::Values(
     PacingCase{"UnresolvableName", "NULL", "\"/etc/hosts\"", true}),
     [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
+TEST(LinkProgram, PeerThatNeverSendsIsLeftAtTheReadDeadlineAndTheServiceIsReachedAgain)
+{
+    handheldtest::SilentPeer silent("127.0.0.56");
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("127.0.0.56", 100, 1000));
+    Process program(program_in(dir));
+    ASSERT_TRUE(silent.accept_one());
+    // The service answers again, while the silent connection stays open.
+    HandheldSim sim("127.0.0.56");
+    ASSERT_TRUE(sim.listening());
+    // At this updateTimer the read deadline is its shortest, 15 s.
+    constexpr auto kPastTheReadDeadline = std::chrono::seconds(60);
+    ASSERT_TRUE(program.wait_output_contains("Client disconnected\n", kPastTheReadDeadline));
+    const std::size_t left = program.output().find("Client disconnected\n");
+    EXPECT_TRUE(program.wait_output([left](const std::string& out) {
+        return out.find("Playing: Some Game (ABCD12345)\n", left) != std::string::npos;
+    }));
+    EXPECT_EQ(program.output().find("Playing:"), program.output().find("Playing:", left)) << "nothing before";
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
 TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)
 {
     SilentHost silent("127.0.0.54");

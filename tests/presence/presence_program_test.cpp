@@ -99,6 +99,7 @@ public:
     void set_title(const std::string& title) const { dir_.write_file("title", title + "\n"); }
 
     Process& program() { return *program_; }
+    HandheldSim& handheld() { return *handheld_; }
     discordtest::Sim& discord() { return *discord_; }
 
     // The SET_ACTIVITY requests the Discord stand-in has accepted so far.
@@ -307,6 +308,35 @@ TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
         ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
         EXPECT_FALSE(has_activity(bridge.activities().back())) << "the last request must be a clear";
     }
+}
+
+TEST(Presence, RecordSentInPiecesIsShownAndPublishedOnlyWhole)
+{
+    Bridge bridge("127.0.7.9");
+    // The first piece alone would make the title "So".
+    bridge.start_handheld({"--piece-size", "20", "--piece-gap", "40"});
+    bridge.start_discord();
+    bridge.start_program(100);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    // A few more connections, each in pieces.
+    const std::size_t seen = bridge.handheld().connections();
+    ASSERT_TRUE(bridge.handheld().wait_connections(seen + 3));
+
+    // Until the first record is in, the empty title is published (and left
+    // out of the request); from then on only the whole one, with one start.
+    const auto requests = bridge.activities();
+    const std::int64_t start = start_of(bridge.last_request(playing("Some Game")));
+    bool recordIn = false;
+    for (const auto& request : requests) {
+        recordIn = recordIn || playing("Some Game")(request);
+        if (!recordIn || !has_activity(request))
+            continue;
+        EXPECT_EQ(state_of(request), "Some Game") << discordtest::to_json(request);
+        EXPECT_EQ(start_of(request), start) << discordtest::to_json(request);
+    }
+    const std::string shown = bridge.program().output();
+    EXPECT_EQ(testsupport::count_of(shown, "Playing: "), testsupport::count_of(shown, "Playing: Some Game (ABCD12345)\n"))
+        << shown;
 }
 
 } // namespace
