@@ -12,6 +12,7 @@
 #include "handheld/wire_format.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
+#include "platform/standard_streams.h"
 #include "presence/presence_options.h"
 #include "presence/presence_publisher.h"
 
@@ -29,6 +30,10 @@ void print_warnings(const std::vector<std::string>& warnings)
 
 int main()
 {
+    if (!prepare_standard_streams()) {
+        std::fputs("Cannot open the null device for a closed standard stream\n", stderr);
+        return 1;
+    }
     if (!init_socket_layer()) {
         std::fputs("WASStartup() failure\n", stderr);
         return 1;

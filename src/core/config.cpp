@@ -1,9 +1,16 @@
 #include "core/config.h"
 
+#include <filesystem>
+
 #include <INIReader.h>
 
 std::optional<Config> read_config(const std::string& path)
 {
+    // A directory opens as a file that reads as empty, which would pass for
+    // a configuration of all defaults.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return std::nullopt;
     INIReader reader(path);
     if (reader.ParseError() < 0)
         return std::nullopt;

@@ -2,7 +2,20 @@
 
 #include "core/terminal_text.h"
 #include "platform/console.h"
+#include "platform/standard_streams.h"
 #include "core/stop.h"
+
+namespace {
+
+// Nobody reads the frames any more: stop in order, as a stop signal does.
+void stop_for_closed_output()
+{
+    static const char message[] = "Standard output closed, exiting gracefully...\n";
+    write_stderr_raw(message, sizeof message - 1);
+    request_stop();
+}
+
+} // namespace
 
 std::string render_frame(const FrameSnapshot& snapshot)
 {
@@ -45,6 +58,10 @@ void run_status_screen(const std::string& appID, const std::string& vitaIP, int 
         } else if (frame != lastFrame) {
             write_stdout(frame);
             lastFrame = frame;
+        }
+        if (stdout_reader_gone()) {
+            stop_for_closed_output();
+            break;
         }
         pause_ms(pauseMs);
     }

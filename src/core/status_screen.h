@@ -23,5 +23,6 @@ std::string render_frame(const FrameSnapshot& snapshot);
 // Redraws the status frame, then pauses `pauseMs`, while `work` is true; the
 // first frame is drawn at once. On a terminal every frame starts on a cleared
 // screen; elsewhere (pipe, file, journal) no clear sequence is written and a
-// frame is written only when it differs from the last one.
+// frame is written only when it differs from the last one. When standard
+// output's reader has gone, asks every loop to stop and returns.
 void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs);

@@ -1,18 +1,74 @@
 #include "core/terminal_text.h"
 
+namespace {
+
+bool in_range(unsigned char byte, unsigned char low, unsigned char high)
+{
+    return byte >= low && byte <= high;
+}
+
+// The well-formed UTF-8 sequences, by their lead byte: how many
+// continuation bytes follow and the range of the first of them (the others
+// are always 80..BF). The narrowed first ranges are what rule out
+// overlongs (E0, F0), surrogates (ED) and code points past U+10FFFF (F4).
+struct LeadByte {
+    int continuations; // -1: the byte can lead no sequence
+    unsigned char low;
+    unsigned char high;
+};
+
+LeadByte lead_byte(unsigned char byte)
+{
+    if (in_range(byte, 0xC2, 0xDF))
+        return {1, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {2, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {2, 0x80, 0x9F};
+    if (in_range(byte, 0xE1, 0xEF))
+        return {2, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {3, 0x90, 0xBF};
+    if (in_range(byte, 0xF1, 0xF3))
+        return {3, 0x80, 0xBF};
+    if (byte == 0xF4)
+        return {3, 0x80, 0x8F};
+    return {-1, 0, 0};
+}
+
+} // namespace
+
 std::string terminal_safe(const std::string& text)
 {
     std::string safe;
     safe.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c0OrDel = byte < 0x20 || byte == 0x7F;
-        const bool c1 = byte == 0xC2 && i + 1 < text.size()
-            && static_cast<unsigned char>(text[i + 1]) >= 0x80
-            && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c1)
+        if (byte < 0x80) {
+            safe += (byte < 0x20 || byte == 0x7F) ? kControlPlaceholder : text[i];
             ++i;
-        safe += (c0OrDel || c1) ? kControlPlaceholder : text[i];
+            continue;
+        }
+        const LeadByte lead = lead_byte(byte);
+        // The lead byte and the continuation bytes that fit so far: on a
+        // misfit they are one ill-formed part, and the misfit starts anew.
+        std::size_t length = 1;
+        bool wellFormed = lead.continuations > 0;
+        for (int k = 1; wellFormed && k <= lead.continuations; ++k) {
+            const std::size_t at = i + static_cast<std::size_t>(k);
+            wellFormed = at < text.size()
+                && in_range(static_cast<unsigned char>(text[at]), k == 1 ? lead.low : 0x80, k == 1 ? lead.high : 0xBF);
+            if (wellFormed)
+                ++length;
+        }
+        // Two-byte sequences C2 80..C2 9F are the C1 controls.
+        const bool c1 = wellFormed && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (wellFormed && !c1)
+            safe.append(text, i, length);
+        else
+            safe += kControlPlaceholder;
+        i += length;
     }
     return safe;
 }

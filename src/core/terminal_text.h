@@ -2,11 +2,14 @@
 
 #include <string>
 
-// The visible stand-in for a control character in console text.
+// The visible stand-in for whatever may not reach the terminal as it is.
 constexpr char kControlPlaceholder = '?';
 
-// `text` with every byte sequence that a terminal would act on replaced by
-// kControlPlaceholder: C0 controls (including newline and ESC), DEL, and C1
-// controls in their UTF-8 form (C2 80..C2 9F). Everything else, valid UTF-8
-// or not, passes unchanged. For text from the network or the config file.
+// `text` as valid UTF-8 that a terminal shows but never acts on: each C0
+// control (newline and ESC too), DEL and C1 control (U+0080..U+009F)
+// becomes kControlPlaceholder, and so does each ill-formed part (a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate,
+// a code point beyond U+10FFFF, the bytes C0, C1 and F5..FF), one per
+// maximal ill-formed part as Unicode counts them. Well-formed characters
+// pass unchanged. For text from the network or the config file.
 std::string terminal_safe(const std::string& text);

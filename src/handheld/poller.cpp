@@ -1,6 +1,8 @@
 #include "handheld/poller.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <mutex>
 
 #include "platform/console.h"
@@ -36,6 +38,13 @@ long remaining_ms(std::chrono::steady_clock::time_point since, long pauseMs)
 
 } // namespace
 
+std::chrono::milliseconds vita_read_deadline(long pauseMs)
+{
+    constexpr long kShortestMs = 15000;
+    const long threePauses = pauseMs > LONG_MAX / 3 ? LONG_MAX : 3 * pauseMs;
+    return std::chrono::milliseconds(std::max(kShortestMs, threePauses));
+}
+
 void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
 {
     TcpClient client;
@@ -54,7 +63,8 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
             continue;
         }
         vitaOk.store(true);
-        client.async_read(kVitaReadSize, [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
+        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
+        client.async_read(record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
         pause_ms(pauseMs);
     }
 }

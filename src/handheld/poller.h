@@ -1,17 +1,27 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "handheld/tcp_client.h"
 
 // The handheld poller's thread body. While `work` is true: connect to
 // host:port within `timeoutMs` (0 or less: no limit of our own), set
-// `vitaOk`, ask for one read with on_newVitaMessage as its callback, and
+// `vitaOk`, ask for one read of the record (kVitaReadSize bytes at most,
+// gathered until kGameDataSize have arrived, the peer closes or
+// vita_read_deadline passes) with on_newVitaMessage as its callback, and
 // pause `pauseMs`. A failed connect clears `vitaOk`; the next attempt starts
 // at once after one that ran into `timeoutMs`, otherwise no sooner than
 // `pauseMs` after the failed one started, so an unreachable handheld or an
 // unresolvable name costs no CPU. A stop ends a pause or a connect at once.
 void runVita(const std::string& host, int port, long timeoutMs, long pauseMs);
+
+// How long the read of one connection may take: the larger of 15 s and three
+// pauses of `pauseMs`. The service answers within milliseconds; a peer that
+// holds the connection open without sending is left once it has passed, so
+// the next pass can connect again. A record slower than the pause still
+// gets through.
+std::chrono::milliseconds vita_read_deadline(long pauseMs);
 
 // The read's completion, on the client's worker thread. On failure (the
 // client has disconnected itself) prints "Client disconnected" and clears

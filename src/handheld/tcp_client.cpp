@@ -19,8 +19,19 @@ struct TcpClient::Attempt {
     std::string lookupKey; // "host:port" while it waits for a lookup's answer
 };
 
+// One read under way: the bytes gathered so far. Whichever ends it first
+// (enough bytes, the stream's end or error, the deadline) finishes it;
+// `done` makes the others no-ops.
+struct TcpClient::Read {
+    std::uint64_t generation = 0;
+    std::size_t wantBytes = 0;
+    std::vector<char> buffer;
+    std::size_t received = 0;
+    bool done = false;
+};
+
 TcpClient::TcpClient()
-    : keepRunning_(asio::make_work_guard(io_)), socket_(io_), deadline_(io_),
+    : keepRunning_(asio::make_work_guard(io_)), socket_(io_), deadline_(io_), readDeadline_(io_),
       lookups_(std::make_shared<LookupGate>(io_))
 {
     worker_ = std::thread([this] { io_.run(); });
@@ -162,7 +173,7 @@ void TcpClient::cancel_connects()
     });
 }
 
-void TcpClient::async_read(std::size_t size, ReadCallback callback)
+void TcpClient::async_read(const ReadRequest& request, ReadCallback callback)
 {
     std::uint64_t generation = 0;
     {
@@ -174,41 +185,78 @@ void TcpClient::async_read(std::size_t size, ReadCallback callback)
         readCallback_ = std::move(callback);
         generation = readGeneration_;
     }
-    asio::post(io_, [this, generation, size] { start_read(generation, size); });
+    asio::post(io_, [this, generation, request] { start_read(generation, request); });
 }
 
-void TcpClient::start_read(std::uint64_t generation, std::size_t size)
+void TcpClient::start_read(std::uint64_t generation, const ReadRequest& request)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (generation != readGeneration_)
             return;
     }
-    auto buffer = std::make_shared<std::vector<char>>(size);
-    socket_.async_read_some(asio::buffer(*buffer),
-        [this, generation, buffer](const asio::error_code& error, std::size_t received) {
-            ReadCallback callback;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (generation != readGeneration_ || !readCallback_)
-                    return;
-                callback = std::move(readCallback_);
-                readCallback_ = nullptr;
-                if (error) {
-                    connected_ = false;
-                    ++readGeneration_;
-                }
+    auto read = std::make_shared<Read>();
+    read->generation = generation;
+    read->wantBytes = request.wantBytes;
+    read->buffer.resize(request.maxBytes);
+    read_ = read;
+    readDeadline_.expires_after(std::min(request.deadline, std::chrono::milliseconds(INT_MAX)));
+    readDeadline_.async_wait([this, read](const asio::error_code& error) {
+        if (!error)
+            finish_read(read);
+    });
+    receive_more(read);
+}
+
+void TcpClient::receive_more(const std::shared_ptr<Read>& read)
+{
+    socket_.async_read_some(asio::buffer(read->buffer.data() + read->received, read->buffer.size() - read->received),
+        [this, read](const asio::error_code& error, std::size_t received) {
+            if (read->done)
+                return;
+            read->received += received;
+            if (error || read->received >= read->wantBytes || read->received == read->buffer.size()) {
+                finish_read(read);
+                return;
             }
-            ReadResult result;
-            if (error) {
-                close_socket();
-            } else {
-                result.success = true;
-                buffer->resize(received);
-                result.buffer = std::move(*buffer);
-            }
-            callback(result);
+            receive_more(read);
         });
+}
+
+void TcpClient::finish_read(const std::shared_ptr<Read>& read)
+{
+    if (read->done)
+        return;
+    read->done = true;
+    if (read_ == read) {
+        read_.reset();
+        readDeadline_.cancel();
+    }
+    const bool success = read->received > 0;
+    ReadCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (read->generation != readGeneration_ || !readCallback_)
+            return;
+        callback = std::move(readCallback_);
+        readCallback_ = nullptr;
+        if (!success) {
+            connected_ = false;
+            ++readGeneration_;
+        }
+    }
+    ReadResult result;
+    if (success) {
+        // A receive still pending when the deadline passed; its handler sees `done`.
+        asio::error_code ignored;
+        socket_.cancel(ignored);
+        result.success = true;
+        read->buffer.resize(read->received);
+        result.buffer = std::move(read->buffer);
+    } else {
+        close_socket();
+    }
+    callback(result);
 }
 
 void TcpClient::disconnect()

@@ -4,6 +4,7 @@
 // time limit, one-shot asynchronous reads whose callbacks run on the worker,
 // and a disconnect that may be called from inside such a callback.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,17 @@ private:
     bool timedOut_;
 };
 
-// The outcome of one read: on success the bytes of one receive (at least
-// one), on failure none.
+// What one read asks for: at most `maxBytes`, gathered over as many
+// receives as it takes until at least `wantBytes` have arrived, the peer
+// closes, a receive fails or `deadline` has passed since the read began.
+struct ReadRequest {
+    std::size_t maxBytes = 0;
+    std::size_t wantBytes = 0;
+    std::chrono::milliseconds deadline{0}; // cut to 2^31-1 ms
+};
+
+// The outcome of one read: on success the bytes gathered (at least one),
+// on failure none.
 struct ReadResult {
     bool success = false;
     std::vector<char> buffer;
@@ -61,11 +71,12 @@ public:
     // own (the system's resolver and connect limits still apply).
     void connect(const std::string& host, int port, long timeoutMs);
 
-    // Reads at most `size` bytes. Returns at once; `callback` later runs
-    // exactly once on the worker thread: with success and the bytes of one
-    // receive, or with failure after the client has disconnected itself (peer
-    // closed, receive error, or not connected). disconnect() drops it instead.
-    void async_read(std::size_t size, ReadCallback callback);
+    // Reads as `request` asks. Returns at once; `callback` later runs exactly
+    // once on the worker thread: with success and the bytes gathered when any
+    // arrived, or with failure after the client has disconnected itself when
+    // none did (peer closed, receive error, deadline, or not connected).
+    // disconnect() drops it instead.
+    void async_read(const ReadRequest& request, ReadCallback callback);
 
     // Closes the connection at once and drops a pending read without calling
     // its callback. The client is then ready for the next connect().
@@ -77,12 +88,15 @@ public:
 
 private:
     struct Attempt;
+    struct Read;
 
     void start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_lookup(const std::string& host, int port, const std::string& key);
     void connect_next(const std::shared_ptr<Attempt>& attempt);
     void finish_attempt(const std::shared_ptr<Attempt>& attempt, const asio::error_code& error);
-    void start_read(std::uint64_t generation, std::size_t size);
+    void start_read(std::uint64_t generation, const ReadRequest& request);
+    void receive_more(const std::shared_ptr<Read>& read);
+    void finish_read(const std::shared_ptr<Read>& read);
     void close_socket();
 
     // Declared first so that it outlives the objects that use it.
@@ -92,6 +106,8 @@ private:
     // Touched only on the worker thread.
     asio::ip::tcp::socket socket_;
     asio::steady_timer deadline_;
+    asio::steady_timer readDeadline_;
+    std::shared_ptr<Read> read_; // the read under way, if any
     std::shared_ptr<LookupGate> lookups_; // closed by the destructor
     std::shared_ptr<Attempt> attempt_;
     std::string lookupUnderWay_; // "host:port" of the name lookup running, if any

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 // Orderly stop on the platform's interrupts (interrupt_posix.cpp,
@@ -10,11 +11,11 @@
 // On POSIX, the constructor blocks SIGINT and SIGTERM in the calling thread;
 // made before any other thread exists, every thread inherits the mask and a
 // signal stays pending instead of killing the process. start() then
-// runs a thread that takes the first such signal with sigwait and calls
+// runs a thread that takes these signals with sigwait and calls
 // signalHandler in ordinary thread context, where waking the pauses is safe.
-// That thread ends after the first signal; the destructor joins it, and only
-// main's orderly stop (which that signal caused) reaches the destructor with
-// the thread started.
+// A stop signal that comes while the program is already stopping (a second
+// Ctrl-C, say) ends the process at once by that signal's default action.
+// The destructor wakes and joins the thread.
 //
 // On Windows the C runtime runs console signal handlers on a thread of their
 // own, so signalHandler is installed directly.
@@ -30,5 +31,6 @@ public:
     void start();
 
 private:
+    std::atomic<bool> closing_{false};
     std::thread thread_;
 };

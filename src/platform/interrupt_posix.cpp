@@ -3,7 +3,9 @@
 #include <csignal>
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include "core/shared_state.h"
 #include "core/signal_handler.h"
 
 namespace {
@@ -17,6 +19,21 @@ sigset_t stop_signals()
     return set;
 }
 
+// Ends the process by `sig` with the signal's default action, so that the
+// parent sees the usual status (130 for SIGINT, 143 for SIGTERM in a shell).
+[[noreturn]] void end_by_signal(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    // Sent to this thread, where it is no longer blocked: delivered before
+    // raise returns.
+    raise(sig);
+    _exit(128 + sig);
+}
+
 } // namespace
 
 InterruptWatcher::InterruptWatcher()
@@ -27,16 +44,25 @@ InterruptWatcher::InterruptWatcher()
 
 InterruptWatcher::~InterruptWatcher()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (!thread_.joinable())
+        return;
+    closing_.store(true);
+    // Wakes the watcher from its sigwait; it sees closing_ and ends.
+    pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
 }
 
 void InterruptWatcher::start()
 {
-    thread_ = std::thread([] {
+    thread_ = std::thread([this] {
         sigset_t set = stop_signals();
         int sig = 0;
-        if (sigwait(&set, &sig) == 0)
+        while (sigwait(&set, &sig) == 0 && !closing_.load()) {
+            // The orderly stop is already under way and may be stuck (on a
+            // terminal that takes no output, say): end at once.
+            if (!work.load())
+                end_by_signal(sig);
             signalHandler(sig);
+        }
     });
 }

@@ -61,24 +61,39 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 struct SafeCase {
+    const char* name;
     std::string in;
     std::string out;
 };
 
-TEST(TerminalSafe, ReplacesOnlyControls)
+TEST(TerminalSafe, KeepsWellFormedTextAndReplacesControlsAndIllFormedParts)
 {
     const SafeCase cases[] = {
-        {"plain text", "plain text"},
-        {std::string("a\0b", 3), "a?b"},
-        {"\x1f\x20\x7e\x7f", "? ~?"},
-        {"\xC2\x80\xC2\x9F", "??"},                 // C1 controls in UTF-8
-        {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},   // no-break space and é stay
-        {"\xE3\x81\x82", "\xE3\x81\x82"},           // multi-byte text stays
-        {"\xC2", "\xC2"},                           // truncated sequence at the end stays
-        {"\x9b" "x", "\x9b" "x"},                   // a lone continuation byte is not UTF-8 C1
+        {"plain", "plain text", "plain text"},
+        {"nul", std::string("a\0b", 3), "a?b"},
+        {"c0 and del around the printable edges", "\x1f\x20\x7e\x7f", "? ~?"},
+        {"c1 controls", "\xC2\x80\xC2\x9F", "??"},
+        {"no-break space and e-acute", "\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},
+        {"three bytes", "\xE3\x81\x82", "\xE3\x81\x82"},
+        {"four bytes, highest code point", "\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF", "\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF"},
+        {"highest bmp and first after surrogates", "\xEF\xBF\xBF\xEE\x80\x80", "\xEF\xBF\xBF\xEE\x80\x80"},
+        // A handheld title that would be CSI and a C1 control on an 8-bit terminal.
+        {"lone continuation bytes", "\x47\x9b\x32\x4a\x85\x78", "G?2J?x"},
+        {"title cut mid-character", "Caf\xC3", "Caf?"},
+        {"truncated three-byte sequence is one part", "\xE3\x81" "x", "?x"},
+        {"truncated four-byte sequence is one part", "\xF0\x9F\x8E", "?"},
+        {"lead followed by ascii", "\xC3" "A", "?A"},
+        {"lead followed by lead", "\xC3\xC3\xA9", "?\xC3\xA9"},
+        {"overlong two-byte", "\xC0\xAF\xC1\xBF", "????"},
+        {"overlong three-byte", "\xE0\x80\xAF", "???"},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", "????"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"never a lead byte", "\xF5\x80\xFE\xFF", "????"},
+        {"0xFF in a config value", "12\xFF" "3", "12?3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(terminal_safe(c.in), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(terminal_safe(c.in), c.out) << c.name << ": " << testing::PrintToString(c.in);
 }
 
 } // namespace

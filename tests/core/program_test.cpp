@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 
 #include "support/process.h"
 
@@ -29,11 +34,15 @@ ProcessOptions program_in(const TempDir& dir, bool terminal = false)
 
 TEST(Program, WithoutIniFileFailsAtOnce)
 {
-    TempDir dir;
-    Process program(program_in(dir));
-    EXPECT_EQ(program.wait_exit(), 1);
-    EXPECT_EQ(program.errors(), "Failed to find ini file\n");
-    EXPECT_EQ(program.output(), "");
+    for (const bool directoryInItsPlace : {false, true}) {
+        TempDir dir;
+        if (directoryInItsPlace)
+            std::filesystem::create_directory(dir.path() + "/orvantel.ini");
+        Process program(program_in(dir));
+        EXPECT_EQ(program.wait_exit(), 1) << "directory: " << directoryInItsPlace;
+        EXPECT_EQ(program.errors(), "Failed to find ini file\n") << "directory: " << directoryInItsPlace;
+        EXPECT_EQ(program.output(), "");
+    }
 }
 
 TEST(Program, MinimalFileShowsTheWaitingFrame)
@@ -69,6 +78,17 @@ TEST(Program, ContinuationLineInHostReachesTheScreenAsPlaceholder)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+TEST(Program, IllFormedBytesInTheConfigurationReachTheScreenAsPlaceholders)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=host\xC3\nappID=12\xFF" "3\nupdateTimer=100\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: 12?3\n"));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to host?:51966\n"));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
 struct StopCase {
     const char* name;
     int sig;
@@ -96,6 +116,77 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(
     StopCase{"Interrupt", SIGINT, "Caught signal 2, exiting gracefully...\n"},
     StopCase{"Terminate", SIGTERM, "Caught signal 15, exiting gracefully...\n"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A pipe that is full and never read, as a terminal stopped with Ctrl-S:
+// whoever writes into it waits for good.
+class FullPipe {
+public:
+    FullPipe()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        readEnd_ = fds[0];
+        writeEnd_ = fds[1];
+        fcntl(writeEnd_, F_SETPIPE_SZ, 4096);
+        const int flags = fcntl(writeEnd_, F_GETFL);
+        fcntl(writeEnd_, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(writeEnd_, block.data(), block.size()) > 0) {
+        }
+        fcntl(writeEnd_, F_SETFL, flags);
+    }
+    ~FullPipe()
+    {
+        close(readEnd_);
+        close(writeEnd_);
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    int write_end() const { return writeEnd_; }
+
+private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+};
+
+// True while the main thread of `pid` waits in a write to standard output.
+bool writing_to_stdout(int pid)
+{
+    const std::string call = testsupport::read_file("/proc/" + std::to_string(pid) + "/syscall");
+    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+}
+
+struct SecondSignalCase {
+    const char* name;
+    int second;
+};
+
+void PrintTo(const SecondSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SecondStopSignal : public testing::TestWithParam<SecondSignalCase> {};
+
+TEST_P(SecondStopSignal, EndsAStopThatIsStuckAtOnce)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    FullPipe output;
+    ProcessOptions options = program_in(dir);
+    options.stdoutFd = output.write_end();
+    Process program(options);
+    // Its first frame cannot be written, so the orderly stop can never finish.
+    ASSERT_TRUE(testsupport::wait_until([&] { return writing_to_stdout(program.pid()); }));
+    program.send_signal(SIGINT);
+    ASSERT_TRUE(program.wait_errors_contains("Caught signal 2, exiting gracefully...\n"));
+    program.send_signal(GetParam().second);
+    EXPECT_EQ(program.wait_exit(), 128 + GetParam().second);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SecondStopSignal, testing::Values(
+    SecondSignalCase{"Interrupt", SIGINT}, SecondSignalCase{"Terminate", SIGTERM}),
+    [](const testing::TestParamInfo<SecondSignalCase>& info) { return std::string(info.param.name); });
 
 TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
 {

@@ -64,18 +64,28 @@ TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
-TEST(LinkProgram, EscapeByteInTheTitleReachesTheConsoleAsPlaceholder)
+bool has_escape_or_byte_above_ascii(const std::string& text)
 {
-    HandheldSim sim("127.0.0.51", {"--title", "Bad\x1b[2JGame"});
+    for (char c : text)
+        if (c == '\x1b' || static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+TEST(LinkProgram, ControlAndIllFormedBytesInTheTitleReachTheConsoleAsPlaceholders)
+{
+    // ESC, two lone bytes that 8-bit terminals take as CSI and a C1 control,
+    // and a title cut in the middle of a character.
+    HandheldSim sim("127.0.0.51", {"--title", "Bad\x1b[2J\x9b" "2J\x85Game\xC3"});
     ASSERT_TRUE(sim.listening());
     TempDir dir;
     dir.write_file("orvantel.ini", ini("127.0.0.51", 100, 1000));
     Process program(program_in(dir));
-    EXPECT_TRUE(program.wait_output_contains("Playing: Bad?[2JGame (ABCD12345)\n"));
+    EXPECT_TRUE(program.wait_output_contains("Playing: Bad?[2J?2J?Game? (ABCD12345)\n"));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
-    EXPECT_EQ(program.output().find('\x1b'), std::string::npos);
-    EXPECT_EQ(sim.process.output().find('\x1b'), std::string::npos) << "the stand-in's log is filtered too";
+    EXPECT_FALSE(has_escape_or_byte_above_ascii(program.output())) << program.output();
+    EXPECT_FALSE(has_escape_or_byte_above_ascii(sim.process.output())) << "the stand-in's log is filtered too";
 }
 
 TEST(LinkProgram, PeerClosingBeforeSendingPrintsClientDisconnectedAndReconnects)
@@ -181,6 +191,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectPacing, testing::Values(
     // Every name lookup of the system resolver reads the hosts file once.
     PacingCase{"UnresolvableName", "NULL", "\"/etc/hosts\"", true}),
     [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
+
+TEST(LinkProgram, PeerThatNeverSendsIsLeftAtTheReadDeadlineAndTheServiceIsReachedAgain)
+{
+    handheldtest::SilentPeer silent("127.0.0.56");
+    TempDir dir;
+    dir.write_file("orvantel.ini", ini("127.0.0.56", 100, 1000));
+    Process program(program_in(dir));
+    ASSERT_TRUE(silent.accept_one());
+    // The service answers again, while the silent connection stays open.
+    HandheldSim sim("127.0.0.56");
+    ASSERT_TRUE(sim.listening());
+    // At this updateTimer the read deadline is its shortest, 15 s.
+    constexpr auto kPastTheReadDeadline = std::chrono::seconds(60);
+    ASSERT_TRUE(program.wait_output_contains("Client disconnected\n", kPastTheReadDeadline));
+    const std::size_t left = program.output().find("Client disconnected\n");
+    EXPECT_TRUE(program.wait_output([left](const std::string& out) {
+        return out.find("Playing: Some Game (ABCD12345)\n", left) != std::string::npos;
+    }));
+    EXPECT_EQ(program.output().find("Playing:"), program.output().find("Playing:", left)) << "nothing before";
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
 
 TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)
 {

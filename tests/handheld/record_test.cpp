@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
@@ -77,6 +78,9 @@ struct RecordCase {
     int hostOctet; // the stand-in listens on 127.0.0.<hostOctet>
     std::vector<std::string> simArgs;
     GameData expected;
+    // How the stand-in logs the end of the first connection: the bridge
+    // closes at once unless the stand-in closed first.
+    const char* ending = "; client closed after";
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
@@ -91,10 +95,15 @@ const RecordCase kRecordCases[] = {
     {"OtherTagEmptyTitleStaysEmpty", 22, {"--home", "--tag", "12345678"}, record(0x12345678, "ABCD12345", "")},
     {"OtherTagWithTitleIsStored", 23, {"--tag", "DEADBEEF", "--title", "Other"}, record(0xDEADBEEF, "ABCD12345", "Other")},
     {"MoreThanARecordKeepsTheFirst148Bytes", 24, {"--extra", "300"}, record(kGameMagic, "ABCD12345", "Some Game")},
-    {"SixteenBytesAreZeroFilled", 25, {"--short", "16", "--tag", "01020304"}, record(0x01020304, "ABCD1234", "")},
+    // Sixteen bytes and the peer's close.
+    {"SixteenBytesAreZeroFilled", 25, {"--short", "16", "--tag", "01020304"}, record(0x01020304, "ABCD1234", ""),
+     "; closed after sending"},
     // Sixteen bytes of a tagged record leave the title empty, so the
     // home-screen rule applies to them as to any tagged record.
-    {"SixteenTaggedBytesBecomeHomeScreen", 26, {"--short", "16"}, record(kGameMagic, "livearea", "LiveArea")},
+    {"SixteenTaggedBytesBecomeHomeScreen", 26, {"--short", "16"}, record(kGameMagic, "livearea", "LiveArea"),
+     "; closed after sending"},
+    {"RecordInPiecesIsGatheredWhole", 28, {"--piece-size", "20", "--piece-gap", "40"},
+     record(kGameMagic, "ABCD12345", "Some Game")},
     {"FullFieldsWithoutNulAreKept", 27, {"--title", k130, "--title-id", "ABCDEFGHIJ"},
      record(kGameMagic, "ABCDEFGHIJ", k130)},
 };
@@ -115,10 +124,10 @@ TEST_P(RecordFromHandheld, IsStoredAndTheBridgeClosesAtOnce)
     })) << "stored:\n" << hex(copy_game()) << "expected:\n" << hex(expected);
     EXPECT_TRUE(vitaOk.load());
 
-    // The first connection's line ends with the close the bridge made.
+    // The first connection's line ends with the close.
     ASSERT_TRUE(sim.wait_connections(1));
     const std::string first = sim.process.output().substr(sim.process.output().find('\n') + 1);
-    EXPECT_NE(first.substr(0, first.find('\n')).find("; client closed after"), std::string::npos) << first;
+    EXPECT_NE(first.substr(0, first.find('\n')).find(GetParam().ending), std::string::npos) << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFromHandheld, testing::ValuesIn(kRecordCases),
@@ -147,6 +156,14 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
     EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
+}
+
+TEST(VitaReadDeadline, IsTheLargerOfFifteenSecondsAndThreePauses)
+{
+    const std::pair<long, long> cases[] = {
+        {-5, 15000}, {0, 15000}, {5000, 15000}, {6000, 18000}, {3600000, 10800000}, {LONG_MAX, LONG_MAX}};
+    for (const auto& [pauseMs, deadlineMs] : cases)
+        EXPECT_EQ(vita_read_deadline(pauseMs).count(), deadlineMs) << "pause " << pauseMs;
 }
 
 } // namespace

@@ -76,6 +76,35 @@ SilentHost::~SilentHost()
     close(listener_);
 }
 
+SilentPeer::SilentPeer(const std::string& address)
+{
+    const sockaddr_in where = handheld_address(address);
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || listen(listener_, 1) != 0)
+        throw std::runtime_error("SilentPeer cannot listen on " + address);
+}
+
+SilentPeer::~SilentPeer()
+{
+    if (connection_ >= 0)
+        close(connection_);
+    if (listener_ >= 0)
+        close(listener_);
+}
+
+bool SilentPeer::accept_one(std::chrono::milliseconds deadline)
+{
+    pollfd ready{listener_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(deadline.count())) != 1)
+        return false;
+    connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener_);
+    listener_ = -1;
+    return connection_ >= 0;
+}
+
 std::vector<unsigned> syn_sent_ports(const std::string& address)
 {
     const sockaddr_in where = handheld_address(address);

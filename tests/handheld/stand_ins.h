@@ -42,6 +42,24 @@ private:
     int filler_ = -1;
 };
 
+// A peer on `address`, port 51966, that takes one connection and never
+// sends on it. Once that connection is in, it stops listening, so that a
+// stand-in handheld can take the address while the connection stays open.
+class SilentPeer {
+public:
+    explicit SilentPeer(const std::string& address);
+    ~SilentPeer();
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+
+    // Waits for the connection; false when none came before the deadline.
+    bool accept_one(std::chrono::milliseconds deadline = testsupport::kDeadline);
+
+private:
+    int listener_ = -1;
+    int connection_ = -1;
+};
+
 // Local ports of this machine's sockets in SYN-SENT towards address:51966,
 // from /proc/net/tcp: connects in progress to a silent host.
 std::vector<unsigned> syn_sent_ports(const std::string& address);

@@ -60,6 +60,9 @@ int socket_connected_to(const std::string& address)
     return found;
 }
 
+// A read as the poller asks for it, with a deadline long enough for any test.
+const ReadRequest kRecordRead{600, 148, std::chrono::milliseconds(testsupport::kDeadline)};
+
 int int_option(int fd, int level, int name)
 {
     int value = -1;
@@ -90,7 +93,7 @@ TEST(TcpClient, ConnectWhileConnectedThrowsAtOnceAndLeavesTheReadAlone)
     TcpClient client;
     client.connect("127.0.0.41", 51966, 5000);
     std::promise<ReadResult> read;
-    client.async_read(600, [&](const ReadResult& result) {
+    client.async_read(kRecordRead, [&](const ReadResult& result) {
         client.disconnect();
         read.set_value(result);
     });
@@ -117,7 +120,7 @@ TEST(TcpClient, ReadCallbackRunsOnTheWorkerAndFailsWhenThePeerCloses)
     client.connect("127.0.0.42", 51966, 5000);
     std::promise<std::pair<bool, std::thread::id>> read;
     std::atomic<int> calls{0};
-    client.async_read(600, [&](const ReadResult& result) {
+    client.async_read(kRecordRead, [&](const ReadResult& result) {
         if (++calls == 1)
             read.set_value({result.success && !result.buffer.empty(), std::this_thread::get_id()});
     });
@@ -139,10 +142,57 @@ TEST(TcpClient, DestroyingDropsAPendingReadWithoutItsCallback)
     {
         TcpClient client;
         client.connect("127.0.0.43", 51966, 5000);
-        client.async_read(600, [&](const ReadResult&) { ++calls; });
+        client.async_read(kRecordRead, [&](const ReadResult&) { ++calls; });
     }
     EXPECT_EQ(calls.load(), 0);
 }
+
+struct GatherCase {
+    const char* name;
+    const char* host;
+    std::vector<std::string> simArgs;
+    std::chrono::milliseconds deadline;
+    bool success;
+    std::size_t bytes;
+};
+
+void PrintTo(const GatherCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadGathering : public testing::TestWithParam<GatherCase> {};
+
+TEST_P(ReadGathering, EndsOnceWithWhatArrived)
+{
+    HandheldSim sim(GetParam().host, GetParam().simArgs);
+    ASSERT_TRUE(sim.listening());
+    TcpClient client;
+    client.connect(GetParam().host, 51966, 5000);
+    std::promise<ReadResult> read;
+    std::atomic<int> calls{0};
+    client.async_read(ReadRequest{600, 148, GetParam().deadline}, [&](const ReadResult& result) {
+        client.disconnect();
+        if (++calls == 1)
+            read.set_value(result);
+    });
+    auto done = read.get_future();
+    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
+    const ReadResult result = done.get();
+    EXPECT_EQ(result.success, GetParam().success);
+    EXPECT_EQ(result.buffer.size(), GetParam().bytes);
+    // Disconnected either way: the next connect starts afresh.
+    EXPECT_NO_THROW(client.connect(GetParam().host, 51966, 5000));
+    EXPECT_EQ(calls.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadGathering, testing::Values(
+    GatherCase{"PiecesMakeOneRecord", "127.0.0.47", {"--piece-size", "20", "--piece-gap", "40"},
+               std::chrono::milliseconds(testsupport::kDeadline), true, 148},
+    GatherCase{"ShortRecordEndedByThePeer", "127.0.0.48", {"--short", "16"},
+               std::chrono::milliseconds(testsupport::kDeadline), true, 16},
+    GatherCase{"PieceThenSilenceEndsAtTheDeadline", "127.0.0.49", {"--piece-size", "20", "--piece-gap", "60000"},
+               std::chrono::milliseconds(300), true, 20},
+    GatherCase{"SilencePastTheDeadlineFails", "127.0.0.57", {"--delay", "60000"},
+               std::chrono::milliseconds(300), false, 0}),
+    [](const testing::TestParamInfo<GatherCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;

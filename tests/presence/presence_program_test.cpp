@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -77,18 +80,22 @@ public:
 
     void stop_discord() { ASSERT_EQ(discord_->stop(), 0); }
 
-    // `moreIni` is appended to the [General] section.
+    using Adjust = std::function<void(testsupport::ProcessOptions&)>;
+
+    // `moreIni` is appended to the [General] section; `adjust` may change how
+    // the program is started, its streams say.
     void start_program(long updateTimer, const std::string& moreIni = "",
-                       const std::string& appID = "123456789012345678", bool terminal = false)
+                       const std::string& appID = "123456789012345678", const Adjust& adjust = {})
     {
         dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=" + appID + "\nupdateTimer="
                                             + std::to_string(updateTimer) + "\nvitaTimeout=1000\n" + moreIni);
         testsupport::ProcessOptions options;
-        options.terminal = terminal;
         options.argv = {testsupport::bin_path("orvantel")};
         options.cwd = dir_.path();
         options.env = {{"XDG_RUNTIME_DIR", dir_.path()}, {"HOME", dir_.path()},
                        {"XDG_DATA_HOME", dir_.path() + "/data"}};
+        if (adjust)
+            adjust(options);
         program_ = std::make_unique<Process>(options);
     }
 
@@ -96,6 +103,7 @@ public:
     void set_title(const std::string& title) const { dir_.write_file("title", title + "\n"); }
 
     Process& program() { return *program_; }
+    HandheldSim& handheld() { return *handheld_; }
     discordtest::Sim& discord() { return *discord_; }
 
     // The SET_ACTIVITY requests the Discord stand-in has accepted so far.
@@ -390,7 +398,7 @@ TEST(Look, BadValuesWarnOnceBeforeTheFirstFrameAndFallBack)
     bridge.start_handheld();
     bridge.start_discord();
     bridge.start_program(300, "statusDisplay=member list\nimageURL=http://img.example/{titleId}.png\n",
-                         "123456789012345678", true);
+                         "123456789012345678", [](testsupport::ProcessOptions& options) { options.terminal = true; });
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
     const Event sent = bridge.last_request(playing("Some Game"));
     EXPECT_FALSE(activity(sent).HasMember("status_display_type"));
@@ -405,6 +413,94 @@ TEST(Look, BadValuesWarnOnceBeforeTheFirstFrameAndFallBack)
     const std::string output = bridge.program().output();
     EXPECT_EQ(output.rfind(warnings, 0), 0u) << output;
     EXPECT_EQ(testsupport::count_of(output, "Warning:"), 2u) << output;
+}
+
+// Where descriptor `fd` of process `pid` leads, as /proc shows it.
+std::string descriptor_target(int pid, int fd)
+{
+    char target[256];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t size = readlink(link.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : "(closed)";
+}
+
+TEST(Presence, StartedWithClosedStandardStreamsItPublishesAndStopsInOrder)
+{
+    Bridge bridge("127.0.7.6");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(100, "", "123456789012345678", [](testsupport::ProcessOptions& options) {
+        options.stdinFd = options.stdoutFd = options.stderrFd = testsupport::kClosed;
+    });
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    // Frames and messages go to the null device, not into a socket, pipe or
+    // event descriptor of the program's own that took a free number.
+    for (int fd = 0; fd < 3; ++fd)
+        EXPECT_EQ(descriptor_target(bridge.program().pid(), fd), "/dev/null") << "descriptor " << fd;
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+    EXPECT_FALSE(has_activity(bridge.activities().back())) << "the last request must be a clear";
+}
+
+TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
+{
+    // The reader may go while the screen stays as it is, or just before a
+    // frame that differs has to be written.
+    for (const bool screenChanges : {false, true}) {
+        SCOPED_TRACE(screenChanges ? "screen changes" : "screen unchanged");
+        Bridge bridge(screenChanges ? "127.0.7.8" : "127.0.7.7");
+        bridge.start_handheld();
+        bridge.start_discord();
+        int output[2];
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        bridge.start_program(100, "", "123456789012345678",
+                             [&](testsupport::ProcessOptions& options) { options.stdoutFd = output[1]; });
+        close(output[1]);
+        // As `orvantel | head -1`: one line is read, then the pipe is closed.
+        std::string line;
+        for (char c = 0; c != '\n' && read(output[0], &c, 1) == 1;)
+            line += c;
+        EXPECT_EQ(line, "Discord ID: 123456789012345678\n");
+        ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+        close(output[0]);
+        if (screenChanges)
+            bridge.stop_handheld();
+
+        EXPECT_EQ(bridge.program().wait_exit(), 0);
+        EXPECT_EQ(bridge.program().errors(), "Standard output closed, exiting gracefully...\nCleaning up...\n");
+        ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+        EXPECT_FALSE(has_activity(bridge.activities().back())) << "the last request must be a clear";
+    }
+}
+
+TEST(Presence, RecordSentInPiecesIsShownAndPublishedOnlyWhole)
+{
+    Bridge bridge("127.0.7.9");
+    // The first piece alone would make the title "So".
+    bridge.start_handheld({"--piece-size", "20", "--piece-gap", "40"});
+    bridge.start_discord();
+    bridge.start_program(100);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    // A few more connections, each in pieces.
+    const std::size_t seen = bridge.handheld().connections();
+    ASSERT_TRUE(bridge.handheld().wait_connections(seen + 3));
+
+    // Until the first record is in, the empty title is published (and left
+    // out of the request); from then on only the whole one, with one start.
+    const auto requests = bridge.activities();
+    const std::int64_t start = start_of(bridge.last_request(playing("Some Game")));
+    bool recordIn = false;
+    for (const auto& request : requests) {
+        recordIn = recordIn || playing("Some Game")(request);
+        if (!recordIn || !has_activity(request))
+            continue;
+        EXPECT_EQ(state_of(request), "Some Game") << discordtest::to_json(request);
+        EXPECT_EQ(start_of(request), start) << discordtest::to_json(request);
+    }
+    const std::string shown = bridge.program().output();
+    EXPECT_EQ(testsupport::count_of(shown, "Playing: "), testsupport::count_of(shown, "Playing: Some Game (ABCD12345)\n"))
+        << shown;
 }
 
 } // namespace

@@ -125,18 +125,27 @@ Process::Process(const ProcessOptions& options)
             fcntl(master, F_SETFD, FD_CLOEXEC);
         outFd = master;
     } else {
-        int out[2];
-        int err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        if ((!options.stdoutFd && pipe2(out, O_CLOEXEC) != 0) || (!options.stderrFd && pipe2(err, O_CLOEXEC) != 0))
             throw std::runtime_error("pipe failed");
+        // What each standard stream of the child becomes: a descriptor, or kClosed.
+        const int given[3] = {options.stdinFd.value_or(STDIN_FILENO), options.stdoutFd.value_or(out[1]),
+                              options.stderrFd.value_or(err[1])};
+        const bool closed[3] = {options.stdinFd == kClosed, options.stdoutFd == kClosed, options.stderrFd == kClosed};
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
+            for (int fd = 0; fd < 3; ++fd)
+                if (!closed[fd] && given[fd] != fd)
+                    dup2(given[fd], fd);
+            for (int fd = 0; fd < 3; ++fd)
+                if (closed[fd])
+                    close(fd);
             exec_child(options, argv.data(), envp.data());
         }
-        close(out[1]);
-        close(err[1]);
+        for (int fd : {out[1], err[1]})
+            if (fd >= 0)
+                close(fd);
         outFd = out[0];
         errFd = err[0];
     }
@@ -158,7 +167,7 @@ Process::~Process()
 void Process::collect(int outFd, int errFd)
 {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    int open = errFd >= 0 ? 2 : 1;
+    int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
     while (open > 0) {
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             break;

@@ -45,6 +45,10 @@ private:
 // The whole content of a file, or empty when it cannot be read.
 std::string read_file(const std::string& path);
 
+// For ProcessOptions' stream replacements: the child starts with that
+// standard stream closed.
+constexpr int kClosed = -1;
+
 struct ProcessOptions {
     std::vector<std::string> argv;           // argv[0] is the program's path
     std::string cwd;                         // empty: the test's own
@@ -54,10 +58,15 @@ struct ProcessOptions {
     // lookup (the host "NULL", say) fails at once instead of reaching the
     // machine's name server. Unix sockets still work; loopback does not.
     bool privateNetwork = false;
+    // Replacements for the child's standard input, output and error: a
+    // descriptor of the test's (it stays open in the test as well), or
+    // kClosed. Unset: input is the test's own, output and errors are
+    // collected. Not used with `terminal`.
+    std::optional<int> stdinFd, stdoutFd, stderrFd;
 };
 
 // A running child process. Standard output and standard error are collected
-// separately (on a pseudo-terminal both arrive as output). Destruction kills
+// separately (on a pseudo-terminal both arrive as output), unless replaced. Destruction kills
 // a child that still runs.
 class Process {
 public:

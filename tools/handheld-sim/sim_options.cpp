@@ -49,7 +49,8 @@ std::optional<SimOptions> parse_sim_options(const std::vector<std::string>& args
             continue;
         }
         if (name != "--listen" && name != "--port" && name != "--title" && name != "--title-id" && name != "--tag"
-            && name != "--delay" && name != "--short" && name != "--extra" && name != "--title-file") {
+            && name != "--delay" && name != "--short" && name != "--extra" && name != "--title-file"
+            && name != "--piece-size" && name != "--piece-gap") {
             error = "unknown option " + name;
             return std::nullopt;
         }
@@ -86,6 +87,14 @@ std::optional<SimOptions> parse_sim_options(const std::vector<std::string>& args
             const auto bytes = decimal_in(value, 1, static_cast<long>(kGameDataSize));
             valid = bytes.has_value();
             options.shortBytes = static_cast<std::size_t>(bytes.value_or(0));
+        } else if (name == "--piece-size") {
+            const auto bytes = decimal_in(value, 1, 65536);
+            valid = bytes.has_value();
+            options.pieceBytes = static_cast<std::size_t>(bytes.value_or(0));
+        } else if (name == "--piece-gap") {
+            const auto gap = decimal_in(value, 0, 3600 * 1000);
+            valid = gap.has_value();
+            options.pieceGapMs = gap.value_or(0);
         } else if (name == "--extra") {
             const auto bytes = decimal_in(value, 0, 65536);
             valid = bytes.has_value();
@@ -115,8 +124,11 @@ std::string sim_usage()
            "  --tag HEX          record tag (default CAFECAFE)\n"
            "  --delay MS         wait MS milliseconds before sending\n"
            "  --close            accept and close without sending\n"
-           "  --short N          send only the first N bytes of the record (1 to 148)\n"
+           "  --short N          send only the first N bytes of the record (1 to 148),\n"
+           "                     then close\n"
            "  --extra N          send N bytes more than the record (0 to 65536)\n"
+           "  --piece-size N     send in pieces of N bytes (1 to 65536)\n"
+           "  --piece-gap MS     wait MS milliseconds between pieces (default 40)\n"
            "  --help             show this text\n"
            "\n"
            "One line per connection on standard output. Ctrl-C stops it.\n";

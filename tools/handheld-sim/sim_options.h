@@ -17,8 +17,10 @@ struct SimOptions {
     std::uint32_t tag = kGameMagic;
     long delayMs = 0;      // before sending
     bool closeOnly = false; // accept and close without sending
-    std::optional<std::size_t> shortBytes; // send only this many bytes of the record
+    std::optional<std::size_t> shortBytes; // send only this many bytes of the record, then close
     std::size_t extraBytes = 0;            // send this many bytes after the record
+    std::size_t pieceBytes = 0;            // when set, send in writes of this many bytes
+    long pieceGapMs = 40;                  // between those writes
     bool help = false;
 };
 

@@ -81,21 +81,56 @@ private:
             finish("closed at once");
             return;
         }
-        asio::async_write(socket_, asio::buffer(payload_),
-            [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+        if (options_.pieceBytes > 0) {
+            // Each piece in a segment of its own.
+            asio::error_code ignored;
+            socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+        }
+        send_from(0);
+    }
+
+    void send_from(std::size_t offset)
+    {
+        const std::size_t left = payload_.size() - offset;
+        const std::size_t size = options_.pieceBytes > 0 ? std::min(options_.pieceBytes, left) : left;
+        asio::async_write(socket_, asio::buffer(payload_.data() + offset, size),
+            [self = shared_from_this(), next = offset + size](const asio::error_code& error, std::size_t) {
+                if (self->finished_)
+                    return;
                 if (error) {
                     self->finish("send failed: " + error.message());
                     return;
                 }
-                self->sentAt_ = std::chrono::steady_clock::now();
-                self->timer_.expires_after(kCloseWait);
-                self->timer_.async_wait([self](const asio::error_code& timerError) {
-                    if (!timerError)
-                        self->finish("client still connected after " + std::to_string(ms_since(self->sentAt_))
-                                     + " ms; closed");
+                if (next == self->payload_.size()) {
+                    self->sent();
+                    return;
+                }
+                if (next == self->options_.pieceBytes)
+                    self->wait_for_close();
+                self->timer_.expires_after(std::chrono::milliseconds(self->options_.pieceGapMs));
+                self->timer_.async_wait([self, next](const asio::error_code& timerError) {
+                    if (!timerError && !self->finished_)
+                        self->send_from(next);
                 });
-                self->wait_for_close();
             });
+    }
+
+    void sent()
+    {
+        if (options_.shortBytes) {
+            finish("closed after sending");
+            return;
+        }
+        sentAt_ = std::chrono::steady_clock::now();
+        allSent_ = true;
+        timer_.expires_after(kCloseWait);
+        timer_.async_wait([self = shared_from_this()](const asio::error_code& timerError) {
+            if (!timerError)
+                self->finish("client still connected after " + std::to_string(ms_since(self->sentAt_)) + " ms; closed");
+        });
+        // Sent in pieces, the wait began with the first.
+        if (options_.pieceBytes == 0 || options_.pieceBytes >= payload_.size())
+            wait_for_close();
     }
 
     // Reads and discards until the client closes; the timer bounds the wait.
@@ -109,7 +144,8 @@ private:
                     self->wait_for_close();
                     return;
                 }
-                self->finish("client closed after " + std::to_string(ms_since(self->sentAt_)) + " ms");
+                self->finish(self->allSent_ ? "client closed after " + std::to_string(ms_since(self->sentAt_)) + " ms"
+                                            : std::string("client closed before all was sent"));
             });
     }
 
@@ -133,6 +169,7 @@ private:
     std::vector<char> payload_;
     char discard_[256];
     std::chrono::steady_clock::time_point sentAt_;
+    bool allSent_ = false;
     bool finished_ = false;
 };
 

@@ -1,0 +1,35 @@
+#include "platform/standard_streams.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+bool prepare_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open takes the lowest free number: `fd`, as the ones below are open.
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                close(opened);
+            return false;
+        }
+    }
+    // EPIPE instead of SIGPIPE: the status screen notices the lost reader
+    // and stops in order.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool stdout_reader_gone()
+{
+    // A pipe without reader polls as an error, a socket whose peer has
+    // closed as a hang-up; neither waits.
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}

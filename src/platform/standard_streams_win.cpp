@@ -1,0 +1,15 @@
+#include "platform/standard_streams.h"
+
+// Windows gives sockets, pipes and events handles of their own, never the
+// C runtime's stream numbers, and a write to a pipe without reader fails
+// without a signal: nothing to prepare.
+bool prepare_standard_streams()
+{
+    return true;
+}
+
+// Writes to a pipe whose reader has gone just fail; the program runs on.
+bool stdout_reader_gone()
+{
+    return false;
+}
