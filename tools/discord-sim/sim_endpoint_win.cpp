@@ -47,6 +47,19 @@ std::string error_text(DWORD code)
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
+// True when a server has pipe `name`: it accepts a client, or every one of
+// its instances is taken. FILE_FLAG_FIRST_PIPE_INSTANCE would say so too,
+// but wine does not enforce it.
+bool someone_serves(const std::wstring& name)
+{
+    const HANDLE probe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return true;
+    }
+    return GetLastError() == ERROR_PIPE_BUSY;
+}
+
 DWORD to_timeout(std::optional<std::chrono::milliseconds> limit)
 {
     if (!limit)
@@ -206,13 +219,14 @@ bool SimEndpoint::listen(const std::string& name)
     }
     // The name is taken byte by byte, as the client's pipe names are ASCII.
     impl_->name.assign(name.begin(), name.end());
+    // A pipe vanishes with its last server, so none is ever left behind to
+    // replace: a name that exists is another server's.
     DWORD error = 0;
-    impl_->waiting = impl_->offer(true, error);
+    if (!someone_serves(impl_->name))
+        impl_->waiting = impl_->offer(true, error);
     if (impl_->waiting)
         return true;
-    // Another server's instance holds the name. A pipe vanishes with its
-    // last server, so none is ever left behind to replace.
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
+    if (error == 0 || error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
         std::fprintf(stderr, "orvantel-discord-sim: %s is in use by a running Discord client or stand-in\n", shown);
     else
         std::fprintf(stderr, "orvantel-discord-sim: cannot listen on %s: %s\n", shown, error_text(error).c_str());
