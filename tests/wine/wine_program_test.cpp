@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -351,12 +350,13 @@ TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
 
     // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
     // libwinpthread) are linked in, and the debug sections are gone.
-    const std::regex dllName("DLL Name: (\\S+)");
     for (const char* program : {"orvantel.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
-        const std::string imports = output_of({environment("OBJDUMP"), "-p", dir + "/" + program});
+        std::istringstream imports(output_of({environment("OBJDUMP"), "-p", dir + "/" + program}));
         std::set<std::string> dlls;
-        for (std::sregex_iterator it(imports.begin(), imports.end(), dllName), end; it != end; ++it)
-            dlls.insert((*it)[1]);
+        const std::string label = "DLL Name: ";
+        for (std::string line; std::getline(imports, line);)
+            if (const auto at = line.find(label); at != std::string::npos)
+                dlls.insert(line.substr(at + label.size()));
         EXPECT_FALSE(dlls.empty()) << program;
         for (const std::string& dll : dlls)
             EXPECT_TRUE(dll.rfind("lib", 0) != 0) << program << " needs " << dll;

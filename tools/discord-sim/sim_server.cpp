@@ -90,8 +90,10 @@ void SimServer::run()
         std::optional<std::chrono::milliseconds> limit;
         for (auto& [id, client] : clients_) {
             if (client.partial) {
+                // Rounded up: a wait that ends short of the limit would be
+                // followed by zero-length waits until it, a short spin.
                 const auto left = std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::ceil<std::chrono::milliseconds>(
                         client.partialSince + kPartialFrameLimit - Clock::now()));
                 limit = limit ? std::min(*limit, left) : left;
             }
