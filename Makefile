@@ -27,7 +27,18 @@ endef
 FUZZ_SECONDS ?= 60
 FUZZ_DIR ?= build/fuzz
 
-.PHONY: all build deps test demo run install package
+# The Windows build: cross-compiled with mingw-w64 into build/windows, with
+# the zip build/windows/orvantel-<version>-win64.zip. INIH_SOURCE names a
+# local copy of the inih r55 release, which Windows compiles from source;
+# unset, the release is downloaded from inih's repository.
+WINDOWS_DIR := build/windows
+INIH_SOURCE ?=
+# windows_build(extra cmake flags)
+define windows_build
+	$(call configure_and_build,$(WINDOWS_DIR),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DORVANTEL_WERROR=ON -DINIH_SOURCE=$(if $(INIH_SOURCE),$(abspath $(INIH_SOURCE))) $(1))
+endef
+
+.PHONY: all build deps test demo run install package windows
 .PHONY: fuzz bench
 
 all: build
@@ -43,6 +54,11 @@ test: deps
 	$(call test_build,build/asan,address)
 	$(call test_build,build/tsan,thread)
 	$(call fuzz_run,5)
+	$(call windows_build,-DORVANTEL_HOST_BIN_DIR=$(CURDIR)/build/bin)
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+
+windows: deps
+	$(call windows_build,)
 
 fuzz: deps
 	$(call fuzz_run,$(FUZZ_SECONDS))

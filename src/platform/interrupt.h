@@ -17,8 +17,13 @@
 // Ctrl-C, say) ends the process at once by that signal's default action.
 // The destructor wakes and joins the thread.
 //
-// On Windows the C runtime runs console signal handlers on a thread of their
-// own, so signalHandler is installed directly.
+// On Windows the constructor installs a console control handler, which
+// Windows runs on a thread of its own for each event; an event before
+// start() is held until then. Ctrl+C and Ctrl+Break stop in order as SIGINT
+// does, and a second one ends the process at once. Closing the console,
+// logging off and shutting down stop in order too, and the handler holds
+// Windows back (for at most 5 s) until the destructor reports main's stop
+// done, since Windows ends the process as soon as the handler returns.
 class InterruptWatcher {
 public:
     InterruptWatcher();

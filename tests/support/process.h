@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace testsupport {
 
 using namespace std::chrono_literals;
@@ -24,26 +26,6 @@ constexpr std::chrono::milliseconds kDeadline = 20s;
 
 // Path of an executable built into the build tree's bin/ directory.
 std::string bin_path(const std::string& name);
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it on destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes `text` to path()/name, creating or replacing it.
-    std::string write_file(const std::string& name, const std::string& text) const;
-
-private:
-    std::string path_;
-};
-
-// The whole content of a file, or empty when it cannot be read.
-std::string read_file(const std::string& path);
 
 // For ProcessOptions' stream replacements: the child starts with that
 // standard stream closed.

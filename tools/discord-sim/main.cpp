@@ -1,13 +1,10 @@
 // orvantel-discord-sim: a strict stand-in for the Discord desktop client's
 // Rich Presence IPC, for users without Discord and for tests.
 
-#include <csignal>
 #include <cstdio>
 
-#include <signal.h>
-#include <sys/signalfd.h>
-
 #include "event_log.h"
+#include "sim_endpoint.h"
 #include "sim_options.h"
 #include "sim_server.h"
 
@@ -24,24 +21,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The stop signals are read from a descriptor in the server's poll loop
-    // rather than run as a handler, so none can slip in unnoticed between
-    // two polls.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-    if (stopFd < 0) {
+    SimEndpoint endpoint;
+    if (!endpoint.watch_stop_requests()) {
         std::fprintf(stderr, "orvantel-discord-sim: cannot watch for stop signals\n");
         return 1;
     }
-    std::signal(SIGPIPE, SIG_IGN);
-
-    SimServer server(*options, log);
+    SimServer server(*options, log, endpoint);
     if (!server.listen())
         return 1;
-    server.run(stopFd);
+    server.run();
     return 0;
 }

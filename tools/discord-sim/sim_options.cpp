@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/terminal_text.h"
-#include "socket_discovery.h"
+#include "sim_endpoint.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --socket PATH        listen on PATH (default: discord-ipc-0 in the first of\n"
-    "                       $XDG_RUNTIME_DIR, $TMPDIR, $TMP, $TEMP that is set, else /tmp)\n"
+    "                       $XDG_RUNTIME_DIR, $TMPDIR, $TMP, $TEMP that is set, else /tmp;\n"
+    "                       on Windows a pipe name, default \\\\.\\pipe\\discord-ipc-0)\n"
     "  --user NAME          user name reported to clients (default: alex)\n"
     "  --user-id ID         user id reported to clients (default: 123456789012345678)\n"
     "  --discriminator D    discriminator reported to clients (default: 0)\n"
@@ -70,15 +70,10 @@ bool parse_code(const char* text, int& code)
 
 } // namespace
 
-std::string default_socket_path()
-{
-    return discord_ipc::ipc_base_dir(std::getenv) + "/discord-ipc-0";
-}
-
 std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
 {
     SimOptions options;
-    options.socketPath = default_socket_path();
+    options.socketPath = default_endpoint_name();
     help = false;
     auto fail = [](const std::string& why) {
         std::fprintf(stderr, "orvantel-discord-sim: %s\n\n%s", terminal_safe(why).c_str(), kUsage);

@@ -22,6 +22,3 @@ struct SimOptions {
 // The options, or nothing after printing the usage to standard error.
 // Sets `help` for --help (the usage goes to standard output then).
 std::optional<SimOptions> parse_options(int argc, char** argv, bool& help);
-
-// The socket path used without --socket.
-std::string default_socket_path();

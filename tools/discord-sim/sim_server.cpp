@@ -1,15 +1,8 @@
 #include "sim_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -31,7 +24,7 @@ using Writer = EventLog::Writer;
 // A frame still incomplete after this long has a length header that does
 // not match what was sent.
 constexpr auto kPartialFrameLimit = std::chrono::seconds(1);
-constexpr int kWriteLimitMs = 1000;
+constexpr std::chrono::milliseconds kWriteLimit{1000};
 
 void say(const std::string& line)
 {
@@ -66,27 +59,6 @@ int64_t unix_seconds()
         .count();
 }
 
-bool make_address(const std::string& path, sockaddr_un& address)
-{
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// True when a server accepts connections on `path`.
-bool someone_listens(const sockaddr_un& address)
-{
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    const bool listening = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return listening;
-}
-
 void add_client(Writer& writer, int id)
 {
     writer.Key("client");
@@ -95,106 +67,66 @@ void add_client(Writer& writer, int id)
 
 } // namespace
 
-SimServer::SimServer(const SimOptions& options, EventLog& log) : options_(options), log_(log) {}
-
-SimServer::~SimServer()
+SimServer::SimServer(const SimOptions& options, EventLog& log, SimEndpoint& endpoint)
+    : options_(options), log_(log), endpoint_(endpoint)
 {
-    for (auto& [id, client] : clients_)
-        close(client.fd);
-    if (listenFd_ >= 0)
-        close(listenFd_);
-    if (ownsSocketFile_)
-        unlink(options_.socketPath.c_str());
 }
 
 bool SimServer::listen()
 {
     const std::string& path = options_.socketPath;
-    const std::string shown = terminal_safe(path);
-    sockaddr_un address;
-    if (!make_address(path, address)) {
-        std::fprintf(stderr, "orvantel-discord-sim: socket path too long: %s\n", shown.c_str());
+    if (!endpoint_.listen(path))
         return false;
-    }
-    struct stat existing;
-    if (lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            std::fprintf(stderr, "orvantel-discord-sim: %s exists and is not a socket\n", shown.c_str());
-            return false;
-        }
-        if (someone_listens(address)) {
-            std::fprintf(stderr, "orvantel-discord-sim: %s is in use by a running Discord client or stand-in\n",
-                         shown.c_str());
-            return false;
-        }
-        unlink(path.c_str()); // stale: its server is gone
-    }
-    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        std::fprintf(stderr, "orvantel-discord-sim: cannot listen on %s: %s\n", shown.c_str(), std::strerror(errno));
-        return false;
-    }
-    ownsSocketFile_ = true;
-    if (::listen(listenFd_, 16) != 0) {
-        std::fprintf(stderr, "orvantel-discord-sim: cannot listen on %s: %s\n", shown.c_str(), std::strerror(errno));
-        return false;
-    }
-    say("listening on " + shown);
+    say("listening on " + terminal_safe(path));
     log_.write("listening", [&](Writer& w) { put_string(w, "socket", discord_ipc::valid_utf8(path)); });
     return true;
 }
 
-void SimServer::run(int stopFd)
+void SimServer::run()
 {
     for (;;) {
-        std::vector<pollfd> fds = {{stopFd, POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        std::vector<int> ids;
-        int timeoutMs = -1; // nothing to time: only a byte or a stop wakes the loop
+        // Nothing to time but incomplete frames: only bytes or a stop wake
+        // the loop otherwise.
+        std::optional<std::chrono::milliseconds> limit;
         for (auto& [id, client] : clients_) {
-            fds.push_back({client.fd, POLLIN, 0});
-            ids.push_back(id);
             if (client.partial) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    client.partialSince + kPartialFrameLimit - Clock::now());
-                const int ms = static_cast<int>(std::max<long long>(0, left.count()));
-                timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+                // Rounded up: a wait that ends short of the limit would be
+                // followed by zero-length waits until it, a short spin.
+                const auto left = std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(
+                        client.partialSince + kPartialFrameLimit - Clock::now()));
+                limit = limit ? std::min(*limit, left) : left;
             }
         }
-        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+        const SimEndpoint::Ready ready = endpoint_.wait(limit);
+        if (ready.stop)
             return;
-        if (fds[0].revents)
-            return;
-        if (fds[1].revents & POLLIN)
-            accept_client();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            Client& client = clients_.at(ids[i]);
+        for (int id : ready.connected)
+            accept_client(id);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            const int id = it->first;
+            Client& client = (it++)->second;
             bool keep = true;
-            if (fds[i + 2].revents)
-                keep = serve(ids[i], client);
+            if (std::find(ready.readable.begin(), ready.readable.end(), id) != ready.readable.end())
+                keep = serve(id, client);
             else if (client.partial && Clock::now() - client.partialSince >= kPartialFrameLimit)
-                keep = close_with(ids[i], client, 1003, "data size does not match what was received");
+                keep = close_with(id, client, 1003, "data size does not match what was received");
             if (!keep)
-                drop(ids[i], client);
+                drop(id, client);
         }
     }
 }
 
-void SimServer::accept_client()
+void SimServer::accept_client(int id)
 {
-    const int fd = accept(listenFd_, nullptr, nullptr);
-    if (fd < 0)
-        return;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    const int id = nextId_++;
-    clients_[id].fd = fd;
+    clients_[id].id = id;
     say("client " + std::to_string(id) + " connected");
     log_.write("connected", [&](Writer& w) { add_client(w, id); });
 }
 
 void SimServer::drop(int id, Client& client)
 {
-    close(client.fd);
+    endpoint_.close(client.id);
     if (client.showing)
         say("no activity");
     say("client " + std::to_string(id) + " disconnected");
@@ -205,8 +137,8 @@ void SimServer::drop(int id, Client& client)
 bool SimServer::serve(int id, Client& client)
 {
     char buffer[64 * 1024];
-    const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    const long got = endpoint_.read(client.id, buffer, sizeof buffer);
+    if (got == SimEndpoint::kNothingYet)
         return true;
     if (got <= 0)
         return false;
@@ -441,21 +373,7 @@ bool SimServer::send(Client& client, Opcode opcode, const std::string& payload)
 // Sends all of `bytes`, waiting a bounded time for a client that reads slowly.
 bool SimServer::send_raw(Client& client, const std::string& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(client.fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent > 0) {
-            done += static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR)
-            continue;
-        pollfd writable{client.fd, POLLOUT, 0};
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && poll(&writable, 1, kWriteLimitMs) > 0)
-            continue;
-        return false;
-    }
-    return true;
+    return endpoint_.write(client.id, bytes, kWriteLimit);
 }
 
 bool SimServer::close_with(int id, Client& client, int code, const std::string& message)

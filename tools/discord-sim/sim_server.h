@@ -1,8 +1,8 @@
 #pragma once
 
-// The stand-in Discord: a Unix socket server speaking the client side's IPC,
-// single-threaded around one poll loop. Any number of clients may connect;
-// each is handled on its own.
+// The stand-in Discord: a server speaking the Discord client's side of the
+// IPC on a SimEndpoint, single-threaded around one wait loop. Any number of
+// clients may connect; each is handled on its own.
 
 #include <chrono>
 #include <map>
@@ -11,26 +11,25 @@
 
 #include "event_log.h"
 #include "frame_codec.h"
+#include "sim_endpoint.h"
 #include "sim_options.h"
 
 class SimServer {
 public:
-    SimServer(const SimOptions& options, EventLog& log);
-    ~SimServer();
+    SimServer(const SimOptions& options, EventLog& log, SimEndpoint& endpoint);
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
-    // Creates the socket, replacing a stale socket file; on failure prints
-    // why to standard error and returns false.
+    // Listens on the endpoint; on failure prints why to standard error and
+    // returns false.
     bool listen();
 
-    // Serves until `stopFd` becomes readable; then closes every connection
-    // and removes the socket file.
-    void run(int stopFd);
+    // Serves until the endpoint reports a stop request.
+    void run();
 
 private:
     struct Client {
-        int fd;
+        int id; // the endpoint's connection
         discord_ipc::FrameDecoder decoder;
         bool handshaken = false;
         bool showing = false;          // an activity is shown for this client
@@ -40,7 +39,7 @@ private:
         bool partial = false;
     };
 
-    void accept_client();
+    void accept_client(int id);
     // Reads from client `id`; false when it is to be dropped.
     bool serve(int id, Client& client);
     bool handle_frame(int id, Client& client, const discord_ipc::Frame& frame);
@@ -55,8 +54,6 @@ private:
 
     const SimOptions& options_;
     EventLog& log_;
-    int listenFd_ = -1;
-    bool ownsSocketFile_ = false;
-    int nextId_ = 1;
+    SimEndpoint& endpoint_;
     std::map<int, Client> clients_;
 };

@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "process_id.h"
 #include "registration.h"
 #include "reply_reader.h"
 #include "request_json.h"
@@ -22,18 +17,9 @@ using Clock = std::chrono::steady_clock;
 // A connected, idle thread still wakes now and then; wake() ends it sooner.
 constexpr std::chrono::seconds kIdleWait{60};
 
-int64_t current_pid()
-{
-#ifdef _WIN32
-    return static_cast<int64_t>(GetCurrentProcessId());
-#else
-    return static_cast<int64_t>(getpid());
-#endif
-}
-
 uint32_t backoff_seed()
 {
-    return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_pid());
+    return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_process_id());
 }
 
 // Rounded up: a wait that ended a fraction of a millisecond early would be
@@ -211,7 +197,7 @@ bool IpcClient::handle_frame(const Frame& frame, bool& ready)
 
 bool IpcClient::send_presence(const Pending& pending)
 {
-    const std::string payload = set_activity_json(pending.presence, current_pid(), ++nonce_);
+    const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
     limiter_.record(Clock::now());
     sentVersion_ = pending.version;
     return transport_.write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);

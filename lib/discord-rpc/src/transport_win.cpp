@@ -1,41 +1,29 @@
 // Windows: the Discord client's named pipes \\?\pipe\discord-ipc-0..9,
-// opened for overlapped I/O so that a wait covers both the pipe and wake().
-#ifdef _WIN32
+// opened for overlapped I/O so that one wait covers both the pipe and wake().
 
 #include "transport.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace discord_ipc {
 
-struct Transport::Impl {
-    HANDLE pipe = INVALID_HANDLE_VALUE;
-    HANDLE wakeEvent = nullptr;
-    HANDLE readEvent = nullptr;
-    OVERLAPPED pendingRead{};
-    bool readPending = false;
-    char readByte = 0;      // the first byte of a read started by wait()
-    bool haveReadByte = false;
-    bool broken = false;    // a read failed: the pipe is closed or lost
-};
-
 namespace {
 
+constexpr int kPipeCount = 10;
+constexpr DWORD kInboxSize = 16 * 1024;
+
+// Never waits: a missing pipe and a busy one (every instance taken by
+// other clients) both mean "try the next index". The server may only
+// identify this process, not act as it.
 HANDLE open_pipe(int index)
 {
     const std::wstring name = L"\\\\?\\pipe\\discord-ipc-" + std::to_wstring(index);
-    for (int tries = 0; tries < 2; ++tries) {
-        HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OVERLAPPED, nullptr);
-        if (pipe != INVALID_HANDLE_VALUE)
-            return pipe;
-        if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(name.c_str(), 1000))
-            break;
-    }
-    return INVALID_HANDLE_VALUE;
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
 }
 
 DWORD to_timeout(std::chrono::milliseconds limit)
@@ -45,25 +33,76 @@ DWORD to_timeout(std::chrono::milliseconds limit)
 
 } // namespace
 
+// One overlapped read is kept going into `inbox` while the pipe is open:
+// wait() waits on its event beside the wake-up event, and read_some() hands
+// out what it brought.
+struct Transport::Impl {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE wakeEvent = nullptr;  // auto-reset: one wake() ends one wait()
+    HANDLE readEvent = nullptr;  // manual-reset, set when the read completes
+    HANDLE writeEvent = nullptr;
+    OVERLAPPED read{};
+    bool reading = false;        // `read` is in flight
+    char inbox[kInboxSize];
+    DWORD inboxStart = 0;
+    DWORD inboxEnd = 0;          // bytes of the last read not yet handed out
+    bool ended = false;          // the read failed: the pipe is closed or lost
+
+    // Starts the next read unless one is in flight, bytes are waiting or the
+    // pipe has ended.
+    void start_read()
+    {
+        if (reading || ended || inboxStart < inboxEnd)
+            return;
+        read = OVERLAPPED{};
+        read.hEvent = readEvent;
+        ResetEvent(readEvent);
+        inboxStart = inboxEnd = 0;
+        // Completed at once or pending, the event is set when it is done.
+        if (ReadFile(pipe, inbox, kInboxSize, nullptr, &read) || GetLastError() == ERROR_IO_PENDING)
+            reading = true;
+        else
+            ended = true;
+    }
+
+    // Collects a finished read without waiting; false while it is in flight.
+    bool finish_read()
+    {
+        if (!reading)
+            return true;
+        DWORD got = 0;
+        if (!GetOverlappedResult(pipe, &read, &got, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                return false;
+            ended = true;
+        }
+        reading = false;
+        inboxEnd = got;
+        return true;
+    }
+};
+
 Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     impl_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     impl_->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    impl_->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 Transport::~Transport()
 {
     close();
-    if (impl_->wakeEvent)
-        CloseHandle(impl_->wakeEvent);
-    if (impl_->readEvent)
-        CloseHandle(impl_->readEvent);
+    for (HANDLE event : {impl_->wakeEvent, impl_->readEvent, impl_->writeEvent})
+        if (event)
+            CloseHandle(event);
 }
 
 bool Transport::open()
 {
     close();
-    for (int index = 0; index < 10; ++index) {
+    if (!impl_->readEvent || !impl_->writeEvent)
+        return false;
+    for (int index = 0; index < kPipeCount; ++index) {
         impl_->pipe = open_pipe(index);
         if (impl_->pipe != INVALID_HANDLE_VALUE)
             return true;
@@ -75,14 +114,16 @@ void Transport::close()
 {
     if (impl_->pipe == INVALID_HANDLE_VALUE)
         return;
-    if (impl_->readPending) {
-        CancelIoEx(impl_->pipe, &impl_->pendingRead);
+    if (impl_->reading) {
+        // A cancelled read completes at once; its buffer must not be reused
+        // before it has.
+        CancelIoEx(impl_->pipe, &impl_->read);
         DWORD ignored;
-        GetOverlappedResult(impl_->pipe, &impl_->pendingRead, &ignored, TRUE);
-        impl_->readPending = false;
+        GetOverlappedResult(impl_->pipe, &impl_->read, &ignored, TRUE);
+        impl_->reading = false;
     }
-    impl_->haveReadByte = false;
-    impl_->broken = false;
+    impl_->inboxStart = impl_->inboxEnd = 0;
+    impl_->ended = false;
     CloseHandle(impl_->pipe);
     impl_->pipe = INVALID_HANDLE_VALUE;
 }
@@ -92,44 +133,36 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
     if (impl_->pipe == INVALID_HANDLE_VALUE)
         return false;
     OVERLAPPED write{};
-    write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!write.hEvent)
-        return false;
+    write.hEvent = impl_->writeEvent;
+    ResetEvent(impl_->writeEvent);
     DWORD written = 0;
-    bool done = WriteFile(impl_->pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &write) != 0;
-    if (!done && GetLastError() == ERROR_IO_PENDING) {
-        if (WaitForSingleObject(write.hEvent, to_timeout(limit)) != WAIT_OBJECT_0)
-            CancelIoEx(impl_->pipe, &write);
-        done = GetOverlappedResult(impl_->pipe, &write, &written, TRUE) != 0;
-    }
-    CloseHandle(write.hEvent);
+    if (!WriteFile(impl_->pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &write)
+        && GetLastError() != ERROR_IO_PENDING)
+        return false;
+    if (WaitForSingleObject(impl_->writeEvent, to_timeout(limit)) != WAIT_OBJECT_0)
+        CancelIoEx(impl_->pipe, &write);
+    // After a cancel this returns as soon as the write has ended.
+    const bool done = GetOverlappedResult(impl_->pipe, &write, &written, TRUE) != 0;
     return done && written == bytes.size();
 }
 
 long Transport::read_some(char* buffer, std::size_t size)
 {
-    if (impl_->pipe == INVALID_HANDLE_VALUE || size == 0)
+    if (impl_->pipe == INVALID_HANDLE_VALUE)
         return -1;
-    if (impl_->broken)
-        return 0;
-    if (!impl_->haveReadByte)
+    if (!impl_->finish_read())
         return kNothingYet;
-    buffer[0] = impl_->readByte;
-    impl_->haveReadByte = false;
-    long count = 1;
-    // The rest of what is there, without blocking.
-    DWORD available = 0;
-    if (PeekNamedPipe(impl_->pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-        DWORD got = 0;
-        OVERLAPPED read{};
-        read.hEvent = impl_->readEvent;
-        ResetEvent(impl_->readEvent);
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(available, size - 1));
-        if (ReadFile(impl_->pipe, buffer + 1, want, &got, &read)
-            || (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(impl_->pipe, &read, &got, TRUE)))
-            count += static_cast<long>(got);
+    if (impl_->inboxStart == impl_->inboxEnd) {
+        if (impl_->ended)
+            return 0;
+        impl_->start_read();
+        return kNothingYet;
     }
-    return count;
+    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(size, impl_->inboxEnd - impl_->inboxStart));
+    std::memcpy(buffer, impl_->inbox + impl_->inboxStart, count);
+    impl_->inboxStart += count;
+    impl_->start_read();
+    return static_cast<long>(count);
 }
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
@@ -137,37 +170,20 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
     HANDLE handles[2] = {impl_->wakeEvent, impl_->readEvent};
     DWORD count = 1;
     if (impl_->pipe != INVALID_HANDLE_VALUE) {
-        if (impl_->haveReadByte)
+        impl_->start_read();
+        // Bytes not yet handed out, or the end, are readable without waiting.
+        if (!impl_->reading)
             return WaitResult::Readable;
-        // A one-byte overlapped read signals that data (or the end) is there.
-        if (!impl_->readPending) {
-            impl_->pendingRead = OVERLAPPED{};
-            impl_->pendingRead.hEvent = impl_->readEvent;
-            ResetEvent(impl_->readEvent);
-            DWORD got = 0;
-            if (ReadFile(impl_->pipe, &impl_->readByte, 1, &got, &impl_->pendingRead)) {
-                impl_->haveReadByte = got == 1;
-                impl_->broken = got != 1;
-                return WaitResult::Readable;
-            }
-            if (GetLastError() != ERROR_IO_PENDING) {
-                impl_->broken = true;
-                return WaitResult::Readable; // the following read reports the end
-            }
-            impl_->readPending = true;
-        }
         count = 2;
     }
     const DWORD which = WaitForMultipleObjects(count, handles, FALSE, to_timeout(limit));
     if (which == WAIT_OBJECT_0)
         return WaitResult::Woken;
-    if (which == WAIT_OBJECT_0 + 1) {
-        DWORD got = 0;
-        impl_->readPending = false;
-        impl_->haveReadByte = GetOverlappedResult(impl_->pipe, &impl_->pendingRead, &got, FALSE) && got == 1;
-        impl_->broken = !impl_->haveReadByte;
+    if (which == WAIT_OBJECT_0 + 1)
         return WaitResult::Readable;
-    }
+    // Without its events the thread still sleeps rather than spins.
+    if (which == WAIT_FAILED)
+        Sleep(to_timeout(limit));
     return WaitResult::TimedOut;
 }
 
@@ -177,5 +193,3 @@ void Transport::wake()
 }
 
 } // namespace discord_ipc
-
-#endif

@@ -1,0 +1,368 @@
+// The Windows programs, as the zip ships them, under wine: orvantel.exe
+// between the Linux stand-in handheld on loopback and the Windows stand-in
+// Discord on its named pipe. Run by the Windows build's tests, which set
+// WINE, WINEPREFIX (with a running wine server), ORVANTEL_WINDOWS_DIR (the
+// unpacked zip) and OBJDUMP (the cross objdump).
+
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <rapidjson/document.h>
+
+#include "handheld/stand_ins.h"
+#include "support/process.h"
+
+namespace {
+
+using handheldtest::HandheldSim;
+using testsupport::Process;
+using testsupport::TempDir;
+using Event = rapidjson::Document;
+using namespace std::chrono_literals;
+
+// Discord accepts 5 activity updates per 20 s; a wine process also takes a
+// moment to start.
+constexpr auto kLongDeadline = 60s;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set: run this through the Windows build's ctest");
+    return value;
+}
+
+std::string windows_program(const std::string& name)
+{
+    return environment("ORVANTEL_WINDOWS_DIR") + "/" + name;
+}
+
+// A Linux path as Windows programs under wine reach it: drive Z: is /.
+std::string wine_path(const std::string& path)
+{
+    return "Z:" + path;
+}
+
+testsupport::ProcessOptions under_wine(const std::string& program, const std::vector<std::string>& args,
+                                       const std::string& cwd = {})
+{
+    testsupport::ProcessOptions options;
+    options.argv = {environment("WINE"), windows_program(program)};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    return options;
+}
+
+// Everything `argv` writes to standard output, after it has ended with 0.
+std::string output_of(const std::vector<std::string>& argv)
+{
+    testsupport::ProcessOptions options;
+    options.argv = argv;
+    Process process(options);
+    const auto status = process.wait_exit();
+    EXPECT_EQ(status, 0) << argv[0] << ": " << process.errors();
+    return process.output();
+}
+
+// The stand-in Discord under wine, with its --log read back as JSON events.
+class WineDiscord {
+public:
+    explicit WineDiscord(const std::string& dir, const std::vector<std::string>& args = {})
+        : log_(dir + "/discord.log")
+    {
+        std::vector<std::string> all = {"--log", wine_path(log_)};
+        all.insert(all.end(), args.begin(), args.end());
+        process = std::make_unique<Process>(under_wine("orvantel-discord-sim.exe", all));
+    }
+
+    bool listening() { return process->wait_output_contains("listening on \\\\.\\pipe\\discord-ipc-0"); }
+
+    std::vector<Event> events(const std::string& name) const
+    {
+        std::vector<Event> found;
+        std::istringstream lines(testsupport::read_file(log_));
+        for (std::string line; std::getline(lines, line);) {
+            Event event;
+            event.Parse(line.c_str());
+            if (!event.HasParseError() && event.IsObject() && event.HasMember("event") && event["event"] == name.c_str())
+                found.push_back(std::move(event));
+        }
+        return found;
+    }
+
+    // Waits for a SET_ACTIVITY after the first `after` that satisfies `matches`.
+    bool wait_request(std::size_t after, const std::function<bool(const Event&)>& matches)
+    {
+        return testsupport::wait_until([&] {
+            const auto requests = events("set_activity");
+            for (std::size_t i = after; i < requests.size(); ++i)
+                if (matches(requests[i]))
+                    return true;
+            return false;
+        }, kLongDeadline);
+    }
+
+    std::unique_ptr<Process> process;
+
+private:
+    std::string log_;
+};
+
+bool has_activity(const Event& event)
+{
+    return event["args"].HasMember("activity");
+}
+
+std::function<bool(const Event&)> playing(const std::string& title)
+{
+    return [title](const Event& event) {
+        return has_activity(event) && event["args"]["activity"].HasMember("state")
+            && event["args"]["activity"]["state"] == title.c_str();
+    };
+}
+
+bool is_clear(const Event& event)
+{
+    return !has_activity(event);
+}
+
+// One run: the Linux stand-in handheld on `address`, the Windows stand-in
+// Discord, and orvantel.exe in a folder of its own with an orvantel.ini
+// written as a Windows editor would (CRLF).
+class Bridge {
+public:
+    Bridge(std::string address, std::string appID, const std::vector<std::string>& handheldArgs = {})
+        : address_(std::move(address)), appID_(std::move(appID))
+    {
+        handheld = std::make_unique<HandheldSim>(address_, handheldArgs);
+        discord = std::make_unique<WineDiscord>(dir_.path());
+    }
+
+    bool start()
+    {
+        if (!handheld->listening() || !discord->listening())
+            return false;
+        dir_.write_file("orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID_
+                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n");
+        program = std::make_unique<Process>(under_wine("orvantel.exe", {}, dir_.path()));
+        return true;
+    }
+
+    std::unique_ptr<HandheldSim> handheld;
+    std::unique_ptr<WineDiscord> discord;
+    std::unique_ptr<Process> program;
+
+private:
+    std::string address_;
+    std::string appID_;
+    TempDir dir_;
+};
+
+TEST(WindowsProgram, ShowsAndPublishesTheGameRegistersAndClearsOnCtrlC)
+{
+    Bridge bridge("127.0.9.1", "4242424201");
+    const auto before = static_cast<std::int64_t>(std::time(nullptr));
+    ASSERT_TRUE(bridge.start());
+
+    // The screen, line by line, with the console's CRLF line ends.
+    EXPECT_TRUE(bridge.program->wait_output_contains(
+        "Discord ID: 4242424201\r\nDiscord user: alex(#0) 123456789012345678\r\n"
+        "PS Vita: connected to 127.0.9.1:51966\r\nPlaying: Some Game (ABCD12345)\r\n", kLongDeadline))
+        << bridge.program->output();
+
+    ASSERT_TRUE(bridge.discord->wait_request(0, playing("Some Game")));
+    const auto after = static_cast<std::int64_t>(std::time(nullptr));
+    const auto requests = bridge.discord->events("set_activity");
+    const Event& sent = *std::find_if(requests.begin(), requests.end(), playing("Some Game"));
+    const auto& shown = sent["args"]["activity"];
+    EXPECT_EQ(std::string(shown["assets"]["large_image"].GetString()), "abcd12345");
+    EXPECT_GE(shown["timestamps"]["start"].GetInt64(), before);
+    EXPECT_LE(shown["timestamps"]["start"].GetInt64(), after);
+    EXPECT_TRUE(sent["accepted"].GetBool());
+
+    // The launch handler, with the quoted path of the exe that ran.
+    const std::string registered = output_of({environment("WINE"), "reg", "query",
+                                              "HKCU\\Software\\Classes\\discord-4242424201", "/s"});
+    std::string exe = wine_path(windows_program("orvantel.exe"));
+    std::replace(exe.begin(), exe.end(), '/', '\\');
+    EXPECT_NE(registered.find("URL:Run game 4242424201 protocol"), std::string::npos) << registered;
+    EXPECT_NE(registered.find("URL Protocol"), std::string::npos) << registered;
+    EXPECT_NE(registered.find("shell\\open\\command\r\n    (Default)    REG_SZ    \"" + exe + "\""), std::string::npos)
+        << registered;
+
+    // Ctrl+C: wine hands SIGINT to the console's handlers as CTRL_C_EVENT.
+    const std::size_t seen = bridge.discord->events("set_activity").size();
+    bridge.program->send_signal(SIGINT);
+    EXPECT_EQ(bridge.program->wait_exit(), 0);
+    EXPECT_NE(bridge.program->errors().find("Caught signal 2, exiting gracefully...\r\nCleaning up...\r\n"),
+              std::string::npos)
+        << bridge.program->errors();
+    EXPECT_TRUE(bridge.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(testsupport::wait_until([&] { return !bridge.discord->events("disconnected").empty(); }));
+}
+
+TEST(WindowsProgram, ClearsThePresenceWhenTheHandheldGoes)
+{
+    Bridge bridge("127.0.9.2", "4242424202");
+    ASSERT_TRUE(bridge.start());
+    ASSERT_TRUE(bridge.discord->wait_request(0, playing("Some Game")));
+
+    const std::size_t seen = bridge.discord->events("set_activity").size();
+    bridge.handheld.reset();
+    EXPECT_TRUE(bridge.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(bridge.program->wait_output_contains(
+        "PS Vita: connecting to 127.0.9.2:51966\r\n", kLongDeadline));
+}
+
+// This process's copy of the descriptor of `pid` that is connected to
+// address:51966, or -1: found by the socket's inode in /proc/net/tcp.
+int socket_of(int pid, const std::string& address)
+{
+    in_addr peer{};
+    inet_pton(AF_INET, address.c_str(), &peer);
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "%08X:CAFE", static_cast<unsigned>(peer.s_addr));
+    std::ifstream table("/proc/net/tcp");
+    std::string line, inode;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state, queues, timer, retransmits, uid, timeout;
+        fields >> slot >> local >> rem >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (rem == remote && state == "01" && inode != "0")
+            break;
+        inode.clear();
+    }
+    if (inode.empty())
+        return -1;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return -1;
+    int found = -1;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, std::filesystem::directory_options::skip_permission_denied)) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target == "socket:[" + inode + "]") {
+            found = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename().string()), 0));
+            break;
+        }
+    }
+    close(pidfd);
+    return found;
+}
+
+int tcp_option(int fd, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    getsockopt(fd, IPPROTO_TCP, name, &value, &size);
+    return value;
+}
+
+TEST(WindowsProgram, HandheldConnectionHasTheLinuxKeepaliveTimers)
+{
+    // The record comes late, so the connection stays open while we look.
+    Bridge bridge("127.0.9.3", "4242424203", {"--delay", "60000"});
+    ASSERT_TRUE(bridge.start());
+    ASSERT_TRUE(bridge.program->wait_output_contains("PS Vita: connected to 127.0.9.3:51966\r\n", kLongDeadline));
+    int fd = -1;
+    ASSERT_TRUE(testsupport::wait_until([&] { return (fd = socket_of(bridge.program->pid(), "127.0.9.3")) >= 0; }));
+    int keepalive = 0;
+    socklen_t size = sizeof keepalive;
+    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &size);
+    EXPECT_EQ(keepalive, 1);
+    EXPECT_EQ(tcp_option(fd, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(tcp_option(fd, TCP_KEEPINTVL), 5);
+    // The probe count is left out: wine 8 does not pass TCP_KEEPCNT on.
+    close(fd);
+}
+
+TEST(WindowsDiscordStandIn, RefusesAPipeInUseAndANameThatIsNoPipe)
+{
+    TempDir dir;
+    WineDiscord first(dir.path());
+    ASSERT_TRUE(first.listening());
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const Case& refused : {
+             Case{{}, "\\\\.\\pipe\\discord-ipc-0 is in use by a running Discord client or stand-in"},
+             Case{{"--socket", "C:\\discord-ipc-0"}, "C:\\discord-ipc-0 is not a pipe name"},
+         }) {
+        Process second(under_wine("orvantel-discord-sim.exe", refused.args));
+        EXPECT_EQ(second.wait_exit(), 1);
+        EXPECT_NE(second.errors().find(refused.error), std::string::npos) << second.errors();
+    }
+    // The one that listens is unharmed and still stops in order.
+    first.process->send_signal(SIGINT);
+    EXPECT_EQ(first.process->wait_exit(), 0);
+}
+
+// The zip's files, as unpacked by the Windows build's tests.
+std::set<std::string> files_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string with_crlf(const std::string& text)
+{
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
+{
+    const std::string dir = environment("ORVANTEL_WINDOWS_DIR");
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantel-handheld-sim.exe",
+                                                     "orvantel-discord-sim.exe", "orvantel.ini.example",
+                                                     "README.txt"}));
+    EXPECT_EQ(testsupport::read_file(dir + "/orvantel.ini.example"),
+              with_crlf(testsupport::read_file(SOURCE_DIR "/orvantel.ini.example")));
+    const std::string readme = testsupport::read_file(dir + "/README.txt");
+    EXPECT_NE(readme.find("shell:startup"), std::string::npos);
+    EXPECT_EQ(testsupport::count_of(readme, "\n"), testsupport::count_of(readme, "\r\n"));
+
+    // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
+    // libwinpthread) are linked in, and the debug sections are gone.
+    for (const char* program : {"orvantel.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
+        std::istringstream imports(output_of({environment("OBJDUMP"), "-p", dir + "/" + program}));
+        std::set<std::string> dlls;
+        const std::string label = "DLL Name: ";
+        for (std::string line; std::getline(imports, line);)
+            if (const auto at = line.find(label); at != std::string::npos)
+                dlls.insert(line.substr(at + label.size()));
+        EXPECT_FALSE(dlls.empty()) << program;
+        for (const std::string& dll : dlls)
+            EXPECT_TRUE(dll.rfind("lib", 0) != 0) << program << " needs " << dll;
+        const std::string sections = output_of({environment("OBJDUMP"), "-h", dir + "/" + program});
+        EXPECT_EQ(sections.find(".debug_"), std::string::npos) << program;
+    }
+}
+
+} // namespace
