@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-#include "registration.h"
+#include "process_id.h"
 #include "reply_reader.h"
 #include "request_json.h"
 
@@ -17,23 +11,14 @@ namespace discord_ipc {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = IpcClient::Clock;
 
 // A connected, idle thread still wakes now and then; wake() ends it sooner.
 constexpr std::chrono::seconds kIdleWait{60};
 
-int64_t current_pid()
-{
-#ifdef _WIN32
-    return static_cast<int64_t>(GetCurrentProcessId());
-#else
-    return static_cast<int64_t>(getpid());
-#endif
-}
-
 uint32_t backoff_seed()
 {
-    return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_pid());
+    return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_process_id());
 }
 
 // Rounded up: a wait that ended a fraction of a millisecond early would be
@@ -50,11 +35,11 @@ Event disconnected(int code, std::string message)
 
 } // namespace
 
-IpcClient::IpcClient(std::string applicationId, bool autoRegister, EventQueue& events)
+IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono::milliseconds rateWindow)
     : applicationId_(std::move(applicationId)),
-      autoRegister_(autoRegister),
       events_(events),
       backoff_(backoff_seed()),
+      limiter_(rateWindow),
       thread_([this] { run(); })
 {
 }
@@ -97,15 +82,26 @@ bool IpcClient::stopping()
 
 void IpcClient::run()
 {
-    if (autoRegister_)
-        register_launch_handler(applicationId_);
+    if (!transport_.wake_failure().empty())
+        events_.push(Event{Event::Kind::Errored, {}, kCodeNoWakeChannel, transport_.wake_failure()});
     while (!stopping()) {
         if (transport_.open()) {
+            noClientReported_ = false;
             run_session();
             transport_.close();
+            if (proved_itself())
+                backoff_.reset();
+        } else if (!noClientReported_) {
+            noClientReported_ = true;
+            events_.push(disconnected(kCodeNoClient, "no Discord client found"));
         }
         wait_out(Clock::now() + backoff_.next());
     }
+}
+
+bool IpcClient::proved_itself() const
+{
+    return readyAt_ && Clock::now() - *readyAt_ >= kProvenAfter;
 }
 
 // Sleeps until `deadline`; a new presence wakes the thread, but only a stop
@@ -123,12 +119,13 @@ void IpcClient::run_session()
         return;
     }
     sentVersion_ = 0;
-    bool ready = false;
+    readyAt_.reset();
     const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
     FrameDecoder decoder;
     char buffer[16 * 1024];
 
     for (;;) {
+        const bool ready = readyAt_.has_value();
         const Pending now = pending();
         if (now.stopping) {
             if (ready && now.version != sentVersion_)
@@ -165,7 +162,7 @@ void IpcClient::run_session()
         Frame frame;
         FrameDecoder::Result result;
         while ((result = decoder.next(frame)) == FrameDecoder::Result::Frame)
-            if (!handle_frame(frame, ready))
+            if (!handle_frame(frame))
                 return;
         if (result == FrameDecoder::Result::Error) {
             events_.push(disconnected(kCodeProtocolError, std::string("protocol error: ") + describe(decoder.error())));
@@ -174,7 +171,7 @@ void IpcClient::run_session()
     }
 }
 
-bool IpcClient::handle_frame(const Frame& frame, bool& ready)
+bool IpcClient::handle_frame(const Frame& frame)
 {
     switch (frame.opcode) {
     case Opcode::Ping:
@@ -199,19 +196,23 @@ bool IpcClient::handle_frame(const Frame& frame, bool& ready)
 
     ServerMessage message = read_server_frame(frame.payload);
     if (message.kind == ServerMessage::Kind::Ready) {
-        ready = true;
-        backoff_.reset();
+        readyAt_ = Clock::now();
         sentVersion_ = 0; // the pending presence goes out again after every READY
         events_.push(Event{Event::Kind::Ready, std::move(message.user), 0, {}});
-    } else if (ready && message.kind == ServerMessage::Kind::Error) {
-        events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
+        return true;
     }
+    if (!readyAt_)
+        return true; // frames before READY answer nothing of ours
+    if (message.kind == ServerMessage::Kind::Error)
+        events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
+    else if (message.kind == ServerMessage::Kind::ActivityAccepted)
+        events_.push(Event{Event::Kind::PresenceAccepted, {}, 0, {}});
     return true;
 }
 
 bool IpcClient::send_presence(const Pending& pending)
 {
-    const std::string payload = set_activity_json(pending.presence, current_pid(), ++nonce_);
+    const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
     limiter_.record(Clock::now());
     sentVersion_ = pending.version;
     return transport_.write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);

@@ -20,6 +20,7 @@ struct Transport::Impl {
     char readByte = 0;      // the first byte of a read started by wait()
     bool haveReadByte = false;
     bool broken = false;    // a read failed: the pipe is closed or lost
+    std::string wakeFailure;
 };
 
 namespace {
@@ -48,6 +49,8 @@ DWORD to_timeout(std::chrono::milliseconds limit)
 Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     impl_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!impl_->wakeEvent)
+        impl_->wakeFailure = "cannot create the wake-up event: error " + std::to_string(GetLastError());
     impl_->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -134,8 +137,13 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
-    HANDLE handles[2] = {impl_->wakeEvent, impl_->readEvent};
-    DWORD count = 1;
+    HANDLE handles[2];
+    DWORD count = 0;
+    if (impl_->wakeEvent)
+        handles[count++] = impl_->wakeEvent;
+    else
+        limit = std::min(limit, kUnwokenWaitLimit);
+    const DWORD readIndex = count;
     if (impl_->pipe != INVALID_HANDLE_VALUE) {
         if (impl_->haveReadByte)
             return WaitResult::Readable;
@@ -156,12 +164,16 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
             }
             impl_->readPending = true;
         }
-        count = 2;
+        handles[count++] = impl_->readEvent;
+    }
+    if (count == 0) {
+        Sleep(to_timeout(limit));
+        return WaitResult::TimedOut;
     }
     const DWORD which = WaitForMultipleObjects(count, handles, FALSE, to_timeout(limit));
-    if (which == WAIT_OBJECT_0)
+    if (impl_->wakeEvent && which == WAIT_OBJECT_0)
         return WaitResult::Woken;
-    if (which == WAIT_OBJECT_0 + 1) {
+    if (count > readIndex && which == WAIT_OBJECT_0 + readIndex) {
         DWORD got = 0;
         impl_->readPending = false;
         impl_->haveReadByte = GetOverlappedResult(impl_->pipe, &impl_->pendingRead, &got, FALSE) && got == 1;
@@ -173,7 +185,13 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 
 void Transport::wake()
 {
-    SetEvent(impl_->wakeEvent);
+    if (impl_->wakeEvent)
+        SetEvent(impl_->wakeEvent);
+}
+
+const std::string& Transport::wake_failure() const
+{
+    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc
