@@ -623,18 +623,31 @@ private:
 TEST_F(DiscordClient, WithoutAWakeUpPipeTheFaultIsReportedAndHandOversStillPrompt)
 {
     auto sim = start_sim();
+    std::unique_ptr<discord_ipc::Transport> transport;
     {
+        // Only the transport is made here: the sanitizers' own checks (of a
+        // thread's start, say) need descriptors too.
         DescriptorsButOne full;
-        initialize();
+        transport = std::make_unique<discord_ipc::Transport>();
     }
-    ASSERT_TRUE(pump_until([] { return !seen.ready.empty() && !seen.errored.empty(); }));
-    EXPECT_EQ(seen.errored[0], std::make_pair(-5, std::string("cannot create the wake-up pipe: Too many open files")));
+    discord_ipc::EventQueue events;
+    auto client = std::make_unique<discord_ipc::IpcClient>("1234567890", events, discord_ipc::RateLimiter::kWindow,
+                                                           std::move(transport));
+    std::vector<discord_ipc::Event> delivered;
+    ASSERT_TRUE(wait_until([&] {
+        while (auto event = events.take_oldest(events.last_number()))
+            delivered.push_back(std::move(*event));
+        return !delivered.empty() && delivered.back().kind == discord_ipc::Event::Kind::Ready;
+    }));
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].kind, discord_ipc::Event::Kind::Errored);
+    EXPECT_EQ(delivered[0].code, -5);
+    EXPECT_EQ(delivered[0].message, "cannot create the wake-up pipe: Too many open files");
     // Connected with nothing to send, the thread waits for a wake-up (up to
     // a minute); a hand-over and the shutdown are still seen.
-    DiscordRichPresence presence = game_presence("Some Game");
-    Discord_UpdatePresence(&presence);
+    client->set_presence(discord_ipc::copy_presence(game_presence("Some Game")));
     ASSERT_TRUE(sim->wait_count("set_activity", 1));
-    auto shutdown = std::async(std::launch::async, [] { Discord_Shutdown(); });
+    auto shutdown = std::async(std::launch::async, [&] { client.reset(); });
     EXPECT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
 }
 

@@ -35,9 +35,11 @@ Event disconnected(int code, std::string message)
 
 } // namespace
 
-IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono::milliseconds rateWindow)
+IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono::milliseconds rateWindow,
+                     std::unique_ptr<Transport> transport)
     : applicationId_(std::move(applicationId)),
       events_(events),
+      transport_(std::move(transport)),
       backoff_(backoff_seed()),
       limiter_(rateWindow),
       thread_([this] { run(); })
@@ -50,7 +52,7 @@ IpcClient::~IpcClient()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    transport_.wake();
+    transport_->wake();
     thread_.join();
 }
 
@@ -65,7 +67,7 @@ void IpcClient::set_presence(std::optional<Presence> presence)
         presence_ = std::move(presence);
         ++version_;
     }
-    transport_.wake();
+    transport_->wake();
 }
 
 IpcClient::Pending IpcClient::pending()
@@ -82,13 +84,13 @@ bool IpcClient::stopping()
 
 void IpcClient::run()
 {
-    if (!transport_.wake_failure().empty())
-        events_.push(Event{Event::Kind::Errored, {}, kCodeNoWakeChannel, transport_.wake_failure()});
+    if (!transport_->wake_failure().empty())
+        events_.push(Event{Event::Kind::Errored, {}, kCodeNoWakeChannel, transport_->wake_failure()});
     while (!stopping()) {
-        if (transport_.open()) {
+        if (transport_->open()) {
             noClientReported_ = false;
             run_session();
-            transport_.close();
+            transport_->close();
             if (proved_itself())
                 backoff_.reset();
         } else if (!noClientReported_) {
@@ -109,12 +111,12 @@ bool IpcClient::proved_itself() const
 void IpcClient::wait_out(Clock::time_point deadline)
 {
     while (!stopping() && Clock::now() < deadline)
-        transport_.wait(until(deadline));
+        transport_->wait(until(deadline));
 }
 
 void IpcClient::run_session()
 {
-    if (!transport_.write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
+    if (!transport_->write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
         events_.push(disconnected(kCodeConnectionLost, "connection lost"));
         return;
     }
@@ -149,9 +151,9 @@ void IpcClient::run_session()
             return;
         }
 
-        if (transport_.wait(until(wakeAt)) != Transport::WaitResult::Readable)
+        if (transport_->wait(until(wakeAt)) != Transport::WaitResult::Readable)
             continue;
-        const long got = transport_.read_some(buffer, sizeof buffer);
+        const long got = transport_->read_some(buffer, sizeof buffer);
         if (got == Transport::kNothingYet)
             continue;
         if (got <= 0) {
@@ -175,7 +177,7 @@ bool IpcClient::handle_frame(const Frame& frame)
 {
     switch (frame.opcode) {
     case Opcode::Ping:
-        if (!transport_.write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
+        if (!transport_->write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
             events_.push(disconnected(kCodeConnectionLost, "connection lost"));
             return false;
         }
@@ -215,7 +217,7 @@ bool IpcClient::send_presence(const Pending& pending)
     const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
     limiter_.record(Clock::now());
     sentVersion_ = pending.version;
-    return transport_.write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
+    return transport_->write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
 }
 
 } // namespace discord_ipc

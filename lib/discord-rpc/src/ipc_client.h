@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,10 +48,11 @@ public:
     // retried with a growing delay, like an absent one.
     static constexpr std::chrono::seconds kProvenAfter{5};
 
-    // `rateWindow` other than the product's RateLimiter::kWindow only for
-    // tests.
+    // The last two only for tests: a rate window they can wait out, and a
+    // transport made in a state the client has to cope with.
     IpcClient(std::string applicationId, EventQueue& events,
-              std::chrono::milliseconds rateWindow = RateLimiter::kWindow);
+              std::chrono::milliseconds rateWindow = RateLimiter::kWindow,
+              std::unique_ptr<Transport> transport = std::make_unique<Transport>());
     // Sends a presence handed over but not yet sent when the connection is
     // up (the limiter does not hold it back: the socket closes right after,
     // which makes the client drop the presence anyway), then stops and joins
@@ -90,7 +92,7 @@ private:
     bool stopping_ = false;
 
     // The library thread's own:
-    Transport transport_; // wake() is called from other threads
+    const std::unique_ptr<Transport> transport_; // wake() is called from other threads
     Backoff backoff_;
     RateLimiter limiter_;
     uint64_t sentVersion_ = 0;               // the version last sent on this connection
