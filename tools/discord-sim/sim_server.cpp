@@ -322,9 +322,8 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
         if (error)
             put_string(w, "error", error);
     });
-    if (error) {
+    if (error)
         return close_with(id, client, versionOk || frame.opcode != Opcode::Handshake ? 4000 : 4004, error);
-    }
     client.handshaken = true;
     say("client " + std::to_string(id) + " signed in as " + terminal_safe(options_.user) + " (application "
         + std::string(clientId->GetString()) + ")");
