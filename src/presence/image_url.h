@@ -8,7 +8,7 @@
 // fetches such images itself, so no asset has to be uploaded per game.
 
 // The longest image URL the Discord client accepts, in bytes.
-constexpr std::size_t kMaxImageUrlBytes = 255;
+constexpr std::size_t kMaxImageUrlBytes = 256;
 
 // `bytes` with every byte that is not an unreserved URL character (ASCII
 // letters, digits, "-", ".", "_", "~") written as %XX with upper-case hex.

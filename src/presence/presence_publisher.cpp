@@ -47,7 +47,9 @@ void handleDiscordDisconnected(int errorCode, const char* message)
 
 void handleDiscordErrored(int errorCode, const char* message)
 {
-    set_discord_notice(discord_says(errorCode, message));
+    // Negative codes are the library's own trouble, not Discord's answer.
+    if (errorCode >= 0)
+        set_discord_notice(discord_says(errorCode, message));
 }
 
 void handleDiscordPresenceAccepted()

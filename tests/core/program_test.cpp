@@ -193,10 +193,14 @@ TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
     TempDir dir;
     dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=1\n");
     Process program(program_in(dir));
-    ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
+    // Without Discord the frame changes once, when the library reports that
+    // it found no client; then it stays as it is.
+    ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\nDiscord: no desktop client found\n"));
+    const std::size_t frames = testsupport::count_of(program.output(), "Discord ID:");
     // Hundreds of passes run meanwhile; none of them may repeat the frame.
-    EXPECT_FALSE(program.wait_output([](const std::string& out) { return testsupport::count_of(out, "Discord ID:") > 1; },
-                                     std::chrono::milliseconds(500)));
+    EXPECT_FALSE(program.wait_output(
+        [&](const std::string& out) { return testsupport::count_of(out, "Discord ID:") > frames; },
+        std::chrono::milliseconds(500)));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(program.output().find('\x1b'), std::string::npos);

@@ -4,19 +4,27 @@
 
 #include <future>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "discord_rpc.h"
+#include "event_queue.h"
+#include "ipc_client.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -32,6 +40,7 @@ struct Seen {
     std::vector<std::string> ready; // "id/name/discriminator/avatar"
     std::vector<std::pair<int, std::string>> disconnected;
     std::vector<std::pair<int, std::string>> errored;
+    int accepted = 0;
 } seen;
 
 void on_ready(const DiscordUser* user)
@@ -46,6 +55,20 @@ void on_disconnected(int code, const char* message)
 void on_errored(int code, const char* message)
 {
     seen.errored.emplace_back(code, message);
+}
+void on_accepted()
+{
+    ++seen.accepted;
+}
+
+DiscordEventHandlers recording_handlers()
+{
+    DiscordEventHandlers handlers{};
+    handlers.ready = on_ready;
+    handlers.disconnected = on_disconnected;
+    handlers.errored = on_errored;
+    handlers.presenceAccepted = on_accepted;
+    return handlers;
 }
 
 // Runs callbacks until `ready` holds, as a caller's loop would.
@@ -76,10 +99,7 @@ protected:
     }
     void initialize(const char* applicationId = "1234567890")
     {
-        DiscordEventHandlers handlers{};
-        handlers.ready = on_ready;
-        handlers.disconnected = on_disconnected;
-        handlers.errored = on_errored;
+        DiscordEventHandlers handlers = recording_handlers();
         Discord_Initialize(applicationId, &handlers, 0, nullptr);
     }
     void connect()
@@ -137,11 +157,32 @@ TEST_F(DiscordClient, PresenceIsSentAsExactJsonAndClearHoldsOnlyThePid)
                                    "{\"start\":1700000000},\"assets\":{\"large_image\":\"abcd12345\"},"
                                    "\"instance\":false}}");
     EXPECT_TRUE(sim->events("set_activity").back()["accepted"].GetBool());
+    EXPECT_TRUE(pump_until([] { return seen.accepted == 1; }));
 
     Discord_ClearPresence();
     ASSERT_TRUE(sim->wait_count("set_activity", 2));
     EXPECT_EQ(last_args(*sim), "{\"pid\":" + pid + "}");
     EXPECT_TRUE(sim->events("set_activity").back()["accepted"].GetBool());
+    EXPECT_TRUE(pump_until([] { return seen.accepted == 2; }));
+}
+
+TEST_F(DiscordClient, StatusDisplayAndAnImageUrlAreSentAsTheStrictClientAcceptsThem)
+{
+    auto sim = start_sim();
+    connect();
+    const std::string url = "https://example.org/covers/" + std::string(225, 'p') + ".png";
+    ASSERT_EQ(url.size(), 256u);
+    DiscordRichPresence presence = game_presence("Some Game");
+    presence.largeImageKey = url.c_str();
+    presence.largeImageText = "Some Game";
+    presence.statusDisplay = DISCORD_STATUS_DISPLAY_STATE;
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_TRUE(sim->events("set_activity")[0]["accepted"].GetBool()) << last_args(*sim);
+    EXPECT_EQ(last_args(*sim), "{\"pid\":" + std::to_string(getpid())
+                                   + ",\"activity\":{\"state\":\"Some Game\",\"status_display_type\":1,"
+                                     "\"timestamps\":{\"start\":1700000000},\"assets\":{\"large_image\":\""
+                                   + url + "\",\"large_text\":\"Some Game\"},\"instance\":false}}");
 }
 
 TEST_F(DiscordClient, PresenceHandedOverBeforeTheClientRunsIsSentWhenItComes)
@@ -174,25 +215,67 @@ TEST_F(DiscordClient, RestartedClientGetsThePendingPresenceAgain)
     EXPECT_TRUE(pump_until([] { return seen.ready.size() == 2; }));
 }
 
-TEST_F(DiscordClient, NonNumericIdIsClosedWith4000AndReported)
+TEST_F(DiscordClient, RefusalsReachTheHandlersWithDiscordsCodeAndMessage)
 {
-    auto sim = start_sim();
-    initialize("NULL");
-    ASSERT_TRUE(pump_until([] { return !seen.disconnected.empty(); }));
-    EXPECT_EQ(seen.disconnected[0], std::make_pair(4000, std::string("Invalid Client ID")));
-    EXPECT_EQ(to_json(sim->events("handshake")[0]["client_id"]), "\"NULL\"");
-    EXPECT_TRUE(seen.ready.empty());
+    const struct {
+        const char* name;
+        std::vector<std::string> simArgs;
+        const char* applicationId;
+        bool closed; // the handshake is refused (disconnected), else the presence (errored)
+        std::pair<int, std::string> reported;
+        const char* printed; // the refusal as the stand-in prints it
+    } cases[] = {
+        {"non-numeric id", {}, "NULL", true, {4000, "Invalid Client ID"}, "to client 1: CLOSE 4000 Invalid Client ID\n"},
+        {"unknown id", {"--refuse-client-id", "1234567890"}, "1234567890", true, {4000, "Invalid Client ID"},
+         "to client 1: CLOSE 4000 Invalid Client ID\n"},
+        {"presence refused", {"--reject"}, "1234567890", false, {4000, "rejected by the stand-in (--reject)"},
+         "to client 1: ERROR 4000 rejected by the stand-in (--reject)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen = Seen{};
+        std::remove(log_path().c_str());
+        auto sim = start_sim(c.simArgs);
+        initialize(c.applicationId);
+        DiscordRichPresence presence = game_presence("Refused Game");
+        Discord_UpdatePresence(&presence);
+        auto& reports = c.closed ? seen.disconnected : seen.errored;
+        ASSERT_TRUE(pump_until([&] { return !reports.empty(); }));
+        EXPECT_EQ(reports[0], c.reported);
+        EXPECT_TRUE(sim->process().wait_output_contains(c.printed)) << sim->process().output();
+        EXPECT_EQ(seen.ready.empty(), c.closed);
+        EXPECT_EQ(seen.accepted, 0);
+        if (!c.closed) {
+            EXPECT_TRUE(seen.disconnected.empty());
+        }
+        Discord_Shutdown();
+    }
 }
 
-TEST_F(DiscordClient, ErrorReplyIsReportedAsErrored)
+TEST_F(DiscordClient, NoClientFoundIsReportedOnceUntilAConnectionIsMade)
 {
-    auto sim = start_sim({"--reject"});
-    connect();
-    DiscordRichPresence presence = game_presence("Refused Game");
-    Discord_UpdatePresence(&presence);
-    ASSERT_TRUE(pump_until([] { return !seen.errored.empty(); }));
-    EXPECT_EQ(seen.errored[0], std::make_pair(4000, std::string("rejected by the stand-in (--reject)")));
-    EXPECT_TRUE(seen.disconnected.empty());
+    initialize();
+    const auto no_client = [](const std::pair<int, std::string>& event) {
+        return event == std::make_pair(-4, std::string("no Discord client found"));
+    };
+    const auto reports = [&] { return std::count_if(seen.disconnected.begin(), seen.disconnected.end(), no_client); };
+    ASSERT_TRUE(pump_until([&] { return reports() == 1; }));
+    // Attempts at about 0.5 and 1.5 s find nothing again and stay quiet.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        Discord_RunCallbacks();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(reports(), 1);
+    EXPECT_EQ(seen.disconnected.size(), 1u);
+
+    auto sim = start_sim();
+    ASSERT_TRUE(pump_until([] { return !seen.ready.empty(); }));
+    EXPECT_EQ(sim->stop(), 0);
+    // Lost, then nothing found again: reported anew after the connection.
+    ASSERT_TRUE(pump_until([&] { return reports() == 2; }));
+    EXPECT_EQ(seen.disconnected[1].first, -1);
+    EXPECT_TRUE(no_client(seen.disconnected[2]));
 }
 
 TEST_F(DiscordClient, PingIsAnsweredWithPongOfTheSamePayload)
@@ -277,19 +360,19 @@ TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
 TEST_F(DiscordClient, PresenceHeldByTheRateLimitIsSentWhenASlotFrees)
 {
     auto sim = start_sim();
-    connect();
+    // The library's client itself, with a window short enough to wait out.
+    discord_ipc::EventQueue events;
+    discord_ipc::IpcClient client("1234567890", events, 300ms);
     std::vector<std::string> states;
     for (int i = 1; i <= 6; ++i)
         states.push_back("update " + std::to_string(i));
     for (std::size_t i = 0; i < 5; ++i) {
-        DiscordRichPresence presence = game_presence(states[i].c_str());
-        Discord_UpdatePresence(&presence);
+        client.set_presence(discord_ipc::copy_presence(game_presence(states[i].c_str())));
         ASSERT_TRUE(sim->wait_count("set_activity", i + 1));
     }
-    DiscordRichPresence held = game_presence(states[5].c_str());
-    Discord_UpdatePresence(&held);
-    // The first slot frees 20 s after the first send.
-    ASSERT_TRUE(sim->wait_count("set_activity", 6, 45s));
+    client.set_presence(discord_ipc::copy_presence(game_presence(states[5].c_str())));
+    // The first slot frees a window after the first send.
+    ASSERT_TRUE(sim->wait_count("set_activity", 6));
     EXPECT_EQ(sim->events("set_activity").back()["args"]["activity"]["state"], "update 6");
 }
 
@@ -384,18 +467,244 @@ TEST_F(DiscordClient, AbsentClientIsRetriedWithBackoffAndShutdownDoesNotWaitItOu
     EXPECT_EQ(server.accepted.load(), attempts);
 }
 
-class MalformedFrame : public DiscordClient, public ::testing::WithParamInterface<const char*> {};
+// A server that sends READY and then fails the connection at once.
+struct BrokenServer {
+    std::vector<std::string> simArgs;
+    int code;
+    std::string message; // or its beginning
+};
 
-TEST_P(MalformedFrame, ClosesTheConnectionAsProtocolErrorAndReconnects)
+void PrintTo(const BrokenServer& server, std::ostream* out)
 {
-    auto sim = start_sim({"--malformed", GetParam()});
-    connect();
-    ASSERT_TRUE(pump_until([] { return !seen.disconnected.empty(); }));
-    EXPECT_EQ(seen.disconnected[0].first, -2);
-    EXPECT_EQ(seen.disconnected[0].second.rfind("protocol error: ", 0), 0u) << seen.disconnected[0].second;
-    EXPECT_TRUE(sim->wait_count("connected", 2));
+    *out << server.simArgs[0] << " " << server.simArgs[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MalformedFrame, ::testing::Values("opcode", "length", "json", "utf8", "handshake"));
+class FailingAfterReady : public DiscordClient, public ::testing::WithParamInterface<BrokenServer> {};
+
+TEST_P(FailingAfterReady, IsReportedAndRetriedWithAGrowingDelay)
+{
+    auto sim = start_sim(GetParam().simArgs);
+    initialize();
+    DiscordRichPresence presence = game_presence("Some Game"); // for --close, which closes after a reply
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(pump_until([] { return !seen.ready.empty() && !seen.disconnected.empty(); }));
+    EXPECT_EQ(seen.disconnected[0].first, GetParam().code);
+    EXPECT_EQ(seen.disconnected[0].second.rfind(GetParam().message, 0), 0u) << seen.disconnected[0].second;
+    ASSERT_TRUE(sim->wait_count("connected", 2));
+    // A READY that the connection does not outlive by some seconds does not
+    // reset the delay: attempts near 0, 0.5, 1.5 and 3.5 s. Reset by every
+    // READY, the delay would stay at 0.5 s: about 8 connections in 4 s.
+    const auto until = std::chrono::steady_clock::now() + 4s;
+    while (std::chrono::steady_clock::now() < until) {
+        Discord_RunCallbacks();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LE(sim->events("connected").size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailingAfterReady,
+                         ::testing::Values(BrokenServer{{"--malformed", "opcode"}, -2, "protocol error: unknown opcode"},
+                                           BrokenServer{{"--malformed", "length"}, -2, "protocol error: frame longer"},
+                                           BrokenServer{{"--malformed", "json"}, -2, "protocol error: payload is not"},
+                                           BrokenServer{{"--malformed", "utf8"}, -2, "protocol error: payload is not"},
+                                           BrokenServer{{"--malformed", "handshake"}, -2, "protocol error: handshake"},
+                                           BrokenServer{{"--close", "1000"}, 1000, "Closed by the stand-in"}));
+
+// Handlers that call back into the library, as callers do (a ready handler
+// that hands over the presence); each records what it saw first.
+void ready_then_update(const DiscordUser* user)
+{
+    on_ready(user);
+    DiscordRichPresence presence = game_presence("From Ready");
+    Discord_UpdatePresence(&presence);
+    Discord_RunCallbacks();
+}
+void errored_then_clear(int code, const char* message)
+{
+    on_errored(code, message);
+    Discord_ClearPresence();
+    Discord_RunCallbacks();
+}
+void disconnected_then_restart(int code, const char* message)
+{
+    on_disconnected(code, message);
+    if (seen.disconnected.size() != 1)
+        return;
+    DiscordRichPresence presence = game_presence("Lost");
+    Discord_UpdatePresence(&presence);
+    Discord_RunCallbacks();
+    Discord_Shutdown();
+    DiscordEventHandlers handlers = recording_handlers();
+    Discord_Initialize("1234567890", &handlers, 0, nullptr);
+    DiscordRichPresence restarted = game_presence("After Restart");
+    Discord_UpdatePresence(&restarted);
+}
+
+// Runs `body` on a thread of its own. One that has not returned by the
+// deadline is stuck on a lock it holds; the process cannot go on.
+void run_or_abort(const std::function<void()>& body)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([body, done] {
+        body();
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(testsupport::kDeadline) != std::future_status::ready) {
+        std::fprintf(stderr, "a handler that calls the library deadlocked\n");
+        std::_Exit(1);
+    }
+}
+
+TEST_F(DiscordClient, ReadyAndErroredHandlersMayCallTheLibrary)
+{
+    auto sim = start_sim({"--reject"});
+    DiscordEventHandlers handlers = recording_handlers();
+    handlers.ready = ready_then_update;
+    handlers.errored = errored_then_clear;
+    Discord_Initialize("1234567890", &handlers, 0, nullptr);
+    run_or_abort([] { EXPECT_TRUE(pump_until([] { return seen.accepted == 1; })); });
+    const auto sets = sim->events("set_activity");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["args"]["activity"]["state"], "From Ready");
+    EXPECT_FALSE(sets[0]["accepted"].GetBool());
+    EXPECT_FALSE(sets[1]["args"].HasMember("activity"));
+    EXPECT_EQ(seen.errored.size(), 1u);
+}
+
+TEST_F(DiscordClient, DisconnectedHandlerMayShutDownAndInitializeAgain)
+{
+    auto sim = start_sim();
+    DiscordEventHandlers handlers = recording_handlers();
+    handlers.disconnected = disconnected_then_restart;
+    Discord_Initialize("1234567890", &handlers, 0, nullptr);
+    ASSERT_TRUE(pump_until([] { return !seen.ready.empty(); }));
+    EXPECT_EQ(sim->stop(), 0);
+    run_or_abort([] { EXPECT_TRUE(pump_until([] { return !seen.disconnected.empty(); })); });
+    EXPECT_EQ(seen.disconnected[0].first, -1);
+
+    std::remove(log_path().c_str());
+    sim = start_sim();
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_EQ(sim->events("set_activity")[0]["args"]["activity"]["state"], "After Restart");
+    run_or_abort([] { EXPECT_TRUE(pump_until([] { return seen.ready.size() == 2; })); });
+}
+
+// Takes every descriptor but one while it lives: a pipe, which needs two,
+// cannot be made, a socket can.
+class DescriptorsButOne {
+public:
+    DescriptorsButOne()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken_.push_back(fd);
+        close(taken_.back());
+        taken_.pop_back();
+    }
+    ~DescriptorsButOne()
+    {
+        for (int fd : taken_)
+            close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+TEST_F(DiscordClient, WithoutAWakeUpPipeTheFaultIsReportedAndHandOversStillPrompt)
+{
+    auto sim = start_sim();
+    std::unique_ptr<discord_ipc::Transport> transport;
+    {
+        // Only the transport is made here: the sanitizers' own checks (of a
+        // thread's start, say) need descriptors too.
+        DescriptorsButOne full;
+        transport = std::make_unique<discord_ipc::Transport>();
+    }
+    discord_ipc::EventQueue events;
+    auto client = std::make_unique<discord_ipc::IpcClient>("1234567890", events, discord_ipc::RateLimiter::kWindow,
+                                                           std::move(transport));
+    std::vector<discord_ipc::Event> delivered;
+    ASSERT_TRUE(wait_until([&] {
+        while (auto event = events.take_oldest(events.last_number()))
+            delivered.push_back(std::move(*event));
+        return !delivered.empty() && delivered.back().kind == discord_ipc::Event::Kind::Ready;
+    }));
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].kind, discord_ipc::Event::Kind::Errored);
+    EXPECT_EQ(delivered[0].code, -5);
+    EXPECT_EQ(delivered[0].message, "cannot create the wake-up pipe: Too many open files");
+    // Connected with nothing to send, the thread waits for a wake-up (up to
+    // a minute); a hand-over and the shutdown are still seen.
+    client->set_presence(discord_ipc::copy_presence(game_presence("Some Game")));
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    auto shutdown = std::async(std::launch::async, [&] { client.reset(); });
+    EXPECT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
+}
+
+// A PATH with an xdg-mime that starts a sleeper and waits for it, leaving
+// both process ids beside itself, and a private XDG_DATA_HOME.
+class HangingXdgMime {
+public:
+    explicit HangingXdgMime(const TempDir& dir) : bin_(dir.path() + "/bin")
+    {
+        std::filesystem::create_directories(bin_);
+        const std::string script = dir.write_file(
+            "bin/xdg-mime", "#!/bin/sh\nsleep 60 &\necho $! > \"$0.sleeper\"\necho $$ > \"$0.pid\"\nwait\n");
+        chmod(script.c_str(), 0755);
+        for (const char* name : {"PATH", "XDG_DATA_HOME"})
+            if (const char* value = std::getenv(name))
+                saved_[name] = value;
+        setenv("PATH", (bin_ + ":" + saved_["PATH"]).c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    }
+    ~HangingXdgMime()
+    {
+        for (const char* name : {"PATH", "XDG_DATA_HOME"})
+            if (saved_.count(name))
+                setenv(name, saved_[name].c_str(), 1);
+            else
+                unsetenv(name);
+    }
+    // The pid of the helper or its sleeper once written, else 0.
+    int helper() const { return std::atoi(testsupport::read_file(bin_ + "/xdg-mime.pid").c_str()); }
+    int sleeper() const { return std::atoi(testsupport::read_file(bin_ + "/xdg-mime.sleeper").c_str()); }
+
+private:
+    std::string bin_;
+    std::map<std::string, std::string> saved_;
+};
+
+bool process_exists(int pid)
+{
+    return std::filesystem::exists("/proc/" + std::to_string(pid)); // a zombie too
+}
+
+TEST_F(DiscordClient, RegistrationWithAHangingHelperHoldsNeitherTheConnectionNorTheShutdown)
+{
+    HangingXdgMime xdgMime(dir);
+    auto sim = start_sim();
+    DiscordEventHandlers handlers = recording_handlers();
+    Discord_Initialize("1234567890", &handlers, 1, nullptr);
+    ASSERT_TRUE(wait_until([&] { return xdgMime.helper() > 0 && xdgMime.sleeper() > 0; }));
+    ASSERT_TRUE(pump_until([] { return !seen.ready.empty(); }));
+    EXPECT_TRUE(process_exists(xdgMime.helper())) << "the connection waited for the helper";
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/data/applications/discord-1234567890.desktop"));
+
+    auto shutdown = std::async(std::launch::async, [] { Discord_Shutdown(); });
+    ASSERT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
+    // The helper was killed and reaped, and what it started went with it.
+    EXPECT_FALSE(process_exists(xdgMime.helper()));
+    EXPECT_TRUE(wait_until([&] { return !process_exists(xdgMime.sleeper()); }));
+}
 
 } // namespace

@@ -32,12 +32,13 @@ protected:
     std::string applications() const { return dir.path() + "/data/applications"; }
 
     TempDir dir{};
+    discord_ipc::StopSignal noStop;
     bool binDir = std::filesystem::create_directories(dir.path() + "/bin");
 };
 
 TEST_F(Registration, NumericIdWritesTheDesktopFileAndRunsXdgMime)
 {
-    ASSERT_TRUE(discord_ipc::register_launch_handler("1234567890"));
+    ASSERT_TRUE(discord_ipc::register_launch_handler("1234567890", noStop));
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(read_file(applications() + "/discord-1234567890.desktop"),
               "[Desktop Entry]\nName=Game 1234567890\nExec=\"" + program
@@ -52,7 +53,7 @@ TEST_F(Registration, NumericIdWritesTheDesktopFileAndRunsXdgMime)
 TEST_F(Registration, IdsThatAreNotAllDigitsRegisterNothing)
 {
     for (const char* id : {"12;rm", "", "NULL", "12 3", "123\n[x]", "-5"}) {
-        EXPECT_FALSE(discord_ipc::register_launch_handler(id)) << id;
+        EXPECT_FALSE(discord_ipc::register_launch_handler(id, noStop)) << id;
     }
     EXPECT_FALSE(std::filesystem::exists(applications() + "/discord-12;rm.desktop"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/bin/xdg-mime.args"));
@@ -61,7 +62,7 @@ TEST_F(Registration, IdsThatAreNotAllDigitsRegisterNothing)
 TEST_F(Registration, WithoutXdgMimeTheDesktopFileStillCounts)
 {
     setenv("PATH", (dir.path() + "/nothing-here").c_str(), 1);
-    EXPECT_TRUE(discord_ipc::register_launch_handler("77"));
+    EXPECT_TRUE(discord_ipc::register_launch_handler("77", noStop));
     EXPECT_TRUE(std::filesystem::exists(applications() + "/discord-77.desktop"));
 }
 

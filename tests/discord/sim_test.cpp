@@ -131,15 +131,17 @@ TEST_F(StandIn, SocketInUseFailsButStaleSocketIsReplacedAndRemovedOnSigterm)
     EXPECT_FALSE(std::filesystem::exists(socket_path()));
 }
 
-TEST_F(StandIn, HandshakeFaultsAreClosedWithTheClientsCodes)
+TEST_F(StandIn, HandshakeFaultsAreClosedWithTheClientsCodesAndPrinted)
 {
-    Sim sim(socket_path(), log_path());
+    Sim sim(socket_path(), log_path(), {"--refuse-client-id", "999"});
     const struct {
         const char* name;
         std::string bytes;
         std::string close;
     } cases[] = {
         {"non-numeric id", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":"NULL"})"),
+         R"({"code":4000,"message":"Invalid Client ID"})"},
+        {"refused id", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":"999"})"),
          R"({"code":4000,"message":"Invalid Client ID"})"},
         {"numeric id as a number", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":1234})"),
          R"({"code":4000,"message":"Invalid Client ID"})"},
@@ -151,8 +153,16 @@ TEST_F(StandIn, HandshakeFaultsAreClosedWithTheClientsCodes)
          R"({"code":1003,"message":"payload is not valid UTF-8 JSON"})"},
         {"length beyond what was sent", encode_frame(Opcode::Handshake, R"({"v":1,"client_id":"1"})").replace(4, 1, "\x40"),
          R"({"code":1003,"message":"data size does not match what was received"})"},
+        {"unknown opcode", encode_frame(Opcode::Handshake, "{}").replace(0, 1, "\x09"),
+         R"({"code":1003,"message":"unknown opcode"})"},
+        {"length over 64 KiB", encode_frame(Opcode::Handshake, "{}").replace(4, 4, std::string("\x00\x00\x01\x00", 4)),
+         R"({"code":1003,"message":"frame longer than 64 KiB"})"},
+        {"NUL after the JSON", encode_frame(Opcode::Handshake, std::string("{}\0x", 4)),
+         R"({"code":1003,"message":"payload is not valid UTF-8 JSON"})"},
     };
+    int clientNumber = 0;
     for (const auto& c : cases) {
+        ++clientNumber;
         RawClient client(socket_path());
         client.send_bytes(c.bytes);
         const auto reply = client.next();
@@ -160,6 +170,12 @@ TEST_F(StandIn, HandshakeFaultsAreClosedWithTheClientsCodes)
         EXPECT_EQ(reply->opcode, Opcode::Close) << c.name;
         EXPECT_EQ(reply->payload, c.close) << c.name;
         EXPECT_FALSE(client.next(5s)) << c.name << ": the connection stays open";
+        rapidjson::Document close;
+        close.Parse(c.close.c_str());
+        EXPECT_TRUE(sim.process().wait_output_contains("to client " + std::to_string(clientNumber) + ": CLOSE "
+                                                       + std::to_string(close["code"].GetInt()) + " "
+                                                       + close["message"].GetString() + "\n"))
+            << c.name;
     }
 }
 
@@ -199,6 +215,17 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
          R"(child "activity" fails because [child "details" fails because ["details" length must be less than or equal to 128 characters long]])"},
         {"33-character image key", R"({"pid":7,"activity":{"assets":{"large_image":")" + std::string(33, 'k') + "\"}}}",
          R"(child "activity" fails because [child "assets" fails because [child "large_image" fails because ["large_image" length must be less than or equal to 32 characters long]]])"},
+        {"256-byte image URL", R"({"pid":7,"activity":{"assets":{"large_image":"https://example.org/)" + std::string(236, 'p') + "\"}}}", ""},
+        {"257-byte image URL", R"({"pid":7,"activity":{"assets":{"small_image":"https://example.org/)" + std::string(237, 'p') + "\"}}}",
+         R"(child "activity" fails because [child "assets" fails because [child "small_image" fails because ["small_image" length must be less than or equal to 256 characters long]]])"},
+        {"status display 0", R"({"pid":7,"activity":{"state":"ok","status_display_type":0}})", ""},
+        {"status display 2", R"({"pid":7,"activity":{"details":"ok","status_display_type":2}})", ""},
+        {"status display 3", R"({"pid":7,"activity":{"state":"ok","status_display_type":3}})",
+         R"(child "activity" fails because [child "status_display_type" fails because ["status_display_type" must be one of [0, 1, 2]]])"},
+        {"status display as a string", R"({"pid":7,"activity":{"state":"ok","status_display_type":"1"}})",
+         R"(child "activity" fails because [child "status_display_type" fails because ["status_display_type" must be one of [0, 1, 2]]])"},
+        {"status display as a fraction", R"({"pid":7,"activity":{"state":"ok","status_display_type":1.5}})",
+         R"(child "activity" fails because [child "status_display_type" fails because ["status_display_type" must be one of [0, 1, 2]]])"},
         {"instance as a number", R"({"pid":7,"activity":{"instance":0}})",
          R"(child "activity" fails because [child "instance" fails because ["instance" must be a boolean]])"},
         {"unknown member", R"({"pid":7,"activity":{"status":"x"}})",
@@ -225,7 +252,26 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
         const auto logged = sim.events("set_activity");
         ASSERT_EQ(logged.size(), static_cast<std::size_t>(nonce));
         EXPECT_EQ(logged.back()["accepted"].GetBool(), c.error.empty()) << c.name;
+        if (!c.error.empty()) {
+            EXPECT_TRUE(sim.process().wait_output_contains("to client 1: ERROR 4000 " + c.error + "\n")) << c.name;
+        }
     }
+}
+
+TEST_F(StandIn, RefusalsArePrintedTerminalSafe)
+{
+    Sim sim(socket_path(), log_path());
+    RawClient client(socket_path());
+    ASSERT_NE(client.sign_in(), "");
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"1","args":{"pid":7,"activity":{"\u001b[2J":1}}})");
+    ASSERT_TRUE(client.next());
+    client.send_frame(Opcode::Frame, R"({"cmd":"GET\u009b2J","nonce":"2"})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains(
+        "to client 1: ERROR 4000 child \"activity\" fails because [\"?[2J\" is not allowed]\n"));
+    EXPECT_TRUE(sim.process().wait_output_contains("to client 1: ERROR 4000 Unknown command: GET?2J\n"));
+    EXPECT_EQ(sim.process().output().find('\x1b'), std::string::npos);
+    EXPECT_EQ(sim.process().output().find("\xC2\x9B"), std::string::npos);
 }
 
 TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)

@@ -65,6 +65,10 @@ TEST(TextFit, ImageKeysTooLongForTheClientAreDropped)
     EXPECT_EQ(fit_image_key(std::string(33, 'k')), "");
     const std::string url = "https://example.com/" + std::string(100, 'p') + ".png";
     EXPECT_EQ(fit_image_key(url), url);
+    const std::string longestUrl = "https://example.org/" + std::string(236, 'p');
+    ASSERT_EQ(longestUrl.size(), 256u);
+    EXPECT_EQ(fit_image_key(longestUrl), longestUrl);
+    EXPECT_EQ(fit_image_key(longestUrl + "p"), "");
     EXPECT_EQ(fit_image_key("https://example.com/" + std::string(300, 'p')), "");
     EXPECT_EQ(fit_image_key("http://example.com/a-long-path-over-32-bytes.png"), "");
     // Repair can lengthen a key past the limit: 11 bad bytes become 33 bytes.
@@ -89,6 +93,39 @@ TEST(RequestJson, EmptyMembersAndGroupsAreLeftOut)
               R"("secrets":{"join":"j"},"instance":true}}})");
     EXPECT_EQ(discord_ipc::set_activity_json(std::nullopt, 42, 9),
               R"({"cmd":"SET_ACTIVITY","nonce":"9","args":{"pid":42}})");
+}
+
+TEST(RequestJson, StatusDisplayIsSentAsDiscordsTypeAndUnsetOrUnknownValuesAsNothing)
+{
+    const struct {
+        int statusDisplay;
+        const char* sent; // the member after "details", or nothing
+    } cases[] = {
+        {DISCORD_STATUS_DISPLAY_UNSET, ""},
+        {DISCORD_STATUS_DISPLAY_NAME, R"("status_display_type":0,)"},
+        {DISCORD_STATUS_DISPLAY_STATE, R"("status_display_type":1,)"},
+        {DISCORD_STATUS_DISPLAY_DETAILS, R"("status_display_type":2,)"},
+        {4, ""},
+        {-1, ""},
+        {127, ""},
+    };
+    for (const auto& c : cases) {
+        DiscordRichPresence given{};
+        given.state = "Some Game";
+        given.details = "Level 3";
+        given.statusDisplay = static_cast<int8_t>(c.statusDisplay);
+        const discord_ipc::Presence copied = discord_ipc::copy_presence(given);
+        EXPECT_EQ(discord_ipc::set_activity_json(copied, 42, 7),
+                  std::string(R"({"cmd":"SET_ACTIVITY","nonce":"7","args":{"pid":42,"activity":{"state":"Some Game",)"
+                              R"("details":"Level 3",)")
+                      + c.sent + R"("instance":false}}})")
+            << c.statusDisplay;
+        // An unknown value is the same presence as an unset one, so handing
+        // one over after the other costs no rate slot.
+        DiscordRichPresence unset = given;
+        unset.statusDisplay = DISCORD_STATUS_DISPLAY_UNSET;
+        EXPECT_EQ(copied == discord_ipc::copy_presence(unset), std::string(c.sent).empty()) << c.statusDisplay;
+    }
 }
 
 TEST(RequestJson, ControlCharactersAreEscapedAndTheIdSentAsGiven)

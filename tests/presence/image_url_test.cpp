@@ -66,7 +66,7 @@ TEST(ImageUrlTemplate, ProblemOnlyForTemplatesThatCanNeverBeUsed)
     EXPECT_EQ(image_url_template_problem("img.example/{titleId}.png"), notHttps);
     EXPECT_EQ(image_url_template_problem("Https://img.example/{titleId}.png"), notHttps);
 
-    const std::string tooLong = "Warning: imageURL in orvantel.ini is longer than 255 bytes; "
+    const std::string tooLong = "Warning: imageURL in orvantel.ini is longer than 256 bytes; "
                                 "the image keys are used instead";
     EXPECT_EQ(image_url_template_problem(longest + "p"), tooLong);
     EXPECT_EQ(image_url_template_problem(longest + "p{titleId}"), tooLong);

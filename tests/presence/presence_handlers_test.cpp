@@ -37,11 +37,15 @@ TEST_F(NoticeTest, TheLibrarysOtherCodesLeaveTheNoticeAsItIs)
         handleDiscordDisconnected(code, "connection lost");
         EXPECT_EQ(copy_discord_notice(), "") << code;
     }
+    handleDiscordErrored(-5, "cannot create the wake-up pipe");
+    EXPECT_EQ(copy_discord_notice(), "");
     handleDiscordDisconnected(4000, "Invalid Client ID");
     for (const int code : {-1, -2, -3}) {
         handleDiscordDisconnected(code, "connection lost");
         EXPECT_EQ(copy_discord_notice(), "Discord says: Invalid Client ID (4000)") << code;
     }
+    handleDiscordErrored(-5, "cannot create the wake-up pipe");
+    EXPECT_EQ(copy_discord_notice(), "Discord says: Invalid Client ID (4000)");
 }
 
 TEST_F(NoticeTest, ReadyAndAnAcceptedPresenceClearIt)

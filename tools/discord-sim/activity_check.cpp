@@ -9,7 +9,7 @@ using rapidjson::Value;
 constexpr std::size_t kMinText = 2;
 constexpr std::size_t kMaxText = 128;
 constexpr std::size_t kMaxAssetKey = 32;
-constexpr std::size_t kMaxUrlBytes = 255;
+constexpr std::size_t kMaxUrlBytes = 256;
 
 std::string quoted(const std::string& name)
 {
@@ -46,7 +46,7 @@ std::optional<std::string> check_image(const std::string& name, const Value& val
     const std::string image = text_of(value);
     if (image.rfind("https://", 0) == 0) {
         if (image.size() > kMaxUrlBytes)
-            return child_fails(name, quoted(name) + " length must be less than or equal to 255 characters long");
+            return child_fails(name, quoted(name) + " length must be less than or equal to 256 characters long");
     } else if (image.empty() || code_points(image) > kMaxAssetKey) {
         return child_fails(name, quoted(name) + " length must be less than or equal to 32 characters long");
     }
@@ -128,6 +128,15 @@ std::optional<std::string> check_secrets(const std::string& name, const Value& v
     return check_object(name, value, members);
 }
 
+// Which text the member list shows: 0 the application's name, 1 the state,
+// 2 the details.
+std::optional<std::string> check_status_display(const std::string& name, const Value& value)
+{
+    if (!value.IsInt() || value.GetInt() < 0 || value.GetInt() > 2)
+        return child_fails(name, quoted(name) + " must be one of [0, 1, 2]");
+    return std::nullopt;
+}
+
 std::optional<std::string> check_instance(const std::string& name, const Value& value)
 {
     if (!value.IsBool())
@@ -137,9 +146,13 @@ std::optional<std::string> check_instance(const std::string& name, const Value& 
 
 std::optional<std::string> check_activity(const std::string& name, const Value& value)
 {
-    static const Member members[] = {{"state", check_text},         {"details", check_text},
-                                     {"timestamps", check_timestamps}, {"assets", check_assets},
-                                     {"party", check_party},        {"secrets", check_secrets},
+    static const Member members[] = {{"state", check_text},
+                                     {"details", check_text},
+                                     {"status_display_type", check_status_display},
+                                     {"timestamps", check_timestamps},
+                                     {"assets", check_assets},
+                                     {"party", check_party},
+                                     {"secrets", check_secrets},
                                      {"instance", check_instance}};
     return check_object(name, value, members);
 }

@@ -13,7 +13,11 @@ const char kUsage[] =
     "\n"
     "Plays the Discord desktop client's side of Rich Presence IPC and prints\n"
     "what a Discord user would see. Checks everything a client sends as\n"
-    "strictly as Discord does. Stop it with Ctrl+C.\n"
+    "strictly as Discord does: texts of 2 to 128 characters, images as asset\n"
+    "keys of at most 32 characters or https:// URLs of at most 256 bytes,\n"
+    "status_display_type as the integer 0, 1 or 2, no unknown members. Prints\n"
+    "every refusal it sends, such as \"to client 1: CLOSE 4000 Invalid Client ID\"\n"
+    "or \"to client 1: ERROR 4000 <message>\". Stop it with Ctrl+C.\n"
     "\n"
     "Options:\n"
     "  --socket PATH        listen on PATH (default: discord-ipc-0 in the first of\n"
@@ -32,7 +36,11 @@ const char kUsage[] =
     "  --malformed KIND     after READY, send a broken frame: opcode (unknown opcode),\n"
     "                       length (a length over 64 KiB), json (not JSON), utf8\n"
     "                       (invalid UTF-8), handshake (a HANDSHAKE from the server)\n"
-    "  --reject             answer every activity with an ERROR reply\n"
+    "  --reject             answer every activity with an ERROR reply (code 4000)\n"
+    "  --refuse-client-id ID\n"
+    "                       refuse the handshake of application ID as Discord\n"
+    "                       refuses an unknown one: CLOSE 4000 \"Invalid Client ID\"\n"
+    "                       (ids that are not all digits are always refused so)\n"
     "  --mute               accept connections and read, but never answer\n"
     "\n"
     "Log events (each line has \"time_ms\", \"event\" and, for a client, \"client\"):\n"
@@ -95,7 +103,7 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
             options.mute = true;
         } else if (option == "--socket" || option == "--user" || option == "--user-id"
                    || option == "--discriminator" || option == "--log" || option == "--close"
-                   || option == "--malformed") {
+                   || option == "--malformed" || option == "--refuse-client-id") {
             if (!hasValue)
                 return fail(option + " needs a value");
             const std::string given = value();
@@ -109,6 +117,8 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
                 options.discriminator = given;
             else if (option == "--log")
                 options.logPath = given;
+            else if (option == "--refuse-client-id")
+                options.refusedClientId = given;
             else if (option == "--close") {
                 int code = 0;
                 if (!parse_code(given.c_str(), code))

@@ -16,6 +16,7 @@ struct SimOptions {
     std::optional<int> closeCode;   // close after answering the first SET_ACTIVITY
     std::string malformed;          // send this kind of broken frame after READY
     bool reject = false;            // answer every activity with an ERROR reply
+    std::string refusedClientId;    // close the handshake of this id with 4000
     bool mute = false;              // read everything, answer nothing
 };
 

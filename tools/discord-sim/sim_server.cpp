@@ -15,9 +15,9 @@
 
 namespace {
 
-using discord_ipc::Frame;
-using discord_ipc::FrameDecoder;
-using discord_ipc::Opcode;
+using sim::Frame;
+using sim::FrameReader;
+using sim::Opcode;
 using Clock = std::chrono::steady_clock;
 using Writer = EventLog::Writer;
 
@@ -26,9 +26,18 @@ using Writer = EventLog::Writer;
 constexpr auto kPartialFrameLimit = std::chrono::seconds(1);
 constexpr std::chrono::milliseconds kWriteLimit{1000};
 
+// The code of the stand-in's ERROR replies, as Discord's for a bad request.
+constexpr int kErrorCode = 4000;
+
 void say(const std::string& line)
 {
     write_stdout(line + "\n");
+}
+
+// "to client 3: CLOSE 4000 Invalid Client ID": what a client was told.
+void say_refusal(int id, const char* kind, int code, const std::string& message)
+{
+    say("to client " + std::to_string(id) + ": " + kind + " " + std::to_string(code) + " " + terminal_safe(message));
 }
 
 std::string json_of(const rapidjson::Value& value)
@@ -144,17 +153,17 @@ bool SimServer::serve(int id, Client& client)
         return false;
     if (options_.mute)
         return true;
-    client.decoder.feed(buffer, static_cast<std::size_t>(got));
+    client.reader.add(buffer, static_cast<std::size_t>(got));
     Frame frame;
-    FrameDecoder::Result result;
-    while ((result = client.decoder.next(frame)) == FrameDecoder::Result::Frame)
+    FrameReader::Result result;
+    while ((result = client.reader.take(frame)) == FrameReader::Result::Frame)
         if (!handle_frame(id, client, frame))
             return false;
-    if (result == FrameDecoder::Result::Error)
-        return close_with(id, client, 1003, describe(client.decoder.error()));
-    if (client.decoder.partial() && !client.partial)
+    if (result == FrameReader::Result::Broken)
+        return close_with(id, client, 1003, client.reader.fault());
+    if (client.reader.holds_partial() && !client.partial)
         client.partialSince = Clock::now();
-    client.partial = client.decoder.partial();
+    client.partial = client.reader.holds_partial();
     return true;
 }
 
@@ -221,10 +230,12 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
     const bool numericId = clientId && clientId->IsString() && clientId->GetStringLength() > 0
         && std::string(clientId->GetString(), clientId->GetStringLength()).find_first_not_of("0123456789")
             == std::string::npos;
+    const bool refusedId = numericId && !options_.refusedClientId.empty()
+        && clientId->GetString() == options_.refusedClientId;
     const bool versionOk = v && v->IsInt() && v->GetInt() == 1;
     const char* error = frame.opcode != Opcode::Handshake ? "Invalid Client ID"
         : !versionOk                                      ? "Invalid Version"
-        : !numericId                                      ? "Invalid Client ID"
+        : !numericId || refusedId                         ? "Invalid Client ID"
                                                           : nullptr;
     log_.write("handshake", [&](Writer& w) {
         add_client(w, id);
@@ -243,10 +254,8 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
         if (error)
             put_string(w, "error", error);
     });
-    if (error) {
-        say("client " + std::to_string(id) + " refused: " + error);
+    if (error)
         return close_with(id, client, versionOk || frame.opcode != Opcode::Handshake ? 4000 : 4004, error);
-    }
     client.handshaken = true;
     say("client " + std::to_string(id) + " signed in as " + terminal_safe(options_.user) + " (application "
         + std::string(clientId->GetString()) + ")");
@@ -285,15 +294,15 @@ bool SimServer::after_ready(int id, Client& client)
     std::string bytes;
     const std::string& kind = options_.malformed;
     if (kind == "opcode")
-        bytes = discord_ipc::encode_frame(static_cast<Opcode>(7), "{}");
+        bytes = sim::frame_bytes(7, 2, "{}");
     else if (kind == "length")
-        bytes = discord_ipc::encode_frame(Opcode::Frame, "{}").replace(4, 4, std::string("\x00\x00\x10\x00", 4));
+        bytes = sim::frame_bytes(static_cast<uint32_t>(Opcode::Frame), 0x100000, "{}");
     else if (kind == "json")
-        bytes = discord_ipc::encode_frame(Opcode::Frame, "{\"cmd\":");
+        bytes = sim::frame_bytes(Opcode::Frame, "{\"cmd\":");
     else if (kind == "utf8")
-        bytes = discord_ipc::encode_frame(Opcode::Frame, "{\"cmd\":\"\xC3\x28\"}");
+        bytes = sim::frame_bytes(Opcode::Frame, "{\"cmd\":\"\xC3\x28\"}");
     else
-        bytes = discord_ipc::encode_frame(Opcode::Handshake, "{\"v\":1}");
+        bytes = sim::frame_bytes(Opcode::Handshake, "{\"v\":1}");
     log_.write("sent_malformed", [&](Writer& w) {
         add_client(w, id);
         put_string(w, "kind", kind);
@@ -320,9 +329,11 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
             add_client(w, id);
             put_string(w, "cmd", cmd);
         });
+        say_refusal(id, "ERROR", kErrorCode, message);
         return send(client, Opcode::Frame,
                     "{\"cmd\":" + json_string(cmd) + ",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
-                        + ",\"data\":{\"code\":4000,\"message\":" + json_string(message) + "}}");
+                        + ",\"data\":{\"code\":" + std::to_string(kErrorCode) + ",\"message\":"
+                        + json_string(message) + "}}");
     }
 
     static const rapidjson::Value kNoArgs;
@@ -343,9 +354,9 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
 
     std::string reply;
     if (error) {
-        say("activity refused: " + terminal_safe(*error));
+        say_refusal(id, "ERROR", kErrorCode, *error);
         reply = "{\"cmd\":\"SET_ACTIVITY\",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
-            + ",\"data\":{\"code\":4000,\"message\":" + json_string(*error) + "}}";
+            + ",\"data\":{\"code\":" + std::to_string(kErrorCode) + ",\"message\":" + json_string(*error) + "}}";
     } else {
         if (hasActivity)
             say(activity_line(options_.user, args["activity"], unix_seconds()));
@@ -367,7 +378,7 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
 
 bool SimServer::send(Client& client, Opcode opcode, const std::string& payload)
 {
-    return send_raw(client, discord_ipc::encode_frame(opcode, payload));
+    return send_raw(client, sim::frame_bytes(opcode, payload));
 }
 
 // Sends all of `bytes`, waiting a bounded time for a client that reads slowly.
@@ -378,6 +389,7 @@ bool SimServer::send_raw(Client& client, const std::string& bytes)
 
 bool SimServer::close_with(int id, Client& client, int code, const std::string& message)
 {
+    say_refusal(id, "CLOSE", code, message);
     log_.write("closed", [&](Writer& w) {
         add_client(w, id);
         put_string(w, "by", "server");

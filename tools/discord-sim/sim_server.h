@@ -10,8 +10,8 @@
 #include <string>
 
 #include "event_log.h"
-#include "frame_codec.h"
 #include "sim_endpoint.h"
+#include "sim_frames.h"
 #include "sim_options.h"
 
 class SimServer {
@@ -30,7 +30,7 @@ public:
 private:
     struct Client {
         int id; // the endpoint's connection
-        discord_ipc::FrameDecoder decoder;
+        sim::FrameReader reader;
         bool handshaken = false;
         bool showing = false;          // an activity is shown for this client
         bool answeredActivity = false;
@@ -42,13 +42,14 @@ private:
     void accept_client(int id);
     // Reads from client `id`; false when it is to be dropped.
     bool serve(int id, Client& client);
-    bool handle_frame(int id, Client& client, const discord_ipc::Frame& frame);
-    bool handle_handshake(int id, Client& client, const discord_ipc::Frame& frame);
+    bool handle_frame(int id, Client& client, const sim::Frame& frame);
+    bool handle_handshake(int id, Client& client, const sim::Frame& frame);
     bool handle_command(int id, Client& client, const std::string& payload);
     bool after_ready(int id, Client& client);
-    bool send(Client& client, discord_ipc::Opcode opcode, const std::string& payload);
+    bool send(Client& client, sim::Opcode opcode, const std::string& payload);
     bool send_raw(Client& client, const std::string& bytes);
-    // Sends CLOSE with `code`, logs it, and returns false (drop the client).
+    // Sends CLOSE with `code`, logs and prints it, and returns false (drop
+    // the client).
     bool close_with(int id, Client& client, int code, const std::string& message);
     void drop(int id, Client& client);
 

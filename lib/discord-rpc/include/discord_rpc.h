@@ -8,8 +8,11 @@
  * Discord_Initialize and stopped by Discord_Shutdown, owns the connection:
  * it finds the client's socket, handshakes, keeps the newest presence and
  * sends it whenever it is connected, answers the client and reconnects with
- * a growing delay when the client is absent or goes away. The calls below
- * only hand work to that thread and never block on the network.
+ * a growing delay when the client is absent or goes away. The delay starts
+ * again from its shortest only after a connection has stayed up for a few
+ * seconds past the client's READY, so a client that accepts and then fails
+ * at once is not retried every half second. The calls below only hand work
+ * to that thread and never block on the network.
  *
  * Events reach the caller only through Discord_RunCallbacks, on the thread
  * that calls it. The calls are meant to be made from one thread of the
@@ -32,19 +35,25 @@ typedef struct DiscordUser {
 } DiscordUser;
 
 /* Handlers called from Discord_RunCallbacks, on the caller's thread. Any
- * entry may be null. A handler must not call into the library. */
+ * entry may be null. A handler may call every function of this header,
+ * Discord_RunCallbacks and Discord_Shutdown included: no lock of the
+ * library's is held while it runs. */
 typedef struct DiscordEventHandlers {
     /* The client accepted the handshake and reported its user. */
     void (*ready)(const DiscordUser* user);
     /* The connection was closed; code and message as the client sent them
      * in its CLOSE frame, or a negative code of the library's own: -1 the
      * connection was lost, -2 a protocol error (the message says which),
-     * -3 no READY in time, -4 no Discord client was found (reported once
-     * when an attempt finds none, not again until a connection has been made
-     * in between). The message is valid during the call. */
-    void (*disconnected)(int errorCode, const char* message);
-    /* The client rejected a request (an ERROR reply); the message is valid
+     * -3 no READY in time, -4 "no Discord client found" (no endpoint exists
+     * or none accepts; reported once when an attempt finds none, not again
+     * until a connection has been made in between). The message is valid
      * during the call. */
+    void (*disconnected)(int errorCode, const char* message);
+    /* The client rejected a request (an ERROR reply) with its code and
+     * message. A negative code is a fault of the library's own: -5 the
+     * library could not create its wake-up channel (out of file descriptors,
+     * say); it goes on working, but a hand-over or a shutdown may then take
+     * up to 20 ms longer to be seen. The message is valid during the call. */
     void (*errored)(int errorCode, const char* message);
     /* The client accepted the presence or clear last sent (a SET_ACTIVITY
      * reply without an error). */
@@ -54,7 +63,8 @@ typedef struct DiscordEventHandlers {
 /* Values of DiscordRichPresence.statusDisplay: which text the client shows
  * in the member list and the profile's status line. UNSET sends nothing, so
  * the client keeps its default (the application's name); the others are
- * sent as the activity's status_display_type 0, 1 and 2. */
+ * sent as the activity's status_display_type 0, 1 and 2. Any other value
+ * counts as UNSET. */
 #define DISCORD_STATUS_DISPLAY_UNSET 0
 #define DISCORD_STATUS_DISPLAY_NAME 1
 #define DISCORD_STATUS_DISPLAY_STATE 2
@@ -70,7 +80,10 @@ typedef struct DiscordRichPresence {
     const char* details;
     int64_t startTimestamp;
     int64_t endTimestamp;
-    const char* largeImageKey; /* an asset key (at most 32 bytes) or an https URL */
+    /* An asset key of at most 32 bytes or an https URL of at most 256 bytes,
+     * sent as it is; anything longer is left out. The same for the small
+     * image. */
+    const char* largeImageKey;
     const char* largeImageText;
     const char* smallImageKey;
     const char* smallImageText;
@@ -87,7 +100,10 @@ typedef struct DiscordRichPresence {
 /* Starts the library thread for `applicationId` (copied) and returns at
  * once; `handlers` is copied and may be null. With `autoRegister` non-zero
  * a launch handler for the id is registered for the running program, only
- * for ids made of decimal digits; a failure to register is silent.
+ * for ids made of decimal digits; a failure to register is silent. The
+ * registration runs on a thread of its own, so neither the first connection
+ * nor Discord_Shutdown waits for it; a helper program it started that still
+ * runs at shutdown is killed and reaped.
  * `optionalSteamId` is accepted for compatibility and unused. A second call
  * without Discord_Shutdown in between does nothing. */
 void Discord_Initialize(const char* applicationId, DiscordEventHandlers* handlers, int autoRegister,
@@ -102,7 +118,10 @@ void Discord_Shutdown(void);
 /* Delivers the pending events on the calling thread, in the order they
  * happened. An event that the library thread records while this call runs
  * waits for the next call. The first call after Discord_Initialize delivers
- * nothing, so ready always comes from a later call. */
+ * nothing, so ready always comes from a later call. Events are delivered
+ * one at a time outside the library's lock: a call made from a handler
+ * delivers the events after the current one (the outer call then has none
+ * left to deliver), and a Discord_Shutdown from a handler drops the rest. */
 void Discord_RunCallbacks(void);
 
 /* Copies `presence` at once (its strings may be freed right after; null

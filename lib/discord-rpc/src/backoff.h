@@ -1,7 +1,8 @@
 #pragma once
 
 // The delay before the next connection attempt: 0.5 s, roughly doubling
-// with random jitter up to 60 s; back to the start after a READY.
+// with random jitter up to 60 s; back to the start once a connection has
+// proved itself (IpcClient::kProvenAfter).
 
 #include <chrono>
 #include <cstdint>

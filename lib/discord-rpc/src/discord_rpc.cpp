@@ -9,6 +9,7 @@
 #include "event_queue.h"
 #include "ipc_client.h"
 #include "presence.h"
+#include "registration.h"
 
 namespace {
 
@@ -21,29 +22,35 @@ discord_ipc::EventQueue events;
 std::mutex apiMutex;
 // Guarded by apiMutex:
 std::unique_ptr<discord_ipc::IpcClient> client;
+std::unique_ptr<discord_ipc::BackgroundRegistration> registration;
 DiscordEventHandlers handlers{};
 // The first Discord_RunCallbacks after Discord_Initialize delivers nothing,
 // so a ready event always comes from a later call, however fast the
 // handshake was.
 bool firstRunPending = false;
 
-void deliver(const Event& event)
+// Called without apiMutex held, so that a handler may call into the API.
+void deliver(const Event& event, const DiscordEventHandlers& to)
 {
     switch (event.kind) {
     case Event::Kind::Ready:
-        if (handlers.ready) {
+        if (to.ready) {
             const DiscordUser user{event.user.userId.c_str(), event.user.username.c_str(),
                                    event.user.discriminator.c_str(), event.user.avatar.c_str()};
-            handlers.ready(&user);
+            to.ready(&user);
         }
         break;
     case Event::Kind::Disconnected:
-        if (handlers.disconnected)
-            handlers.disconnected(event.code, event.message.c_str());
+        if (to.disconnected)
+            to.disconnected(event.code, event.message.c_str());
         break;
     case Event::Kind::Errored:
-        if (handlers.errored)
-            handlers.errored(event.code, event.message.c_str());
+        if (to.errored)
+            to.errored(event.code, event.message.c_str());
+        break;
+    case Event::Kind::PresenceAccepted:
+        if (to.presenceAccepted)
+            to.presenceAccepted();
         break;
     }
 }
@@ -58,15 +65,19 @@ void Discord_Initialize(const char* applicationId, DiscordEventHandlers* eventHa
     std::lock_guard<std::mutex> lock(apiMutex);
     if (client)
         return;
+    const std::string id = applicationId ? applicationId : "";
     handlers = eventHandlers ? *eventHandlers : DiscordEventHandlers{};
     events.clear();
     firstRunPending = true;
-    client = std::make_unique<discord_ipc::IpcClient>(applicationId ? applicationId : "", autoRegister != 0, events);
+    client = std::make_unique<discord_ipc::IpcClient>(id, events);
+    if (autoRegister && discord_ipc::is_registrable_id(id))
+        registration = std::make_unique<discord_ipc::BackgroundRegistration>(id);
 }
 
 void Discord_Shutdown(void)
 {
     std::lock_guard<std::mutex> lock(apiMutex);
+    registration.reset();
     client.reset();
     events.clear();
     handlers = DiscordEventHandlers{};
@@ -74,15 +85,32 @@ void Discord_Shutdown(void)
 
 void Discord_RunCallbacks(void)
 {
-    std::lock_guard<std::mutex> lock(apiMutex);
-    if (!client)
-        return;
-    if (firstRunPending) {
-        firstRunPending = false;
-        return;
+    uint64_t upTo;
+    {
+        std::lock_guard<std::mutex> lock(apiMutex);
+        if (!client)
+            return;
+        if (firstRunPending) {
+            firstRunPending = false;
+            return;
+        }
+        upTo = events.last_number();
     }
-    for (const Event& event : events.take_all())
-        deliver(event);
+    // One event at a time, each with the handlers in force at that moment:
+    // a handler may shut down (the rest are dropped with the queue) or run
+    // callbacks itself (which delivers the next ones, in order).
+    for (;;) {
+        std::optional<Event> event;
+        DiscordEventHandlers current;
+        {
+            std::lock_guard<std::mutex> lock(apiMutex);
+            event = events.take_oldest(upTo);
+            current = handlers;
+        }
+        if (!event)
+            return;
+        deliver(*event, current);
+    }
 }
 
 void Discord_UpdatePresence(const DiscordRichPresence* presence)

@@ -7,15 +7,23 @@ void EventQueue::push(Event event)
     std::lock_guard<std::mutex> lock(mutex_);
     if (events_.size() == kMaxPending)
         events_.pop_front();
-    events_.push_back(std::move(event));
+    events_.emplace_back(++lastNumber_, std::move(event));
 }
 
-std::deque<Event> EventQueue::take_all()
+uint64_t EventQueue::last_number()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::deque<Event> taken;
-    taken.swap(events_);
-    return taken;
+    return lastNumber_;
+}
+
+std::optional<Event> EventQueue::take_oldest(uint64_t upTo)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (events_.empty() || events_.front().first > upTo)
+        return std::nullopt;
+    Event event = std::move(events_.front().second);
+    events_.pop_front();
+    return event;
 }
 
 void EventQueue::clear()

@@ -4,16 +4,19 @@
 // Thread-safe: the library thread pushes, the caller's thread takes.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "reply_reader.h"
 
 namespace discord_ipc {
 
 struct Event {
-    enum class Kind { Ready, Disconnected, Errored };
+    enum class Kind { Ready, Disconnected, Errored, PresenceAccepted };
     Kind kind;
     UserInfo user;       // Ready
     int code = 0;        // Disconnected, Errored
@@ -26,14 +29,22 @@ public:
     // caller that never runs callbacks cannot make the queue grow.
     static constexpr std::size_t kMaxPending = 64;
 
+    // Records `event` under the next number (the first is 1).
     void push(Event event);
-    // Everything recorded so far, oldest first; the queue is left empty.
-    std::deque<Event> take_all();
+    // The number of the newest event recorded so far; 0 before the first.
+    uint64_t last_number();
+    // Removes and returns the oldest event if its number is at most
+    // `upTo`; nothing otherwise. Taking one at a time lets a caller deliver
+    // the events recorded before a point in order, even when delivering one
+    // takes more (nested Discord_RunCallbacks).
+    std::optional<Event> take_oldest(uint64_t upTo);
     void clear();
 
 private:
     std::mutex mutex_;
-    std::deque<Event> events_; // guarded by mutex_
+    // Guarded by mutex_:
+    std::deque<std::pair<uint64_t, Event>> events_; // oldest first
+    uint64_t lastNumber_ = 0;
 };
 
 } // namespace discord_ipc

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "process_id.h"
-#include "registration.h"
 #include "reply_reader.h"
 #include "request_json.h"
 
@@ -12,7 +11,7 @@ namespace discord_ipc {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = IpcClient::Clock;
 
 // A connected, idle thread still wakes now and then; wake() ends it sooner.
 constexpr std::chrono::seconds kIdleWait{60};
@@ -36,11 +35,13 @@ Event disconnected(int code, std::string message)
 
 } // namespace
 
-IpcClient::IpcClient(std::string applicationId, bool autoRegister, EventQueue& events)
+IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono::milliseconds rateWindow,
+                     std::unique_ptr<Transport> transport)
     : applicationId_(std::move(applicationId)),
-      autoRegister_(autoRegister),
       events_(events),
+      transport_(std::move(transport)),
       backoff_(backoff_seed()),
+      limiter_(rateWindow),
       thread_([this] { run(); })
 {
 }
@@ -51,7 +52,7 @@ IpcClient::~IpcClient()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    transport_.wake();
+    transport_->wake();
     thread_.join();
 }
 
@@ -66,7 +67,7 @@ void IpcClient::set_presence(std::optional<Presence> presence)
         presence_ = std::move(presence);
         ++version_;
     }
-    transport_.wake();
+    transport_->wake();
 }
 
 IpcClient::Pending IpcClient::pending()
@@ -83,15 +84,26 @@ bool IpcClient::stopping()
 
 void IpcClient::run()
 {
-    if (autoRegister_)
-        register_launch_handler(applicationId_);
+    if (!transport_->wake_failure().empty())
+        events_.push(Event{Event::Kind::Errored, {}, kCodeNoWakeChannel, transport_->wake_failure()});
     while (!stopping()) {
-        if (transport_.open()) {
+        if (transport_->open()) {
+            noClientReported_ = false;
             run_session();
-            transport_.close();
+            transport_->close();
+            if (proved_itself())
+                backoff_.reset();
+        } else if (!noClientReported_) {
+            noClientReported_ = true;
+            events_.push(disconnected(kCodeNoClient, "no Discord client found"));
         }
         wait_out(Clock::now() + backoff_.next());
     }
+}
+
+bool IpcClient::proved_itself() const
+{
+    return readyAt_ && Clock::now() - *readyAt_ >= kProvenAfter;
 }
 
 // Sleeps until `deadline`; a new presence wakes the thread, but only a stop
@@ -99,22 +111,23 @@ void IpcClient::run()
 void IpcClient::wait_out(Clock::time_point deadline)
 {
     while (!stopping() && Clock::now() < deadline)
-        transport_.wait(until(deadline));
+        transport_->wait(until(deadline));
 }
 
 void IpcClient::run_session()
 {
-    if (!transport_.write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
+    if (!transport_->write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
         events_.push(disconnected(kCodeConnectionLost, "connection lost"));
         return;
     }
     sentVersion_ = 0;
-    bool ready = false;
+    readyAt_.reset();
     const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
     FrameDecoder decoder;
     char buffer[16 * 1024];
 
     for (;;) {
+        const bool ready = readyAt_.has_value();
         const Pending now = pending();
         if (now.stopping) {
             if (ready && now.version != sentVersion_)
@@ -138,9 +151,9 @@ void IpcClient::run_session()
             return;
         }
 
-        if (transport_.wait(until(wakeAt)) != Transport::WaitResult::Readable)
+        if (transport_->wait(until(wakeAt)) != Transport::WaitResult::Readable)
             continue;
-        const long got = transport_.read_some(buffer, sizeof buffer);
+        const long got = transport_->read_some(buffer, sizeof buffer);
         if (got == Transport::kNothingYet)
             continue;
         if (got <= 0) {
@@ -151,7 +164,7 @@ void IpcClient::run_session()
         Frame frame;
         FrameDecoder::Result result;
         while ((result = decoder.next(frame)) == FrameDecoder::Result::Frame)
-            if (!handle_frame(frame, ready))
+            if (!handle_frame(frame))
                 return;
         if (result == FrameDecoder::Result::Error) {
             events_.push(disconnected(kCodeProtocolError, std::string("protocol error: ") + describe(decoder.error())));
@@ -160,11 +173,11 @@ void IpcClient::run_session()
     }
 }
 
-bool IpcClient::handle_frame(const Frame& frame, bool& ready)
+bool IpcClient::handle_frame(const Frame& frame)
 {
     switch (frame.opcode) {
     case Opcode::Ping:
-        if (!transport_.write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
+        if (!transport_->write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
             events_.push(disconnected(kCodeConnectionLost, "connection lost"));
             return false;
         }
@@ -185,13 +198,17 @@ bool IpcClient::handle_frame(const Frame& frame, bool& ready)
 
     ServerMessage message = read_server_frame(frame.payload);
     if (message.kind == ServerMessage::Kind::Ready) {
-        ready = true;
-        backoff_.reset();
+        readyAt_ = Clock::now();
         sentVersion_ = 0; // the pending presence goes out again after every READY
         events_.push(Event{Event::Kind::Ready, std::move(message.user), 0, {}});
-    } else if (ready && message.kind == ServerMessage::Kind::Error) {
-        events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
+        return true;
     }
+    if (!readyAt_)
+        return true; // frames before READY answer nothing of ours
+    if (message.kind == ServerMessage::Kind::Error)
+        events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
+    else if (message.kind == ServerMessage::Kind::ActivityAccepted)
+        events_.push(Event{Event::Kind::PresenceAccepted, {}, 0, {}});
     return true;
 }
 
@@ -200,7 +217,7 @@ bool IpcClient::send_presence(const Pending& pending)
     const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
     limiter_.record(Clock::now());
     sentVersion_ = pending.version;
-    return transport_.write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
+    return transport_->write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
 }
 
 } // namespace discord_ipc

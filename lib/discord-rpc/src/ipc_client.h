@@ -9,8 +9,9 @@
 // connection needs (transport, decoder, backoff, rate limiter) belongs to
 // the library thread alone; only the fields below mutex_ are shared.
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,19 +26,33 @@
 
 namespace discord_ipc {
 
-// Codes of the library's own in disconnected events; Discord's are positive.
+// Codes of the library's own in disconnected and errored events; Discord's
+// are positive.
 constexpr int kCodeConnectionLost = -1;
 constexpr int kCodeProtocolError = -2;
 constexpr int kCodeNoReady = -3;
+constexpr int kCodeNoClient = -4;
+constexpr int kCodeNoWakeChannel = -5;
 
 class IpcClient {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // How long the client may take to answer the handshake with READY.
     static constexpr std::chrono::seconds kReadyTimeLimit{10};
     // How long one frame may take to leave when the client does not read.
     static constexpr std::chrono::seconds kWriteTimeLimit{2};
+    // How long a connection must stay up after READY before it counts as
+    // working and the reconnect delay starts again from its shortest: a
+    // client that sends READY and then breaks the protocol or closes is
+    // retried with a growing delay, like an absent one.
+    static constexpr std::chrono::seconds kProvenAfter{5};
 
-    IpcClient(std::string applicationId, bool autoRegister, EventQueue& events);
+    // The last two only for tests: a rate window they can wait out, and a
+    // transport made in a state the client has to cope with.
+    IpcClient(std::string applicationId, EventQueue& events,
+              std::chrono::milliseconds rateWindow = RateLimiter::kWindow,
+              std::unique_ptr<Transport> transport = std::make_unique<Transport>());
     // Sends a presence handed over but not yet sent when the connection is
     // up (the limiter does not hold it back: the socket closes right after,
     // which makes the client drop the presence anyway), then stops and joins
@@ -60,14 +75,14 @@ private:
     void run();
     void run_session();
     // Handles one frame of the session; false when the session ends.
-    bool handle_frame(const Frame& frame, bool& ready);
+    bool handle_frame(const Frame& frame);
     bool send_presence(const Pending& pending);
-    void wait_out(std::chrono::steady_clock::time_point until);
+    void wait_out(Clock::time_point until);
+    bool proved_itself() const;
     Pending pending();
     bool stopping();
 
     const std::string applicationId_;
-    const bool autoRegister_;
     EventQueue& events_;
 
     std::mutex mutex_;
@@ -77,11 +92,13 @@ private:
     bool stopping_ = false;
 
     // The library thread's own:
-    Transport transport_; // wake() is called from other threads
+    const std::unique_ptr<Transport> transport_; // wake() is called from other threads
     Backoff backoff_;
     RateLimiter limiter_;
-    uint64_t sentVersion_ = 0; // the version last sent on this connection
+    uint64_t sentVersion_ = 0;               // the version last sent on this connection
     uint64_t nonce_ = 0;
+    std::optional<Clock::time_point> readyAt_; // when this connection's READY came
+    bool noClientReported_ = false;          // since the last connection was made
 
     std::thread thread_; // last: starts after everything above exists
 };

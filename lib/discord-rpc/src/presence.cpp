@@ -11,6 +11,18 @@ std::string copy(const char* text)
     return text ? std::string(text) : std::string();
 }
 
+int known_status_display(int8_t value)
+{
+    switch (value) {
+    case DISCORD_STATUS_DISPLAY_NAME:
+    case DISCORD_STATUS_DISPLAY_STATE:
+    case DISCORD_STATUS_DISPLAY_DETAILS:
+        return value;
+    default:
+        return DISCORD_STATUS_DISPLAY_UNSET;
+    }
+}
+
 } // namespace
 
 Presence copy_presence(const DiscordRichPresence& presence)
@@ -31,6 +43,7 @@ Presence copy_presence(const DiscordRichPresence& presence)
     copied.joinSecret = copy(presence.joinSecret);
     copied.spectateSecret = copy(presence.spectateSecret);
     copied.instance = presence.instance != 0;
+    copied.statusDisplay = known_status_display(presence.statusDisplay);
     return copied;
 }
 
@@ -40,7 +53,7 @@ auto fields(const Presence& p)
 {
     return std::tie(p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
                     p.smallImageKey, p.smallImageText, p.partyId, p.partySize, p.partyMax, p.matchSecret,
-                    p.joinSecret, p.spectateSecret, p.instance);
+                    p.joinSecret, p.spectateSecret, p.instance, p.statusDisplay);
 }
 
 } // namespace

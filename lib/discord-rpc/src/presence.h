@@ -25,11 +25,13 @@ struct Presence {
     std::string joinSecret;
     std::string spectateSecret;
     bool instance = false;
+    int statusDisplay = DISCORD_STATUS_DISPLAY_UNSET; // one of DISCORD_STATUS_DISPLAY_*
 };
 
 bool operator==(const Presence& a, const Presence& b);
 
 // Copies every string (null becomes empty), so the caller may free its own.
+// A statusDisplay that is none of DISCORD_STATUS_DISPLAY_* becomes UNSET.
 Presence copy_presence(const DiscordRichPresence& presence);
 
 } // namespace discord_ipc

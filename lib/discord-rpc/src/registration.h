@@ -6,6 +6,9 @@
 // (registration_win.cpp).
 
 #include <string>
+#include <thread>
+
+#include "stop_signal.h"
 
 namespace discord_ipc {
 
@@ -14,8 +17,24 @@ namespace discord_ipc {
 bool is_registrable_id(const std::string& applicationId);
 
 // Registers the running program for `applicationId`; true when the handler
-// was recorded. Every failure means "not registered" and is silent. Blocks
-// for at most a few seconds (a helper program may run).
-bool register_launch_handler(const std::string& applicationId);
+// was recorded. Every failure means "not registered" and is silent. May take
+// a few seconds (a helper program may run); a stop request ends it at once,
+// killing and reaping a helper that still runs.
+bool register_launch_handler(const std::string& applicationId, const StopSignal& stop);
+
+// register_launch_handler on a thread of its own, so that neither the first
+// connection nor a shutdown waits for a slow helper.
+class BackgroundRegistration {
+public:
+    explicit BackgroundRegistration(std::string applicationId);
+    // Stops a registration still in progress and joins its thread.
+    ~BackgroundRegistration();
+    BackgroundRegistration(const BackgroundRegistration&) = delete;
+    BackgroundRegistration& operator=(const BackgroundRegistration&) = delete;
+
+private:
+    StopSignal stop_;
+    std::thread thread_; // last: starts after stop_ exists
+};
 
 } // namespace discord_ipc

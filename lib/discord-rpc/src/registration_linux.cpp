@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -24,6 +23,8 @@ namespace discord_ipc {
 namespace {
 
 constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
+// How often a running helper is checked for having ended.
+constexpr auto kHelperCheckInterval = std::chrono::milliseconds(10);
 
 std::optional<std::string> program_path()
 {
@@ -84,8 +85,11 @@ bool write_atomically(const std::string& path, const std::string& text)
 }
 
 // Runs `argv` (searched in PATH, no shell) with its standard streams on
-// /dev/null, if it exists; a helper that outlasts the limit is killed.
-void run_helper(const std::vector<std::string>& argv)
+// /dev/null, if it exists. The helper gets a process group of its own, so
+// that a helper that outlasts the limit, or is still running when a stop is
+// requested, is killed together with whatever it started; it is always
+// reaped before this returns.
+void run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -95,10 +99,18 @@ void run_helper(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return;
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return;
+    }
     for (int fd : {0, 1, 2})
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child;
-    const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    const int failed = posix_spawnp(&child, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         return;
@@ -106,12 +118,11 @@ void run_helper(const std::vector<std::string>& argv)
     const auto deadline = std::chrono::steady_clock::now() + kHelperTimeLimit;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
+        if (stop.wait_for(kHelperCheckInterval) || std::chrono::steady_clock::now() >= deadline) {
+            kill(-child, SIGKILL);
             waitpid(child, &status, 0);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -146,7 +157,7 @@ std::string desktop_entry(const std::string& applicationId, const std::string& e
            "MimeType=x-scheme-handler/discord-" + applicationId + ";\n";
 }
 
-bool register_launch_handler(const std::string& applicationId)
+bool register_launch_handler(const std::string& applicationId, const StopSignal& stop)
 {
     if (!is_registrable_id(applicationId))
         return false;
@@ -158,10 +169,10 @@ bool register_launch_handler(const std::string& applicationId)
     if (!exec)
         return false;
     const std::string fileName = "discord-" + applicationId + ".desktop";
-    if (!write_atomically(*dir + "/" + fileName, desktop_entry(applicationId, *exec)))
+    if (stop.requested() || !write_atomically(*dir + "/" + fileName, desktop_entry(applicationId, *exec)))
         return false;
     // Desktops without xdg-mime find the handler through the desktop file.
-    run_helper({"xdg-mime", "default", fileName, "x-scheme-handler/discord-" + applicationId});
+    run_helper({"xdg-mime", "default", fileName, "x-scheme-handler/discord-" + applicationId}, stop);
     return true;
 }
 

@@ -25,7 +25,8 @@ bool set_value(HKEY root, const std::wstring& subKey, const wchar_t* name, const
 
 } // namespace
 
-bool register_launch_handler(const std::string& applicationId)
+// A few registry writes: quick, so a stop request is not looked at.
+bool register_launch_handler(const std::string& applicationId, const StopSignal& /*stop*/)
 {
     if (!is_registrable_id(applicationId))
         return false;

@@ -65,6 +65,10 @@ ServerMessage read_server_frame(std::string_view payload)
         message.kind = ServerMessage::Kind::Error;
         message.code = int_member(data, "code");
         message.message = string_member(data, "message");
+    } else if (string_is(document, "cmd", "SET_ACTIVITY")) {
+        const Value* evt = member(document, "evt");
+        if (!evt || evt->IsNull())
+            message.kind = ServerMessage::Kind::ActivityAccepted;
     }
     return message;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading what the Discord client sends: READY, ERROR replies and the reason
-// in a CLOSE frame. Payloads have passed the frame decoder (valid JSON), but
+// Reading what the Discord client sends: READY, ERROR replies, the replies
+// that accept a SET_ACTIVITY and the reason in a CLOSE frame. Payloads have passed the frame decoder (valid JSON), but
 // their shape is the server's: missing or mistyped members never fail, they
 // read as empty.
 
@@ -18,14 +18,15 @@ struct UserInfo {
 };
 
 struct ServerMessage {
-    enum class Kind { Ready, Error, Other };
+    enum class Kind { Ready, Error, ActivityAccepted, Other };
     Kind kind = Kind::Other;
     UserInfo user;       // Ready
     int code = 0;        // Error
     std::string message; // Error
 };
 
-// A FRAME payload: a READY dispatch, an ERROR reply, or anything else.
+// A FRAME payload: a READY dispatch, an ERROR reply, a SET_ACTIVITY reply
+// without an error, or anything else.
 ServerMessage read_server_frame(std::string_view payload);
 
 struct CloseReason {

@@ -32,12 +32,23 @@ void write_image(JsonWriter& writer, const char* key, const std::string& image)
         write_string(writer, key, fitted);
 }
 
+// Discord's status_display_type: 0 the application's name, 1 the state,
+// 2 the details.
+void write_status_display(JsonWriter& writer, int statusDisplay)
+{
+    if (statusDisplay == DISCORD_STATUS_DISPLAY_UNSET)
+        return;
+    writer.Key("status_display_type");
+    writer.Int(statusDisplay - DISCORD_STATUS_DISPLAY_NAME);
+}
+
 void write_activity(JsonWriter& writer, const Presence& p)
 {
     writer.Key("activity");
     writer.StartObject();
     write_text(writer, "state", p.state);
     write_text(writer, "details", p.details);
+    write_status_display(writer, p.statusDisplay);
     if (p.startTimestamp != 0 || p.endTimestamp != 0) {
         writer.Key("timestamps");
         writer.StartObject();

@@ -16,7 +16,8 @@ namespace discord_ipc {
 std::string handshake_json(const std::string& applicationId);
 
 // SET_ACTIVITY for `presence`, or a clear (args holding only the pid) when
-// there is none. Empty texts, zero timestamps and empty groups are left out.
+// there is none. Empty texts, zero timestamps, empty groups and an unset
+// status display are left out.
 std::string set_activity_json(const std::optional<Presence>& presence, int64_t pid, uint64_t nonce);
 
 } // namespace discord_ipc

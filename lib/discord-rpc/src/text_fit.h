@@ -12,7 +12,7 @@ namespace discord_ipc {
 
 constexpr std::size_t kMaxTextLength = 128;  // code points
 constexpr std::size_t kMaxAssetKeyBytes = 32;
-constexpr std::size_t kMaxImageUrlBytes = 255;
+constexpr std::size_t kMaxImageUrlBytes = 256;
 
 // `text` with every ill-formed UTF-8 sequence (each maximal invalid part)
 // replaced by U+FFFD.

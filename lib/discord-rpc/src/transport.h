@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace discord_ipc {
@@ -16,6 +17,10 @@ namespace discord_ipc {
 class Transport {
 public:
     enum class WaitResult { Readable, Woken, TimedOut };
+
+    // Without a wake-up channel (see wake_failure), no wait lasts longer
+    // than this, so that whatever wake() stands for is still seen soon.
+    static constexpr std::chrono::milliseconds kUnwokenWaitLimit{20};
 
     Transport();
     ~Transport();
@@ -42,6 +47,11 @@ public:
     WaitResult wait(std::chrono::milliseconds limit);
 
     void wake();
+
+    // Empty when wake() works. Otherwise why the wake-up channel could not
+    // be made (out of descriptors, say): wake() then does nothing and every
+    // wait() returns within kUnwokenWaitLimit instead.
+    const std::string& wake_failure() const;
 
 private:
     struct Impl;

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,17 +69,20 @@ struct Transport::Impl {
     int socket = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
+    std::string wakeFailure;
 };
 
 Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     int fds[2];
-    if (pipe(fds) == 0) {
-        impl_->wakeRead = fds[0];
-        impl_->wakeWrite = fds[1];
-        set_flags(fds[0]);
-        set_flags(fds[1]);
+    if (pipe(fds) != 0) {
+        impl_->wakeFailure = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
+        return;
     }
+    impl_->wakeRead = fds[0];
+    impl_->wakeWrite = fds[1];
+    set_flags(fds[0]);
+    set_flags(fds[1]);
 }
 
 Transport::~Transport()
@@ -147,9 +151,12 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
+    // poll() skips entries with a negative descriptor: without a wake-up
+    // pipe only the socket is watched, for a bounded time.
     pollfd fds[2] = {{impl_->wakeRead, POLLIN, 0}, {impl_->socket, POLLIN, 0}};
-    const nfds_t count = impl_->socket >= 0 ? 2 : 1;
-    if (poll_for(fds, count, limit) <= 0)
+    if (impl_->wakeRead < 0)
+        limit = std::min(limit, kUnwokenWaitLimit);
+    if (poll_for(fds, 2, limit) <= 0)
         return WaitResult::TimedOut;
     if (fds[0].revents & POLLIN) {
         char drain[64];
@@ -162,9 +169,16 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 
 void Transport::wake()
 {
+    if (impl_->wakeWrite < 0)
+        return;
     const char byte = 1;
     // A full pipe already holds a wake-up; nothing is lost.
     [[maybe_unused]] const ssize_t ignored = write(impl_->wakeWrite, &byte, 1);
+}
+
+const std::string& Transport::wake_failure() const
+{
+    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc

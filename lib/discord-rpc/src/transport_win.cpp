@@ -41,6 +41,7 @@ struct Transport::Impl {
     HANDLE wakeEvent = nullptr;  // auto-reset: one wake() ends one wait()
     HANDLE readEvent = nullptr;  // manual-reset, set when the read completes
     HANDLE writeEvent = nullptr;
+    std::string wakeFailure;
     OVERLAPPED read{};
     bool reading = false;        // `read` is in flight
     char inbox[kInboxSize];
@@ -85,6 +86,8 @@ struct Transport::Impl {
 Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     impl_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!impl_->wakeEvent)
+        impl_->wakeFailure = "cannot create the wake-up event: error " + std::to_string(GetLastError());
     impl_->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     impl_->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -167,20 +170,29 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
-    HANDLE handles[2] = {impl_->wakeEvent, impl_->readEvent};
-    DWORD count = 1;
+    HANDLE handles[2];
+    DWORD count = 0;
+    if (impl_->wakeEvent)
+        handles[count++] = impl_->wakeEvent;
+    else
+        limit = std::min(limit, kUnwokenWaitLimit);
+    const DWORD readIndex = count;
     if (impl_->pipe != INVALID_HANDLE_VALUE) {
         impl_->start_read();
         // Bytes not yet handed out, or the end, are readable without waiting.
         if (!impl_->reading)
             return WaitResult::Readable;
-        count = 2;
+        handles[count++] = impl_->readEvent;
+    }
+    if (count == 0) {
+        Sleep(to_timeout(limit));
+        return WaitResult::TimedOut;
     }
     const DWORD which = WaitForMultipleObjects(count, handles, FALSE, to_timeout(limit));
-    if (which == WAIT_OBJECT_0)
-        return WaitResult::Woken;
-    if (which == WAIT_OBJECT_0 + 1)
+    if (which == WAIT_OBJECT_0 + readIndex && readIndex < count)
         return WaitResult::Readable;
+    if (which == WAIT_OBJECT_0 && impl_->wakeEvent)
+        return WaitResult::Woken;
     // Without its events the thread still sleeps rather than spins.
     if (which == WAIT_FAILED)
         Sleep(to_timeout(limit));
@@ -189,7 +201,13 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 
 void Transport::wake()
 {
-    SetEvent(impl_->wakeEvent);
+    if (impl_->wakeEvent)
+        SetEvent(impl_->wakeEvent);
+}
+
+const std::string& Transport::wake_failure() const
+{
+    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc
