@@ -20,6 +20,6 @@ struct Config {
 };
 
 // Reads the configuration file at `path`. Returns nothing when the file
-// cannot be opened or is a directory; a syntax error on some line is not a failure: the values
-// read before and after it are used.
+// cannot be opened or is a directory; a syntax error on some line is not a
+// failure: the values read before and after it are used.
 std::optional<Config> read_config(const std::string& path);

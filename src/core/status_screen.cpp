@@ -1,9 +1,9 @@
 #include "core/status_screen.h"
 
+#include "core/stop.h"
 #include "core/terminal_text.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
-#include "core/stop.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <climits>
 #include <mutex>
 
-#include "platform/console.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "handheld/vita_record.h"
+#include "platform/console.h"
 
 namespace {
 

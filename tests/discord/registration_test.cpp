@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +50,31 @@ TEST_F(Registration, NumericIdWritesTheDesktopFileAndRunsXdgMime)
               "default\ndiscord-1234567890.desktop\nx-scheme-handler/discord-1234567890\n");
     // Written atomically: no temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(applications()), {}), 1);
+}
+
+// A program that blocks its stop signals for a watcher thread and ignores
+// SIGPIPE must not hand that on: an xdg-mime that cannot be interrupted, or
+// whose pipelines never see SIGPIPE, is not what it was written for.
+TEST_F(Registration, XdgMimeStartsWithNoSignalBlockedAndSigpipeAtItsDefault)
+{
+    // PATH holds only the stand-in: shell built-ins alone.
+    dir.write_file("bin/xdg-mime", "#!/bin/sh\nwhile read -r line; do case $line in Sig[BI]*) printf '%s\\n' \"$line\";; "
+                                   "esac; done < /proc/$$/status > \"$0.signals\"\n");
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    const bool registered = discord_ipc::register_launch_handler("1234567890", noStop);
+    std::signal(SIGPIPE, previousPipe);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    ASSERT_TRUE(registered);
+    const std::string signals = read_file(dir.path() + "/bin/xdg-mime.signals");
+    EXPECT_NE(signals.find("SigBlk:\t0000000000000000\n"), std::string::npos) << signals;
+    const auto ignored = std::stoull(signals.substr(signals.find("SigIgn:\t") + 8, 16), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << signals;
 }
 
 TEST_F(Registration, IdsThatAreNotAllDigitsRegisterNothing)
