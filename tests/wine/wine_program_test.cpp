@@ -25,6 +25,7 @@
 
 #include <rapidjson/document.h>
 
+#include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
 #include "support/process.h"
 
@@ -142,24 +143,37 @@ bool is_clear(const Event& event)
     return !has_activity(event);
 }
 
+std::string with_crlf(const std::string& text)
+{
+    std::string converted;
+    for (char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
 // One run: the Linux stand-in handheld on `address`, the Windows stand-in
 // Discord, and orvantel.exe in a folder of its own with an orvantel.ini
 // written as a Windows editor would (CRLF).
 class Bridge {
 public:
-    Bridge(std::string address, std::string appID, const std::vector<std::string>& handheldArgs = {})
+    Bridge(std::string address, std::string appID, const std::vector<std::string>& handheldArgs = {},
+           const std::vector<std::string>& discordArgs = {})
         : address_(std::move(address)), appID_(std::move(appID))
     {
         handheld = std::make_unique<HandheldSim>(address_, handheldArgs);
-        discord = std::make_unique<WineDiscord>(dir_.path());
+        discord = std::make_unique<WineDiscord>(dir_.path(), discordArgs);
     }
 
-    bool start()
+    // `moreIni` is appended to the [General] section.
+    bool start(const std::string& moreIni = "")
     {
         if (!handheld->listening() || !discord->listening())
             return false;
-        dir_.write_file("orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID_
-                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n");
+        dir_.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=" + address_ + "\nappID=" + appID_
+                                                  + "\nupdateTimer=300\nvitaTimeout=1000\n" + moreIni));
         program = std::make_unique<Process>(under_wine("orvantel.exe", {}, dir_.path()));
         return true;
     }
@@ -228,6 +242,90 @@ TEST(WindowsProgram, ClearsThePresenceWhenTheHandheldGoes)
     EXPECT_TRUE(bridge.discord->wait_request(seen, is_clear));
     EXPECT_TRUE(bridge.program->wait_output_contains(
         "PS Vita: connecting to 127.0.9.2:51966\r\n", kLongDeadline));
+}
+
+// The four lines of a frame under wine while the handheld runs Some Game.
+std::string four_lines(const std::string& appID, const std::string& user, const std::string& address)
+{
+    return "Discord ID: " + appID + "\r\nDiscord user: " + user + "\r\nPS Vita: connected to " + address
+        + ":51966\r\nPlaying: Some Game (ABCD12345)\r\n";
+}
+
+TEST(WindowsProgram, RefusedApplicationIdIsShownBelowTheFourLines)
+{
+    struct Case {
+        const char* address;
+        const char* appID;
+        std::vector<std::string> discordArgs;
+    };
+    for (const Case& refused : {
+             Case{"127.0.9.4", "4242424204", {"--refuse-client-id", "4242424204"}},
+             Case{"127.0.9.5", "my-user-name", {}},
+         }) {
+        SCOPED_TRACE(refused.appID);
+        Bridge bridge(refused.address, refused.appID, {}, refused.discordArgs);
+        ASSERT_TRUE(bridge.start());
+        EXPECT_TRUE(bridge.program->wait_output_contains(
+            four_lines(refused.appID, "not connected", refused.address) + "Discord says: Invalid Client ID (4000)\r\n",
+            kLongDeadline))
+            << bridge.program->output();
+        EXPECT_TRUE(bridge.discord->process->wait_output_contains(": CLOSE 4000 Invalid Client ID"))
+            << bridge.discord->process->output();
+        const auto handshakes = bridge.discord->events("handshake");
+        ASSERT_FALSE(handshakes.empty());
+        EXPECT_EQ(std::string(handshakes.front()["client_id"].GetString()), refused.appID);
+        EXPECT_FALSE(handshakes.front()["accepted"].GetBool());
+        EXPECT_TRUE(bridge.discord->events("set_activity").empty());
+    }
+}
+
+// What statusDisplay and imageURL make of the request, member for member,
+// and what they leave on standard error.
+TEST(WindowsProgram, LookKeysShapeTheRequestAndABadValueWarns)
+{
+    struct Case {
+        const char* address;
+        std::string ini;
+        std::string statusDisplay;  // the member, with its comma, or nothing
+        std::string assets;
+        std::string warning;
+    };
+    const std::string plainAssets = R"({"large_image":"abcd12345"})";
+    for (const Case& look : {
+             Case{"127.0.9.6", "", "", plainAssets, ""},
+             Case{"127.0.9.7", "statusDisplay=state\n", R"("status_display_type":1,)", plainAssets, ""},
+             Case{"127.0.9.8", "imageURL=https://img.example/vita/{titleId}.png?id={TITLEID}\n", "",
+                  R"({"large_image":"https://img.example/vita/abcd12345.png?id=ABCD12345","large_text":"Some Game"})",
+                  ""},
+             Case{"127.0.9.9", "statusDisplay=member list\n", "", plainAssets,
+                  "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; "
+                  "it is left unset\r\n"},
+         }) {
+        SCOPED_TRACE(look.ini.empty() ? "no new keys" : look.ini);
+        Bridge bridge(look.address, "4242424206");
+        ASSERT_TRUE(bridge.start(look.ini));
+        ASSERT_TRUE(bridge.discord->wait_request(0, playing("Some Game")));
+        const auto requests = bridge.discord->events("set_activity");
+        const Event& sent = *std::find_if(requests.begin(), requests.end(), playing("Some Game"));
+        EXPECT_TRUE(sent["accepted"].GetBool());
+        // The pid is the Windows one, which this side has no name for.
+        ASSERT_TRUE(sent["args"]["pid"].IsInt());
+        EXPECT_GT(sent["args"]["pid"].GetInt(), 0);
+        const auto& shown = sent["args"]["activity"];
+        ASSERT_TRUE(shown.HasMember("timestamps"));
+        EXPECT_EQ(discordtest::to_json(sent["args"]),
+                  "{\"pid\":" + std::to_string(sent["args"]["pid"].GetInt())
+                      + R"(,"activity":{"state":"Some Game",)" + look.statusDisplay + R"("timestamps":{"start":)"
+                      + std::to_string(shown["timestamps"]["start"].GetInt64()) + R"(},"assets":)" + look.assets
+                      + R"(,"instance":false}})");
+
+        // Warnings come at start, long before the request.
+        if (!look.warning.empty()) {
+            EXPECT_TRUE(bridge.program->wait_errors_contains(look.warning)) << bridge.program->errors();
+        }
+        EXPECT_EQ(testsupport::count_of(bridge.program->errors(), "Warning:"), look.warning.empty() ? 0u : 1u)
+            << bridge.program->errors();
+    }
 }
 
 // This process's copy of the descriptor of `pid` that is connected to
@@ -323,17 +421,6 @@ std::set<std::string> files_in(const std::string& dir)
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-std::string with_crlf(const std::string& text)
-{
-    std::string converted;
-    for (char c : text) {
-        if (c == '\n')
-            converted += '\r';
-        converted += c;
-    }
-    return converted;
 }
 
 TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
