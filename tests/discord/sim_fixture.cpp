@@ -23,8 +23,13 @@ Sim::Sim(const std::string& socketPath, const std::string& logPath, const std::v
 
 std::vector<Event> Sim::events(const std::string& name) const
 {
+    return read_events(logPath_, name);
+}
+
+std::vector<Event> read_events(const std::string& logPath, const std::string& name)
+{
     std::vector<Event> found;
-    std::istringstream lines(testsupport::read_file(logPath_));
+    std::istringstream lines(testsupport::read_file(logPath));
     for (std::string line; std::getline(lines, line);) {
         Event event;
         event.Parse(line.c_str());

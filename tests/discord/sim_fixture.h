@@ -17,6 +17,10 @@ namespace discordtest {
 
 using Event = rapidjson::Document;
 
+// Every event named `name` in the stand-in's --log file at `logPath`,
+// oldest first; lines that are not a JSON object are passed over.
+std::vector<Event> read_events(const std::string& logPath, const std::string& name);
+
 class Sim {
 public:
     // Starts orvantel-discord-sim on `socketPath` with `extraArgs` and waits

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,13 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <future>
 
 #include "handheld/stand_ins.h"
 #include "handheld/tcp_client.h"
+#include "support/tcp_sockets.h"
 
 namespace {
 
@@ -30,20 +27,7 @@ using namespace std::chrono_literals;
 // descriptors of other threads.
 int socket_connected_to(const std::string& address)
 {
-    sockaddr_in peer{};
-    inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
-    char remote[32];
-    std::snprintf(remote, sizeof remote, "%08X:CAFE", static_cast<unsigned>(peer.sin_addr.s_addr));
-    std::ifstream table("/proc/net/tcp");
-    std::string line, inode;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, rem, state, queues, timer, retransmits, uid, timeout;
-        fields >> slot >> local >> rem >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (rem == remote && state == "01" && inode != "0")
-            break;
-        inode.clear();
-    }
+    const std::string inode = testsupport::established_socket_inode(address, 51966);
     if (inode.empty())
         return -1;
     DIR* fds = opendir("/proc/self/fd");

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -28,6 +26,7 @@
 #include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
 #include "support/process.h"
+#include "support/tcp_sockets.h"
 
 namespace {
 
@@ -94,18 +93,7 @@ public:
 
     bool listening() { return process->wait_output_contains("listening on \\\\.\\pipe\\discord-ipc-0"); }
 
-    std::vector<Event> events(const std::string& name) const
-    {
-        std::vector<Event> found;
-        std::istringstream lines(testsupport::read_file(log_));
-        for (std::string line; std::getline(lines, line);) {
-            Event event;
-            event.Parse(line.c_str());
-            if (!event.HasParseError() && event.IsObject() && event.HasMember("event") && event["event"] == name.c_str())
-                found.push_back(std::move(event));
-        }
-        return found;
-    }
+    std::vector<Event> events(const std::string& name) const { return discordtest::read_events(log_, name); }
 
     // Waits for a SET_ACTIVITY after the first `after` that satisfies `matches`.
     bool wait_request(std::size_t after, const std::function<bool(const Event&)>& matches)
@@ -332,20 +320,7 @@ TEST(WindowsProgram, LookKeysShapeTheRequestAndABadValueWarns)
 // address:51966, or -1: found by the socket's inode in /proc/net/tcp.
 int socket_of(int pid, const std::string& address)
 {
-    in_addr peer{};
-    inet_pton(AF_INET, address.c_str(), &peer);
-    char remote[32];
-    std::snprintf(remote, sizeof remote, "%08X:CAFE", static_cast<unsigned>(peer.s_addr));
-    std::ifstream table("/proc/net/tcp");
-    std::string line, inode;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, rem, state, queues, timer, retransmits, uid, timeout;
-        fields >> slot >> local >> rem >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (rem == remote && state == "01" && inode != "0")
-            break;
-        inode.clear();
-    }
+    const std::string inode = testsupport::established_socket_inode(address, 51966);
     if (inode.empty())
         return -1;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
