@@ -1,6 +1,6 @@
 #include "core/config.h"
 
-#include <filesystem>
+#include <sys/stat.h>
 
 #include <INIReader.h>
 
@@ -8,8 +8,8 @@ std::optional<Config> read_config(const std::string& path)
 {
     // A directory opens as a file that reads as empty, which would pass for
     // a configuration of all defaults.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return std::nullopt;
     INIReader reader(path);
     if (reader.ParseError() < 0)

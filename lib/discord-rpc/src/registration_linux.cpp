@@ -1,6 +1,4 @@
 // Registration on Linux and other desktops that follow the XDG specs.
-#ifndef _WIN32
-
 #include "registration.h"
 #include "registration_linux.h"
 
@@ -187,5 +185,3 @@ bool register_launch_handler(const std::string& applicationId, const StopSignal&
 }
 
 } // namespace discord_ipc
-
-#endif

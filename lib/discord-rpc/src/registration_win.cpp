@@ -1,6 +1,4 @@
 // Registration on Windows: a URL protocol in the user's registry.
-#ifdef _WIN32
-
 #include "registration.h"
 
 #include <windows.h>
@@ -46,5 +44,3 @@ bool register_launch_handler(const std::string& applicationId, const StopSignal&
 }
 
 } // namespace discord_ipc
-
-#endif
