@@ -1,6 +1,5 @@
 #include "handheld/poller.h"
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <mutex>
@@ -41,8 +40,10 @@ long remaining_ms(std::chrono::steady_clock::time_point since, long pauseMs)
 std::chrono::milliseconds vita_read_deadline(long pauseMs)
 {
     constexpr long kShortestMs = 15000;
+    if (pauseMs <= kShortestMs / 3)
+        return std::chrono::milliseconds(kShortestMs);
     const long threePauses = pauseMs > LONG_MAX / 3 ? LONG_MAX : 3 * pauseMs;
-    return std::chrono::milliseconds(std::max(kShortestMs, threePauses));
+    return std::chrono::milliseconds(threePauses);
 }
 
 void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)

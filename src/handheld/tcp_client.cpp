@@ -251,8 +251,9 @@ void TcpClient::finish_read(const std::shared_ptr<Read>& read)
         asio::error_code ignored;
         socket_.cancel(ignored);
         result.success = true;
-        read->buffer.resize(read->received);
-        result.buffer = std::move(read->buffer);
+        // Copied, not moved: the cancelled receive owns read->buffer until
+        // its handler has run (overlapped I/O writes into it until then).
+        result.buffer.assign(read->buffer.begin(), read->buffer.begin() + static_cast<std::ptrdiff_t>(read->received));
     } else {
         close_socket();
     }

@@ -1,22 +1,12 @@
 #include "presence/presence_options.h"
 
-#include <cctype>
 #include <optional>
 
 #include "core/terminal_text.h"
+#include "presence/ascii_lower.h"
 #include "presence/image_url.h"
 
 namespace {
-
-std::string ascii_lower(std::string text)
-{
-    for (char& byte : text) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value < 0x80)
-            byte = static_cast<char>(std::tolower(value));
-    }
-    return text;
-}
 
 std::optional<std::int8_t> status_display_of(const std::string& value)
 {

@@ -1,7 +1,6 @@
 #include "presence/presence_tracker.h"
 
-#include <cctype>
-
+#include "presence/ascii_lower.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -13,13 +12,7 @@ constexpr const char* kHomeScreenTitleId = "livearea";
 
 std::string image_key_for(const std::string& titleId)
 {
-    std::string key = titleId;
-    for (char& byte : key) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value < 0x80)
-            byte = static_cast<char>(std::tolower(value));
-    }
-    return key;
+    return ascii_lower(titleId);
 }
 
 void PresenceTracker::publish(const GameText& game, std::int64_t now)

@@ -161,7 +161,7 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
 TEST(VitaReadDeadline, IsTheLargerOfFifteenSecondsAndThreePauses)
 {
     const std::pair<long, long> cases[] = {
-        {-5, 15000}, {0, 15000}, {5000, 15000}, {6000, 18000}, {3600000, 10800000}, {LONG_MAX, LONG_MAX}};
+        {LONG_MIN, 15000}, {LONG_MIN / 2, 15000}, {-5, 15000}, {0, 15000}, {5000, 15000}, {6000, 18000}, {3600000, 10800000}, {LONG_MAX, LONG_MAX}};
     for (const auto& [pauseMs, deadlineMs] : cases)
         EXPECT_EQ(vita_read_deadline(pauseMs).count(), deadlineMs) << "pause " << pauseMs;
 }

@@ -116,12 +116,14 @@ void IpcClient::wait_out(Clock::time_point deadline)
 
 void IpcClient::run_session()
 {
+    // Before anything can fail: a session that never saw READY must not
+    // count the last one's.
+    readyAt_.reset();
     if (!transport_->write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
         events_.push(disconnected(kCodeConnectionLost, "connection lost"));
         return;
     }
     sentVersion_ = 0;
-    readyAt_.reset();
     const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
     FrameDecoder decoder;
     char buffer[16 * 1024];
