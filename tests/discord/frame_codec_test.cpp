@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "discord/frame_bytes.h"
 #include "frame_codec.h"
 
 namespace {
@@ -12,15 +13,6 @@ using discord_ipc::encode_frame;
 using discord_ipc::Frame;
 using discord_ipc::FrameDecoder;
 using discord_ipc::Opcode;
-
-std::string header(uint32_t opcode, uint32_t length)
-{
-    std::string bytes;
-    for (uint32_t value : {opcode, length})
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((value >> shift) & 0xFF);
-    return bytes;
-}
 
 struct Decoded {
     std::vector<Frame> frames;

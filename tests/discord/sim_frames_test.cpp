@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "discord/frame_bytes.h"
 #include "frame_codec.h"
 #include "sim_frames.h"
 
 namespace {
-
-std::string header(uint32_t opcode, uint32_t length)
-{
-    std::string bytes;
-    for (uint32_t value : {opcode, length})
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((value >> shift) & 0xFF);
-    return bytes;
-}
 
 const struct {
     sim::Opcode simOpcode;
