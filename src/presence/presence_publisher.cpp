@@ -65,6 +65,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     handlers.errored = handleDiscordErrored;
     handlers.presenceAccepted = handleDiscordPresenceAccepted;
     DiscordRichPresence presence{};
+    presence.statusDisplay = options.statusDisplay;
     PresenceTracker tracker(options.imageURL);
 
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
@@ -78,7 +79,6 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             presence.largeImageKey = tracker.imageKey().c_str();
             presence.largeImageText = tracker.imageText().c_str();
             presence.instance = 0;
-            presence.statusDisplay = options.statusDisplay;
             Discord_UpdatePresence(&presence);
         } else {
             Discord_ClearPresence();
