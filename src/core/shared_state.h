@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "handheld/wire_format.h"
+#include "core/wire_format.h"
 
 // The Discord user that the local Discord client reported. Empty until the
 // first report; never cleared, so the last user stays on the screen.

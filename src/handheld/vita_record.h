@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "handheld/wire_format.h"
+#include "core/wire_format.h"
 
 // The record carried by the bytes of one receive: the first kGameDataSize
 // bytes, the ones that did not arrive as zero. A record tagged kGameMagic

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // Orderly stop on the platform's interrupts (interrupt_posix.cpp,
-// interrupt_win.cpp): each one is handed to signalHandler.
+// interrupt_win.cpp): each one is handed to the root's handler.
 //
 // Owns the delivery of the stop signals for the life of main.
 //
@@ -12,9 +13,10 @@
 // made before any other thread exists, every thread inherits the mask and a
 // signal stays pending instead of killing the process. start() then
 // runs a thread that takes these signals with sigwait and calls
-// signalHandler in ordinary thread context, where waking the pauses is safe.
-// A stop signal that comes while the program is already stopping (a second
-// Ctrl-C, say) ends the process at once by that signal's default action.
+// the handler in ordinary thread context, where waking the pauses is safe.
+// A stop signal that comes while `stopping` says the program is already
+// stopping (a second Ctrl-C, say) ends the process at once by that signal's
+// default action.
 // The destructor wakes and joins the thread.
 //
 // On Windows the constructor installs a console control handler, which
@@ -32,10 +34,14 @@ public:
     InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
     // Starts taking signals; a signal that arrived since construction is
-    // handled at once.
-    void start();
+    // handled at once. `onSignal` gets the signal number; `stopping` tells
+    // whether an orderly stop is already under way. Both run on the
+    // watcher's thread (POSIX) or on Windows' console event thread.
+    void start(std::function<void(int)> onSignal, std::function<bool()> stopping);
 
 private:
+    std::function<void(int)> onSignal_;
+    std::function<bool()> stopping_;
     std::atomic<bool> closing_{false};
     std::thread thread_;
 };

@@ -5,8 +5,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "core/shared_state.h"
-#include "core/signal_handler.h"
 
 namespace {
 
@@ -52,17 +50,19 @@ InterruptWatcher::~InterruptWatcher()
     thread_.join();
 }
 
-void InterruptWatcher::start()
+void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> stopping)
 {
+    onSignal_ = std::move(onSignal);
+    stopping_ = std::move(stopping);
     thread_ = std::thread([this] {
         sigset_t set = stop_signals();
         int sig = 0;
         while (sigwait(&set, &sig) == 0 && !closing_.load()) {
             // The orderly stop is already under way and may be stuck (on a
             // terminal that takes no output, say): end at once.
-            if (!work.load())
+            if (stopping_())
                 end_by_signal(sig);
-            signalHandler(sig);
+            onSignal_(sig);
         }
     });
 }

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "core/signal_handler.h"
 
 namespace {
 
@@ -21,10 +20,12 @@ bool started = false;   // guarded by startMutex
 int heldSignal = 0;     // an interrupt before start(), guarded by startMutex
 bool interrupted = false; // guarded by startMutex
 HANDLE stoppedEvent = nullptr; // set when main's orderly stop is over
+std::function<void(int)> handler; // set once by start(), under startMutex
 
-// Hands `sig` to signalHandler now, or at start() when that has not run.
+// Hands `sig` to the root's handler now, or at start() when that has not run.
 void deliver(int sig)
 {
+    std::function<void(int)> onSignal;
     {
         std::lock_guard<std::mutex> lock(startMutex);
         if (!started) {
@@ -32,8 +33,9 @@ void deliver(int sig)
                 heldSignal = sig;
             return;
         }
+        onSignal = handler;
     }
-    signalHandler(sig);
+    onSignal(sig);
 }
 
 // First interrupt: an orderly stop. Every later one: FALSE, which passes it
@@ -83,14 +85,17 @@ InterruptWatcher::~InterruptWatcher()
         SetEvent(stoppedEvent);
 }
 
-void InterruptWatcher::start()
+// Windows counts interrupts itself (first_interrupt), so `stopping` is not
+// needed here.
+void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> /*stopping*/)
 {
     int held = 0;
     {
         std::lock_guard<std::mutex> lock(startMutex);
+        handler = onSignal;
         started = true;
         held = heldSignal;
     }
     if (held != 0)
-        signalHandler(held);
+        onSignal(held);
 }

@@ -13,6 +13,7 @@
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
+#include "support/sealed_program.h"
 
 namespace {
 
@@ -25,21 +26,12 @@ using testsupport::TempDir;
 
 std::string ini(const std::string& host, long updateTimer, long vitaTimeout)
 {
-    return "[General]\nvitaIP=" + host + "\nappID=123\nupdateTimer=" + std::to_string(updateTimer)
-        + "\nvitaTimeout=" + std::to_string(vitaTimeout) + "\n";
+    return testsupport::ini_text(host, "123", updateTimer, vitaTimeout);
 }
 
-// The program in `dir`, with its environment kept inside it so that nothing
-// outside (a real Discord client) is ever reached. `prefix` runs it under
-// another program, such as a tracer.
 ProcessOptions program_in(const TempDir& dir, const std::vector<std::string>& prefix = {})
 {
-    ProcessOptions options;
-    options.argv = prefix;
-    options.argv.push_back(testsupport::bin_path("orvantel"));
-    options.cwd = dir.path();
-    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"}, {"HOME", dir.path()}};
-    return options;
+    return testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), prefix);
 }
 
 TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)

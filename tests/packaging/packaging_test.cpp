@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/process.h"
+#include "support/sealed_program.h"
 
 namespace {
 
@@ -128,14 +129,9 @@ std::string built_package()
     return packages.size() == 1 ? packages.front() : "";
 }
 
-// The program's own directory and environment: no real Discord is reached.
 ProcessOptions program_in(const TempDir& dir, const std::string& program)
 {
-    ProcessOptions options;
-    options.argv = {program};
-    options.cwd = dir.path();
-    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"}, {"HOME", dir.path()}};
-    return options;
+    return testsupport::sealed_program(dir, program);
 }
 
 class DebPackage : public testing::Test {

@@ -13,6 +13,7 @@
 #include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
 #include "support/process.h"
+#include "support/sealed_program.h"
 
 namespace {
 
@@ -87,13 +88,8 @@ public:
     void start_program(long updateTimer, const std::string& moreIni = "",
                        const std::string& appID = "123456789012345678", const Adjust& adjust = {})
     {
-        dir_.write_file("orvantel.ini", "[General]\nvitaIP=" + address_ + "\nappID=" + appID + "\nupdateTimer="
-                                            + std::to_string(updateTimer) + "\nvitaTimeout=1000\n" + moreIni);
-        testsupport::ProcessOptions options;
-        options.argv = {testsupport::bin_path("orvantel")};
-        options.cwd = dir_.path();
-        options.env = {{"XDG_RUNTIME_DIR", dir_.path()}, {"HOME", dir_.path()},
-                       {"XDG_DATA_HOME", dir_.path() + "/data"}};
+        dir_.write_file("orvantel.ini", testsupport::ini_text(address_, appID, updateTimer, 1000, moreIni));
+        testsupport::ProcessOptions options = testsupport::sealed_program(dir_);
         if (adjust)
             adjust(options);
         program_ = std::make_unique<Process>(options);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "handheld/wire_format.h"
+#include "core/wire_format.h"
 
 // What the stand-in handheld serves, from its command line.
 struct SimOptions {

@@ -1,4 +1,4 @@
-#include "core/status_screen.h"
+#include "console/status_screen.h"
 
 #include "core/stop.h"
 #include "core/terminal_text.h"

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/status_screen.h"
+#include "console/signal_handler.h"
+#include "console/status_screen.h"
+#include "core/shared_state.h"
 #include "handheld/poller.h"
-#include "handheld/wire_format.h"
+#include "core/wire_format.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
@@ -50,7 +52,7 @@ int main()
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     print_warnings(warnings);
 
-    interrupts.start();
+    interrupts.start(signalHandler, [] { return !work.load(); });
 
     std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
     std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);

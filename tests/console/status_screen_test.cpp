@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/terminal_text.h"
-#include "core/status_screen.h"
+#include "console/status_screen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/signal_handler.h"
+#include "console/signal_handler.h"
 
 #include <cstdio>
 

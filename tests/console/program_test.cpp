@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "support/process.h"
+#include "support/sealed_program.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ const std::string kMinimalIni = "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=
 
 ProcessOptions program_in(const TempDir& dir, bool terminal = false)
 {
-    ProcessOptions options;
-    options.argv = {testsupport::bin_path("orvantel")};
-    options.cwd = dir.path();
-    options.env = {{"XDG_RUNTIME_DIR", dir.path()}, {"XDG_DATA_HOME", dir.path() + "/data"},
-                   {"HOME", dir.path()}, {"TERM", "xterm"}};
+    ProcessOptions options = testsupport::sealed_program(dir);
+    options.env["TERM"] = "xterm";
     options.terminal = terminal;
     // The host "NULL" stays a local failure.
     options.privateNetwork = true;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/shared_state.h"
-#include "handheld/wire_format.h"
+#include "core/wire_format.h"
 
 namespace {
 
