@@ -17,7 +17,7 @@ void stop_for_closed_output()
 
 } // namespace
 
-std::string render_frame(const FrameSnapshot& snapshot)
+std::string render_frame(const StatusSnapshot& snapshot)
 {
     std::string frame = "Discord ID: " + terminal_safe(snapshot.appID) + "\n";
 
@@ -49,9 +49,7 @@ void run_status_screen(const std::string& appID, const std::string& vitaIP, int 
     const bool terminal = stdout_is_terminal();
     std::string lastFrame;
     while (work.load()) {
-        FrameSnapshot snapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text(),
-                               copy_discord_notice()};
-        const std::string frame = render_frame(snapshot);
+        const std::string frame = render_frame(take_status_snapshot(appID, vitaIP, port));
         if (terminal) {
             console_clear_screen();
             write_stdout(frame);

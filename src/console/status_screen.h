@@ -2,23 +2,12 @@
 
 #include <string>
 
-#include "core/shared_state.h"
-
-// What one status frame shows, copied from the shared records.
-struct FrameSnapshot {
-    std::string appID;
-    std::string vitaIP;
-    int port = 0;
-    UserData user;
-    bool vitaOk = false;
-    GameText game;
-    std::string notice; // Discord's latest refusal or notice; empty: none
-};
+#include "core/status_snapshot.h"
 
 // The frame's text: three lines, a fourth while the handheld link is up and
 // a last one while there is a notice from Discord, each ending in a newline.
 // Text from outside passes through terminal_safe.
-std::string render_frame(const FrameSnapshot& snapshot);
+std::string render_frame(const StatusSnapshot& snapshot);
 
 // Redraws the status frame, then pauses `pauseMs`, while `work` is true; the
 // first frame is drawn at once. On a terminal every frame starts on a cleared

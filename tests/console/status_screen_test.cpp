@@ -7,7 +7,7 @@ namespace {
 
 struct FrameCase {
     const char* name;
-    FrameSnapshot snapshot;
+    StatusSnapshot snapshot;
     std::string expected;
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the status screen and the notification-area tooltip show: one copy
+// of the shared records, taken by the front end's own loop.
+
+#include <string>
+
+#include "core/shared_state.h"
+
+struct StatusSnapshot {
+    std::string appID;
+    std::string vitaIP;
+    int port = 0;
+    UserData user;
+    bool vitaOk = false;
+    GameText game;
+    std::string notice; // Discord's latest refusal or notice; empty: none
+};
+
+// Copies the shared records, each under its own lock; the configured values
+// are passed in as the front end holds them.
+StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port);
