@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/config_places.h"
 #include "console/signal_handler.h"
+#include "console/startup_failure.h"
 #include "console/status_screen.h"
 #include "core/shared_state.h"
 #include "handheld/poller.h"
 #include "core/wire_format.h"
+#include "platform/executable_dir.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
@@ -20,12 +23,24 @@
 
 namespace {
 
-// Start-up warnings go out before the first frame, so they are not lost
-// under the status screen.
+// Start-up warnings go out once, before the first frame, so a pipe or file
+// gets them; on a terminal the frames show them as well.
 void print_warnings(const std::vector<std::string>& warnings)
 {
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+// The working directory first, then the folder of the executable, for a
+// program started with some other working directory (by Discord, or by a
+// shortcut without "Start in").
+ConfigPlaces config_places()
+{
+    ConfigPlaces places{""};
+    const std::string beside = executable_dir();
+    if (!beside.empty())
+        places.push_back(beside);
+    return places;
 }
 
 } // namespace
@@ -36,19 +51,17 @@ int main()
         std::fputs("Cannot open the null device for a closed standard stream\n", stderr);
         return 1;
     }
-    if (!init_socket_layer()) {
-        std::fputs("WASStartup() failure\n", stderr);
-        return 1;
-    }
+    if (!init_socket_layer())
+        return fail_start({"WASStartup() failure"});
 
     InterruptWatcher interrupts;
 
-    const auto config = read_config(kConfigFileName);
-    if (!config) {
-        std::fputs("Failed to find ini file\n", stderr);
-        return 1;
-    }
-    std::vector<std::string> warnings;
+    const ConfigPlaces places = config_places();
+    const auto found = find_config_file(places);
+    const auto config = found ? read_config(*found) : std::nullopt;
+    if (!config)
+        return fail_start({"Failed to find ini file", config_places_hint(places)});
+    std::vector<std::string> warnings = config->warnings;
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     print_warnings(warnings);
 
@@ -57,7 +70,7 @@ int main()
     std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
     std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
 
-    run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
+    run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings);
 
     std::fputs("Cleaning up...\n", stderr);
     discordThread.join();

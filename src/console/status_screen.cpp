@@ -29,8 +29,10 @@ std::string render_frame(const StatusSnapshot& snapshot)
         frame += "not connected\n";
     }
 
-    frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ")
-        + terminal_safe(snapshot.vitaIP) + ":" + std::to_string(snapshot.port) + "\n";
+    // An IPv6 address in brackets, so its last colon is not taken for the port's.
+    const bool ipv6 = snapshot.vitaIP.find(':') != std::string::npos;
+    frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ") + (ipv6 ? "[" : "")
+        + terminal_safe(snapshot.vitaIP) + (ipv6 ? "]" : "") + ":" + std::to_string(snapshot.port) + "\n";
 
     if (snapshot.vitaOk) {
         if (!snapshot.game.title.empty())
@@ -41,15 +43,21 @@ std::string render_frame(const StatusSnapshot& snapshot)
 
     if (!snapshot.notice.empty())
         frame += terminal_safe(snapshot.notice) + "\n";
+    for (const std::string& warning : snapshot.warnings)
+        frame += terminal_safe(warning) + "\n";
     return frame;
 }
 
-void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs)
+void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs,
+                       const std::vector<std::string>& warnings)
 {
     const bool terminal = stdout_is_terminal();
     std::string lastFrame;
     while (work.load()) {
-        const std::string frame = render_frame(take_status_snapshot(appID, vitaIP, port));
+        StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port);
+        if (terminal)
+            snapshot.warnings = warnings;
+        const std::string frame = render_frame(snapshot);
         if (terminal) {
             console_clear_screen();
             write_stdout(frame);

@@ -1,17 +1,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/status_snapshot.h"
 
-// The frame's text: three lines, a fourth while the handheld link is up and
-// a last one while there is a notice from Discord, each ending in a newline.
-// Text from outside passes through terminal_safe.
+// The frame's text: three lines, a fourth while the handheld link is up, one
+// while there is a notice from Discord, and then the snapshot's warnings,
+// each ending in a newline. An IPv6 address is shown in brackets before the
+// port. Text from outside passes through terminal_safe.
 std::string render_frame(const StatusSnapshot& snapshot);
 
 // Redraws the status frame, then pauses `pauseMs`, while `work` is true; the
 // first frame is drawn at once. On a terminal every frame starts on a cleared
 // screen; elsewhere (pipe, file, journal) no clear sequence is written and a
-// frame is written only when it differs from the last one. When standard
-// output's reader has gone, asks every loop to stop and returns.
-void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs);
+// frame is written only when it differs from the last one. On a terminal
+// each frame ends with `warnings`, which a clear would otherwise wipe as soon
+// as they were printed; elsewhere they were printed once before and frames
+// leave them out. When standard output's reader has gone, asks every loop
+// to stop and returns.
+void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs,
+                       const std::vector<std::string>& warnings);

@@ -2,7 +2,52 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
 #include <INIReader.h>
+
+#include "core/ini_text.h"
+#include "core/terminal_text.h"
+#include "core/vita_address.h"
+#include "core/wire_format.h"
+
+namespace {
+
+bool same_key(const std::string& written, const std::string& key)
+{
+    if (written.size() != key.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(written[i])) != std::tolower(static_cast<unsigned char>(key[i])))
+            return false;
+    return true;
+}
+
+// One warning per line that inih cut; a cut imageURL is dropped, as a cut
+// URL would name the same wrong picture for every game.
+void handle_cut_lines(const std::string& text, Config& config)
+{
+    for (const CutLine& line : cut_lines(text)) {
+        std::string warning = "Warning: line " + std::to_string(line.number) + " of " + kConfigFileName;
+        if (!line.key.empty())
+            warning += " (" + terminal_safe(line.key) + ")";
+        warning += " is longer than " + std::to_string(kIniLineLimit) + " bytes, the most that is read of one line; ";
+        if (same_key(line.key, "imageURL")) {
+            config.imageURL.clear();
+            warning += "the image keys are used instead";
+        } else if (!line.key.empty()) {
+            warning += "its value is cut there";
+        } else {
+            warning += "the rest is read as a line of its own";
+        }
+        config.warnings.push_back(warning);
+    }
+}
+
+} // namespace
 
 std::optional<Config> read_config(const std::string& path)
 {
@@ -11,17 +56,32 @@ std::optional<Config> read_config(const std::string& path)
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return std::nullopt;
-    INIReader reader(path);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::optional<std::string> converted = utf8_from_utf16(bytes);
+    const auto readerOwner = converted ? std::make_unique<INIReader>(converted->data(), converted->size())
+                                       : std::make_unique<INIReader>(path);
+    const INIReader& reader = *readerOwner;
     if (reader.ParseError() < 0)
         return std::nullopt;
 
     const Config defaults;
     Config config;
-    config.vitaIP = reader.GetString("General", "vitaIP", defaults.vitaIP);
+    const VitaAddress vita = split_vita_address(reader.GetString("General", "vitaIP", defaults.vitaIP));
+    config.vitaIP = vita.host;
+    if (!vita.port.empty())
+        config.warnings.push_back("Warning: vitaIP in " + std::string(kConfigFileName) + " gives the port " + vita.port
+                                  + "; the handheld's port is fixed, so " + std::to_string(kVitaPort) + " is used");
     config.appID = reader.GetString("General", "appID", defaults.appID);
+    if (reader.GetString("General", "appID", "").empty())
+        config.warnings.push_back("Warning: appID in " + std::string(kConfigFileName)
+                                  + " is missing or empty; Discord shows no presence without an application id");
     config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
     config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
+    handle_cut_lines(converted ? *converted : bytes, config);
     return config;
 }

@@ -2,9 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-// The file the program reads, by relative name: it is looked up in the
-// current working directory.
+// The name of the file the program reads; config_places.h says where it is
+// looked for.
 constexpr const char* kConfigFileName = "orvantel.ini";
 
 // The values of section [General]. Missing or empty keys take the defaults
@@ -17,9 +18,15 @@ struct Config {
     long vitaTimeout = 5000; // milliseconds
     std::string statusDisplay;
     std::string imageURL;
+    // What the reader noticed for the user, one line each: a line longer
+    // than inih reads, a missing appID, a port written in vitaIP.
+    std::vector<std::string> warnings;
 };
 
 // Reads the configuration file at `path`. Returns nothing when the file
 // cannot be opened or is a directory; a syntax error on some line is not a
-// failure: the values read before and after it are used.
+// failure: the values read before and after it are used. A file that starts
+// with a UTF-16 byte order mark is read as the same text in UTF-8. vitaIP
+// is the host alone (vita_address.h); an imageURL whose line was cut is not
+// used.
 std::optional<Config> read_config(const std::string& path);

@@ -4,6 +4,7 @@
 // of the shared records, taken by the front end's own loop.
 
 #include <string>
+#include <vector>
 
 #include "core/shared_state.h"
 
@@ -15,6 +16,9 @@ struct StatusSnapshot {
     bool vitaOk = false;
     GameText game;
     std::string notice; // Discord's latest refusal or notice; empty: none
+    // Start-up warnings, shown for as long as the configuration that caused
+    // them is in use; set by the front end, not from the shared records.
+    std::vector<std::string> warnings;
 };
 
 // Copies the shared records, each under its own lock; the configured values

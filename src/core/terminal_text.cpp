@@ -36,6 +36,21 @@ LeadByte lead_byte(unsigned char byte)
     return {-1, 0, 0};
 }
 
+// The well-formed sequence of `length` bytes at `at` is one of the
+// bidirectional controls, which reorder the text around them: U+061C,
+// U+200E, U+200F, U+202A..U+202E and U+2066..U+2069.
+bool is_bidi_control(const std::string& text, std::size_t at, std::size_t length)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    if (length == 2)
+        return byte(0) == 0xD8 && byte(1) == 0x9C;
+    if (length != 3 || byte(0) != 0xE2)
+        return false;
+    if (byte(1) == 0x80)
+        return byte(2) == 0x8E || byte(2) == 0x8F || in_range(byte(2), 0xAA, 0xAE);
+    return byte(1) == 0x81 && in_range(byte(2), 0xA6, 0xA9);
+}
+
 } // namespace
 
 std::string terminal_safe(const std::string& text)
@@ -64,7 +79,7 @@ std::string terminal_safe(const std::string& text)
         }
         // Two-byte sequences C2 80..C2 9F are the C1 controls.
         const bool c1 = wellFormed && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (wellFormed && !c1)
+        if (wellFormed && !c1 && !is_bidi_control(text, i, length))
             safe.append(text, i, length);
         else
             safe += kControlPlaceholder;

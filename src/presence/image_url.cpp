@@ -1,5 +1,7 @@
 #include "presence/image_url.h"
 
+#include <algorithm>
+
 #include "core/config.h"
 #include "presence/presence_tracker.h"
 
@@ -65,6 +67,15 @@ std::string expand_image_url(const std::string& urlTemplate, const std::string& 
 
 std::optional<std::string> image_url_template_problem(const std::string& urlTemplate)
 {
+    // The library would replace other bytes with U+FFFD, three bytes each,
+    // and Discord would refuse what that gives.
+    const auto notPrintable = [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value < 0x20 || value > 0x7E;
+    };
+    if (std::any_of(urlTemplate.begin(), urlTemplate.end(), notPrintable))
+        return std::string("Warning: imageURL in ") + kConfigFileName
+            + " holds a byte that is not printable ASCII; the image keys are used instead";
     if (!starts_with_https(urlTemplate))
         return std::string("Warning: imageURL in ") + kConfigFileName
             + " does not start with https://; the image keys are used instead";

@@ -25,5 +25,6 @@ std::string percent_encoded(const std::string& bytes);
 std::string expand_image_url(const std::string& urlTemplate, const std::string& titleId);
 
 // Why `urlTemplate` can never give a usable URL, as one line for the user,
-// or nothing when some title id can.
+// or nothing when some title id can. A template must be printable ASCII
+// (bytes 0x20..0x7E); the title id in it is encoded when it is expanded.
 std::optional<std::string> image_url_template_problem(const std::string& urlTemplate);

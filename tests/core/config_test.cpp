@@ -13,7 +13,7 @@ struct ConfigCase {
 
 Config values(std::string vitaIP, std::string appID, long updateTimer, long vitaTimeout)
 {
-    return Config{std::move(vitaIP), std::move(appID), updateTimer, vitaTimeout, {}, {}};
+    return Config{std::move(vitaIP), std::move(appID), updateTimer, vitaTimeout, {}, {}, {}};
 }
 
 const Config kDefaults = values("NULL", "NULL", 5000, 5000);
@@ -109,6 +109,119 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, PresenceKeysTest, testing::Values(
     PresenceKeysCase{"DuplicatesJoin", "[General]\nstatusDisplay=state\nstatusDisplay=name\n", "state\nname", ""},
     PresenceKeysCase{"EmptyValuesStayEmpty", "[General]\nstatusDisplay=\nimageURL=\n", "", ""}),
     [](const testing::TestParamInfo<PresenceKeysCase>& info) { return std::string(info.param.name); });
+
+struct WarningCase {
+    const char* name;
+    std::string ini;
+    std::string vitaIP;
+    std::string imageURL;
+    std::vector<std::string> warnings;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigWarningTest : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(ConfigWarningTest, WarnsOnceForWhatTheUserMustKnow)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file("orvantel.ini", GetParam().ini));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->vitaIP, GetParam().vitaIP);
+    EXPECT_EQ(config->imageURL, GetParam().imageURL);
+    EXPECT_EQ(config->warnings, GetParam().warnings);
+}
+
+// imageURL= and a template that is one byte too long for inih's line of 199
+// bytes: the rest, with the placeholder, would be read as a line of its own.
+const std::string kCutUrl = "imageURL=https://img.example/" + std::string(199 - 29 - 9, 'p') + "/{titleId}";
+// A line of exactly 199 bytes, then blanks that inih trims anyway.
+const std::string kWholeUrl = "https://img.example/" + std::string(199 - 29 - 10, 'p') + "/{titleId}";
+
+std::string cut_line(int number, const std::string& key, const std::string& outcome)
+{
+    return "Warning: line " + std::to_string(number) + " of orvantel.ini" + (key.empty() ? "" : " (" + key + ")")
+        + " is longer than 199 bytes, the most that is read of one line; " + outcome;
+}
+
+const std::string kNoAppID =
+    "Warning: appID in orvantel.ini is missing or empty; Discord shows no presence without an application id";
+
+INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
+    WarningCase{"NothingToSay", "[General]\nvitaIP=1.2.3.4\nappID=5\n", "1.2.3.4", "", {}},
+    WarningCase{"CutImageUrlIsNotUsed", "[General]\nappID=5\n" + kCutUrl + "\n", "NULL", "",
+                {cut_line(3, "imageURL", "the image keys are used instead")}},
+    WarningCase{"CutImageUrlInAnyLetterCaseIsNotUsed", "[General]\nappID=5\nIMAGEURL" + kCutUrl.substr(8) + "\n",
+                "NULL", "", {cut_line(3, "IMAGEURL", "the image keys are used instead")}},
+    WarningCase{"LineOfTheLimitIsWhole", "[General]\nappID=5\nimageURL=" + kWholeUrl + "   \r\n", "NULL", kWholeUrl, {}},
+    WarningCase{"CutHostIsNamed", "[General]\nappID=5\nvitaIP=" + std::string(250, 'h') + "\n",
+                std::string(192, 'h'), "", {cut_line(3, "vitaIP", "its value is cut there")}},
+    WarningCase{"ByteOrderMarkIsNoPartOfTheKey", "\xEF\xBB\xBFvitaIP=" + std::string(250, 'h') + "\n[General]\nappID=5\n",
+                "NULL", "", {cut_line(1, "vitaIP", "its value is cut there")}},
+    WarningCase{"CutCommentHasNoKey", "[General]\nappID=5\n; " + std::string(250, 'c') + "\n", "NULL", "",
+                {cut_line(3, "", "the rest is read as a line of its own")}},
+    WarningCase{"MissingAppID", "[General]\nvitaIP=1.2.3.4\n", "1.2.3.4", "", {kNoAppID}},
+    WarningCase{"EmptyAppID", "[General]\nappID=\n", "NULL", "", {kNoAppID}},
+    WarningCase{"AppIDInAnotherSection", "[Other]\nappID=5\n", "NULL", "", {kNoAppID}},
+    WarningCase{"PortAfterTheHostIsFixed", "[General]\nvitaIP=192.168.0.5:1234\nappID=5\n", "192.168.0.5", "",
+                {"Warning: vitaIP in orvantel.ini gives the port 1234; the handheld's port is fixed, so 51966 is used"}},
+    WarningCase{"TheFixedPortToo", "[General]\nvitaIP=[::1]:51966\nappID=5\n", "::1", "",
+                {"Warning: vitaIP in orvantel.ini gives the port 51966; the handheld's port is fixed, so 51966 is used"}},
+    WarningCase{"BracketedIpv6IsTheAddress", "[General]\nvitaIP=[::1]\nappID=5\n", "::1", "", {}}),
+    [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// `utf8` (well-formed) as UTF-16 with its byte order mark.
+std::string utf16_of(const std::string& utf8, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    const auto put = [&](char32_t unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            point = point << 6 | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (point >= 0x10000) {
+            put(0xD800 + ((point - 0x10000) >> 10));
+            put(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            put(point);
+        }
+    }
+    return out;
+}
+
+// Notepad's and PowerShell's UTF-16 files read as the same text in UTF-8
+// would: every value, every warning.
+TEST(ConfigFile, Utf16FileReadsLikeItsUtf8Twin)
+{
+    const std::string twin = "; Caf\xC3\xA9 \xF0\x9F\x8E\xAE\r\n[General]\r\nvitaIP = 192.168.0.5:51966\r\n"
+                             "appID=\xE3\x81\x82\r\nupdateTimer=0x10\r\nvitaTimeout=250ms ; fast\r\n"
+                             "statusDisplay=State\r\n  more\r\n" + kCutUrl + "\r\nbroken line\r\n";
+    testsupport::TempDir dir;
+    const auto expected = read_config(dir.write_file("utf8.ini", twin));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(expected->vitaIP, "192.168.0.5");
+    EXPECT_EQ(expected->statusDisplay, "State\nmore");
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+        const auto config = read_config(dir.write_file("utf16.ini", utf16_of(twin, littleEndian)));
+        ASSERT_TRUE(config.has_value());
+        EXPECT_EQ(config->vitaIP, expected->vitaIP);
+        EXPECT_EQ(config->appID, expected->appID);
+        EXPECT_EQ(config->updateTimer, expected->updateTimer);
+        EXPECT_EQ(config->vitaTimeout, expected->vitaTimeout);
+        EXPECT_EQ(config->statusDisplay, expected->statusDisplay);
+        EXPECT_EQ(config->imageURL, expected->imageURL);
+        EXPECT_EQ(config->warnings, expected->warnings);
+    }
+}
 
 TEST(ConfigFile, MissingFileIsReported)
 {

@@ -70,6 +70,17 @@ TEST(ImageUrlTemplate, ProblemOnlyForTemplatesThatCanNeverBeUsed)
                                 "the image keys are used instead";
     EXPECT_EQ(image_url_template_problem(longest + "p"), tooLong);
     EXPECT_EQ(image_url_template_problem(longest + "p{titleId}"), tooLong);
+
+    // The library would turn each of these into U+FFFD, which makes the
+    // short template below longer than Discord accepts.
+    const std::string notAscii = "Warning: imageURL in orvantel.ini holds a byte that is not printable ASCII; "
+                                 "the image keys are used instead";
+    EXPECT_EQ(image_url_template_problem(kCovers + std::string(60, '\xFF') + "{titleId}"), notAscii);
+    EXPECT_EQ(image_url_template_problem(kCovers + "caf\xC3\xA9/{titleId}"), notAscii);
+    EXPECT_EQ(image_url_template_problem(kCovers + "a\tb/{titleId}"), notAscii);
+    EXPECT_EQ(image_url_template_problem(kCovers + "\x7F{titleId}"), notAscii);
+    // Both ends of printable ASCII are kept.
+    EXPECT_EQ(image_url_template_problem(kCovers + " ~/{titleId}"), std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+#include "core/ini_text.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void append_utf8(std::string& out, char32_t point)
+{
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// White space as inih's trimming counts it (isspace in the C locale).
+bool is_ini_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string trimmed(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && is_ini_space(text[begin]))
+        ++begin;
+    while (end > begin && is_ini_space(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The name of the name=value pair that the read part of a line starts, as
+// inih takes it; empty for a comment, a section header, a continuation line
+// or a part without a separator.
+std::string key_of(const std::string& readPart)
+{
+    if (readPart.empty() || is_ini_space(readPart[0]))
+        return {};
+    const char first = readPart[0];
+    if (first == ';' || first == '#' || first == '[')
+        return {};
+    const std::size_t separator = readPart.find_first_of("=:");
+    if (separator == std::string::npos)
+        return {};
+    return trimmed(readPart.substr(0, separator));
+}
+
+} // namespace
+
+std::optional<std::string> utf8_from_utf16(const std::string& bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    bool littleEndian;
+    if (byte(0) == 0xFF && byte(1) == 0xFE)
+        littleEndian = true;
+    else if (byte(0) == 0xFE && byte(1) == 0xFF)
+        littleEndian = false;
+    else
+        return std::nullopt;
+
+    const auto unit = [&](std::size_t at) -> char32_t {
+        const unsigned high = littleEndian ? byte(at + 1) : byte(at);
+        const unsigned low = littleEndian ? byte(at) : byte(at + 1);
+        return static_cast<char32_t>(high << 8 | low);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t at = 2;
+    for (; at + 1 < bytes.size(); at += 2) {
+        const char32_t first = unit(at);
+        if (is_high_surrogate(first) && at + 3 < bytes.size() && is_low_surrogate(unit(at + 2))) {
+            append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
+            at += 2;
+        } else if (is_high_surrogate(first) || is_low_surrogate(first)) {
+            append_utf8(out, kReplacement);
+        } else {
+            append_utf8(out, first);
+        }
+    }
+    if (at < bytes.size())
+        append_utf8(out, kReplacement);
+    return out;
+}
+
+std::vector<CutLine> cut_lines(const std::string& text)
+{
+    std::vector<CutLine> cut;
+    int number = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        ++number;
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.size() <= kIniLineLimit)
+            continue;
+        bool lost = false;
+        for (std::size_t i = kIniLineLimit; i < line.size() && !lost; ++i)
+            lost = !is_ini_space(line[i]);
+        if (!lost)
+            continue;
+        // inih skips a UTF-8 byte order mark before it reads the first name.
+        std::string readPart = line.substr(0, kIniLineLimit);
+        if (number == 1 && readPart.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            readPart.erase(0, 3);
+        cut.push_back(CutLine{number, key_of(readPart)});
+    }
+    return cut;
+}

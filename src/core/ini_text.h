@@ -1,0 +1,30 @@
+#pragma once
+
+// The configuration file's text as inih meets it, looked at before inih
+// parses it.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The most of one line that inih reads as a line, in bytes (its default
+// INI_MAX_LINE of 200, less the terminating NUL). The rest of a longer line
+// is read as a line of its own.
+constexpr std::size_t kIniLineLimit = 199;
+
+// `bytes` as UTF-8 when they start with a UTF-16 byte order mark (FF FE:
+// little-endian, FE FF: big-endian), without the mark; nothing when they do
+// not. Notepad and Windows PowerShell 5.1 write such files. An unpaired
+// surrogate or a lone last byte becomes U+FFFD.
+std::optional<std::string> utf8_from_utf16(const std::string& bytes);
+
+// A line of the file that is longer than inih reads.
+struct CutLine {
+    int number;      // from 1
+    std::string key; // the name of its name=value pair; empty when the line holds none
+};
+
+// The lines of `text` that inih cuts: those with something other than white
+// space after their first kIniLineLimit bytes (the line end not counted).
+std::vector<CutLine> cut_lines(const std::string& text);

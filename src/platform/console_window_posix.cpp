@@ -1,0 +1,6 @@
+#include "platform/console_window.h"
+
+bool console_window_is_own()
+{
+    return false;
+}
