@@ -6,7 +6,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/process.h"
@@ -30,17 +32,80 @@ ProcessOptions program_in(const TempDir& dir, bool terminal = false)
     return options;
 }
 
-TEST(Program, WithoutIniFileFailsAtOnce)
+// The folder the kernel names for the program's executable, links resolved.
+std::string folder_of(const std::string& program)
 {
+    char resolved[PATH_MAX];
+    if (!realpath(program.c_str(), resolved))
+        return program;
+    const std::string path = resolved;
+    return path.substr(0, path.rfind('/'));
+}
+
+TEST(Program, WithoutIniFileFailsAtOnceNamingBothPlaces)
+{
+    const std::string hint = "Looked for orvantel.ini in the working directory and in "
+        + folder_of(testsupport::bin_path("orvantel"))
+        + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\n";
     for (const bool directoryInItsPlace : {false, true}) {
         TempDir dir;
         if (directoryInItsPlace)
             std::filesystem::create_directory(dir.path() + "/orvantel.ini");
         Process program(program_in(dir));
         EXPECT_EQ(program.wait_exit(), 1) << "directory: " << directoryInItsPlace;
-        EXPECT_EQ(program.errors(), "Failed to find ini file\n") << "directory: " << directoryInItsPlace;
+        EXPECT_EQ(program.errors(), "Failed to find ini file\n" + hint) << "directory: " << directoryInItsPlace;
         EXPECT_EQ(program.output(), "");
     }
+}
+
+// Started by Discord or by a shortcut, the program has some other working
+// directory; the file beside the executable serves then, and one in the
+// working directory still comes first.
+TEST(Program, FindsTheFileBesideTheExecutableWhenTheWorkingDirectoryHasNone)
+{
+    TempDir installed;
+    const std::string program = installed.path() + "/orvantel";
+    std::filesystem::copy_file(testsupport::bin_path("orvantel"), program);
+    installed.write_file("orvantel.ini", "[General]\nappID=beside\nupdateTimer=100\n");
+    TempDir dir;
+    for (const bool inWorkingDirectory : {false, true}) {
+        SCOPED_TRACE(inWorkingDirectory ? "working directory has one" : "working directory has none");
+        if (inWorkingDirectory)
+            dir.write_file("orvantel.ini", "[General]\nappID=here\nupdateTimer=100\n");
+        ProcessOptions options = program_in(dir);
+        options.argv = {program};
+        Process run(options);
+        EXPECT_TRUE(run.wait_output_contains(inWorkingDirectory ? "Discord ID: here\n" : "Discord ID: beside\n"))
+            << run.output() << run.errors();
+        run.send_signal(SIGINT);
+        EXPECT_EQ(run.wait_exit(), 0);
+    }
+}
+
+// What follows the last clear: the frame the terminal shows.
+std::string last_frame(const std::string& output)
+{
+    const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
+    const std::size_t at = output.rfind(clear);
+    return at == std::string::npos ? std::string() : output.substr(at + clear.size());
+}
+
+// Every redraw clears the screen, so a warning printed once before the first
+// frame would be gone at once; the frame keeps it under the status lines.
+TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nstatusDisplay=member list\nupdateTimer=20\n");
+    Process program(program_in(dir, true));
+    const std::string warnings =
+        "Discord: no desktop client found\r\n"
+        "Warning: appID in orvantel.ini is missing or empty; Discord shows no presence without an application id\r\n"
+        "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; it is left unset\r\n";
+    EXPECT_TRUE(program.wait_output([&](const std::string& out) {
+        return testsupport::count_of(out, "Discord ID: NULL") >= 3 && last_frame(out).find(warnings) != std::string::npos;
+    })) << program.output();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
 }
 
 TEST(Program, MinimalFileShowsTheWaitingFrame)

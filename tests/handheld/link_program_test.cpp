@@ -56,6 +56,39 @@ TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+struct AddressCase {
+    const char* vitaIP;
+    const char* simAddress;
+    const char* shown;
+    const char* warning; // on standard error, or nothing
+};
+
+// An IPv6 address in brackets is the address (an IPv4-mapped one reaches
+// the stand-in on its own loopback address); a port after the host is
+// warned about and the fixed one used.
+TEST(LinkProgram, BracketsAndAPortInVitaIPStillReachTheHandheld)
+{
+    const AddressCase cases[] = {
+        {"[::ffff:127.0.15.1]", "127.0.15.1", "[::ffff:127.0.15.1]:51966", ""},
+        {"127.0.15.2:1234", "127.0.15.2", "127.0.15.2:51966",
+         "Warning: vitaIP in orvantel.ini gives the port 1234; the handheld's port is fixed, so 51966 is used\n"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.vitaIP);
+        HandheldSim sim(c.simAddress);
+        ASSERT_TRUE(sim.listening());
+        TempDir dir;
+        dir.write_file("orvantel.ini", ini(c.vitaIP, 100, 1000));
+        Process program(program_in(dir));
+        EXPECT_TRUE(program.wait_output_contains(std::string("PS Vita: connected to ") + c.shown
+                                                 + "\nPlaying: Some Game (ABCD12345)\n"))
+            << program.output();
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(), 0);
+        EXPECT_EQ(program.errors(), std::string(c.warning) + "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+    }
+}
+
 bool has_escape_or_byte_above_ascii(const std::string& text)
 {
     for (char c : text)

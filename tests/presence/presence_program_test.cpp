@@ -386,29 +386,38 @@ TEST(Look, HomeScreenKeepsItsAssetWithAnImageUrl)
               R"({"large_image":"livearea"})");
 }
 
-// Both keys wrong: one line each on standard error, before the first frame,
-// and the presence is the plain one.
-TEST(Look, BadValuesWarnOnceBeforeTheFirstFrameAndFallBack)
+// Both keys wrong: one line each on standard error, once, and the presence
+// is the plain one. A pipe's frames leave them out.
+TEST(Look, BadValuesWarnOnceAndFallBack)
 {
     Bridge bridge("127.0.12.7");
     bridge.start_handheld();
     bridge.start_discord();
-    bridge.start_program(300, "statusDisplay=member list\nimageURL=http://img.example/{titleId}.png\n",
-                         "123456789012345678", [](testsupport::ProcessOptions& options) { options.terminal = true; });
+    bridge.start_program(300, "statusDisplay=member list\nimageURL=http://img.example/{titleId}.png\n");
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
     const Event sent = bridge.last_request(playing("Some Game"));
     EXPECT_FALSE(activity(sent).HasMember("status_display_type"));
     EXPECT_EQ(discordtest::to_json(activity(sent)["assets"]), R"({"large_image":"abcd12345"})");
 
-    // On a terminal both streams arrive in the order written, lines ending
-    // in CR LF.
-    const std::string warnings =
-        "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; it is left unset\r\n"
-        "Warning: imageURL in orvantel.ini does not start with https://; the image keys are used instead\r\n";
     ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)"));
-    const std::string output = bridge.program().output();
-    EXPECT_EQ(output.rfind(warnings, 0), 0u) << output;
-    EXPECT_EQ(testsupport::count_of(output, "Warning:"), 2u) << output;
+    EXPECT_EQ(bridge.program().errors(),
+              "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; it is left unset\n"
+              "Warning: imageURL in orvantel.ini does not start with https://; the image keys are used instead\n");
+    EXPECT_EQ(bridge.program().output().find("Warning"), std::string::npos) << bridge.program().output();
+}
+
+// Discord renders its own text: a title with a right-to-left override goes
+// out as sent, while the console shows a placeholder for it.
+TEST(Presence, BidiControlsReachDiscordButNotTheScreen)
+{
+    Bridge bridge("127.0.15.3");
+    const std::string title = "Game\xE2\x80\xAE" "21DCBA";
+    bridge.set_title(title);
+    bridge.start_handheld({"--title-file", bridge.title_file()});
+    bridge.start_discord();
+    bridge.start_program(300);
+    EXPECT_TRUE(bridge.wait_request(0, playing(title)));
+    EXPECT_TRUE(bridge.program().wait_output_contains("Playing: Game?21DCBA (ABCD12345)\n"));
 }
 
 // Where descriptor `fd` of process `pid` leads, as /proc shows it.

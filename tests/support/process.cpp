@@ -86,8 +86,11 @@ Process::Process(const ProcessOptions& options)
         pid_ = forkpty(&master, nullptr, nullptr, nullptr);
         if (pid_ == 0)
             exec_child(options, argv.data(), envp.data());
-        if (master >= 0)
+        if (master >= 0) {
             fcntl(master, F_SETFD, FD_CLOEXEC);
+            // The collector closes its copy when the child has gone.
+            terminalFd_ = fcntl(master, F_DUPFD_CLOEXEC, 0);
+        }
         outFd = master;
     } else {
         int out[2] = {-1, -1};
@@ -127,6 +130,21 @@ Process::~Process()
     }
     if (collector_.joinable())
         collector_.join();
+    if (terminalFd_ >= 0)
+        close(terminalFd_);
+}
+
+void Process::type(const std::string& keys)
+{
+    if (terminalFd_ < 0)
+        throw std::runtime_error("type() needs a child on a pseudo-terminal");
+    for (std::size_t done = 0; done < keys.size();) {
+        const ssize_t n = write(terminalFd_, keys.data() + done, keys.size() - done);
+        if (n < 0 && errno != EINTR)
+            throw std::runtime_error("cannot type on the pseudo-terminal");
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
 }
 
 void Process::collect(int outFd, int errFd)

@@ -75,6 +75,9 @@ public:
 
     void send_signal(int sig);
 
+    // Types `keys` on the pseudo-terminal of a child started with `terminal`.
+    void type(const std::string& keys);
+
     // The exit status, or 128 + signal number when a signal ended it; nothing
     // if it still runs when the deadline passes. Once it has ended, waits
     // (within the same deadline) until everything it wrote has been collected.
@@ -86,6 +89,7 @@ private:
                    std::chrono::milliseconds deadline);
 
     int pid_ = -1;
+    int terminalFd_ = -1; // the pseudo-terminal's master, for type()
     std::optional<int> status_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

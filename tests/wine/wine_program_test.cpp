@@ -316,6 +316,82 @@ TEST(WindowsProgram, LookKeysShapeTheRequestAndABadValueWarns)
     }
 }
 
+// `output` of a console under wine without the terminal sequences that wine
+// writes around the text (hiding and showing the cursor, erasing); a move of
+// the cursor to the right, which wine writes for a blank, is that many blanks.
+std::string console_text(const std::string& output)
+{
+    std::string text;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] != '\x1b') {
+            text += output[i];
+            continue;
+        }
+        if (i + 1 < output.size() && output[i + 1] == '[') {
+            // A control sequence ends in a byte from @ to ~.
+            const std::size_t parameters = i + 2;
+            for (i = parameters; i < output.size() && !(output[i] >= '@' && output[i] <= '~'); ++i) {
+            }
+            if (i < output.size() && output[i] == 'C') {
+                const std::string count = output.substr(parameters, i - parameters);
+                text.append(count.empty() ? 1 : std::stoul(count), ' ');
+            }
+        } else if (i + 1 < output.size() && output[i + 1] == ']') {
+            // An operating system command (the window title) ends in BEL.
+            for (i += 2; i < output.size() && output[i] != '\a'; ++i) {
+            }
+        }
+    }
+    return text;
+}
+
+// A program started by double-click has a console of its own, which closes
+// with it: a failed start waits for Enter there. Wine gives a program that
+// it runs on a pseudo-terminal such a console; on pipes it has none.
+TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
+{
+    TempDir dir;
+    std::string exeDir = wine_path(windows_program(""));
+    exeDir.pop_back();
+    std::replace(exeDir.begin(), exeDir.end(), '/', '\\');
+    const std::string message = "Failed to find ini file\r\nLooked for orvantel.ini in the working directory and in "
+        + exeDir + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\r\n";
+
+    Process fromPipes(under_wine("orvantel.exe", {}, dir.path()));
+    EXPECT_EQ(fromPipes.wait_exit(kLongDeadline), 1);
+    EXPECT_EQ(fromPipes.errors(), message);
+
+    testsupport::ProcessOptions options = under_wine("orvantel.exe", {}, dir.path());
+    options.terminal = true;
+    Process ownConsole(options);
+    ASSERT_TRUE(ownConsole.wait_output([](const std::string& out) {
+        return console_text(out).find("Press Enter to close") != std::string::npos;
+    }, kLongDeadline)) << ownConsole.output();
+    const std::string shown = console_text(ownConsole.output());
+    EXPECT_NE(shown.find("Failed to find ini file"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("fill in appID and vitaIP"), std::string::npos) << shown;
+    EXPECT_FALSE(ownConsole.wait_exit(1s)) << "it must wait for Enter";
+    ownConsole.type("\r");
+    EXPECT_EQ(ownConsole.wait_exit(kLongDeadline), 1);
+}
+
+// Started by Discord or by a shortcut without "Start in", the program has
+// some other working directory: orvantel.ini beside orvantel.exe serves.
+TEST(WindowsProgram, FindsTheFileBesideTheExecutable)
+{
+    TempDir installed;
+    std::filesystem::copy_file(windows_program("orvantel.exe"), installed.path() + "/orvantel.exe");
+    installed.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=127.0.15.20\nappID=4242424215\nupdateTimer=300\n"));
+    TempDir elsewhere;
+    testsupport::ProcessOptions options;
+    options.argv = {environment("WINE"), installed.path() + "/orvantel.exe"};
+    options.cwd = elsewhere.path();
+    Process program(options);
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: 4242424215\r\n", kLongDeadline)) << program.errors();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(kLongDeadline), 0);
+}
+
 // This process's copy of the descriptor of `pid` that is connected to
 // address:51966, or -1: found by the socket's inode in /proc/net/tcp.
 int socket_of(int pid, const std::string& address)
