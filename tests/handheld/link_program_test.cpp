@@ -79,7 +79,12 @@ TEST(LinkProgram, BracketsAndAPortInVitaIPStillReachTheHandheld)
         ASSERT_TRUE(sim.listening());
         TempDir dir;
         dir.write_file("orvantel.ini", ini(c.vitaIP, 100, 1000));
-        Process program(program_in(dir));
+        ProcessOptions options = program_in(dir);
+        // Neither needs a name lookup; should one happen, it fails here.
+        options.env["LD_PRELOAD"] = SLOW_RESOLVER_PATH;
+        options.env["SLOW_RESOLVER_REFUSE_OTHERS"] = "1";
+        options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+        Process program(options);
         EXPECT_TRUE(program.wait_output_contains(std::string("PS Vita: connected to ") + c.shown
                                                  + "\nPlaying: Some Game (ABCD12345)\n"))
             << program.output();

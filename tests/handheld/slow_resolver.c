@@ -1,7 +1,9 @@
 /* Preloaded into the program by a test: a name server that never answers.
  * getaddrinfo for the name "slow.invalid" blocks for an hour; each such call
  * appends a line to the file named by $SLOW_RESOLVER_LOG. Every other name
- * goes to the real resolver. */
+ * goes to the real resolver, unless $SLOW_RESOLVER_REFUSE_OTHERS is set: then
+ * it fails at once, so a test that expects no lookup at all cannot reach a
+ * name server when the program does look one up. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -27,6 +29,8 @@ int getaddrinfo(const char* node, const char* service, const struct addrinfo* hi
         sleep(3600);
         return EAI_AGAIN;
     }
+    if (getenv("SLOW_RESOLVER_REFUSE_OTHERS"))
+        return EAI_NONAME;
     getaddrinfo_fn real;
     /* POSIX guarantees that dlsym's object pointer converts to a function pointer. */
     void* symbol = dlsym(RTLD_NEXT, "getaddrinfo");
