@@ -9,8 +9,9 @@
 constexpr const char* kConfigFileName = "orvantel.ini";
 
 // The values of section [General]. Missing or empty keys take the defaults
-// unchanged; nothing here checks the values. The two presence keys are
-// optional and empty when not set; the presence options interpret them.
+// unchanged; beyond the warnings below nothing here checks the values. The
+// two presence keys are optional and empty when not set; the presence
+// options interpret them.
 struct Config {
     std::string vitaIP = "NULL";
     std::string appID = "NULL";
