@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "console/information_options.h"
 #include "console/signal_handler.h"
 #include "console/status_screen.h"
 #include "core/shared_state.h"
@@ -30,8 +31,10 @@ void print_warnings(const std::vector<std::string>& warnings)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto status = answer_information_options(argc, argv))
+        return *status;
     if (!prepare_standard_streams()) {
         std::fputs("Cannot open the null device for a closed standard stream\n", stderr);
         return 1;
