@@ -71,7 +71,9 @@ install(CODE [[
   set(ORVANTEL_EXECUTABLE "${CMAKE_INSTALL_PREFIX}/${orvantel_bindir}/orvantel")
   set(orvantel_unit "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/orvantel.service")
   message(STATUS "Installing: $ENV{DESTDIR}${orvantel_unit}")
-  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY)
+  # Its mode is set, not taken from the template (a checkout may make that 0664).
+  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
 ]] COMPONENT orvantel)
 
