@@ -20,7 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 #include "support/process.h"
@@ -143,35 +143,65 @@ void add_options(std::optional<std::vector<std::string>>& options, std::vector<s
     options->insert(options->end(), more.begin(), more.end());
 }
 
+// The text after `prefix` when `line` starts with it.
+std::optional<std::string> after(const std::string& line, const std::string& prefix)
+{
+    if (line.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    return line.substr(prefix.size());
+}
+
+// "NAME(#DISCRIMINATOR) ID" as the user line shows it.
+std::optional<std::vector<std::string>> user_parts(const std::string& text)
+{
+    const auto open = text.rfind("(#");
+    const auto close = open == std::string::npos ? open : text.find(") ", open);
+    if (close == std::string::npos)
+        return std::nullopt;
+    return std::vector<std::string>{text.substr(0, open), text.substr(open + 2, close - open - 2),
+                                    text.substr(close + 2)};
+}
+
+// "TITLE (TITLE ID)" as the fourth line shows it.
+std::optional<std::pair<std::string, std::string>> game_parts(const std::string& text)
+{
+    const auto open = text.rfind(" (");
+    if (open == std::string::npos || text.empty() || text.back() != ')')
+        return std::nullopt;
+    return std::make_pair(text.substr(0, open), text.substr(open + 2, text.size() - open - 3));
+}
+
 // The table: which setup brings each kind of screen line about.
 void apply_line(const std::string& line, Scenario& scenario)
 {
-    static const std::regex appId("Discord ID: (.*)");
-    static const std::regex user("Discord user: (.*)\\(#(.*)\\) (.*)");
-    static const std::regex vita("PS Vita: (connected|connecting) to (.*):51966");
-    static const std::regex playing("Playing: (.*) \\((.*)\\)");
-    std::smatch match;
-    if (std::regex_match(line, match, appId)) {
-        scenario.appID = match[1];
+    const std::string port = ":51966";
+    std::optional<std::string> rest;
+    if ((rest = after(line, "Discord ID: "))) {
+        scenario.appID = *rest;
     } else if (line == "Discord user: not connected" || line == "Discord: no desktop client found") {
         // No stand-in Discord.
-    } else if (std::regex_match(line, match, user)) {
-        add_options(scenario.discord, {"--user", match[1], "--discriminator", match[2], "--user-id", match[3]});
-    } else if (std::regex_match(line, match, vita)) {
-        scenario.vitaIP = match[2];
-        if (match[1] == "connected")
-            add_options(scenario.handheld, {});
+    } else if ((rest = after(line, "Discord user: ")) && user_parts(*rest)) {
+        const auto user = *user_parts(*rest);
+        add_options(scenario.discord, {"--user", user[0], "--discriminator", user[1], "--user-id", user[2]});
+    } else if ((rest = after(line, "PS Vita: connected to ")) && rest->size() > port.size()
+               && rest->compare(rest->size() - port.size(), port.size(), port) == 0) {
+        scenario.vitaIP = rest->substr(0, rest->size() - port.size());
+        add_options(scenario.handheld, {});
+    } else if ((rest = after(line, "PS Vita: connecting to ")) && rest->size() > port.size()
+               && rest->compare(rest->size() - port.size(), port.size(), port) == 0) {
+        scenario.vitaIP = rest->substr(0, rest->size() - port.size());
     } else if (line == "Playing: LiveArea (livearea)") {
         add_options(scenario.handheld, {"--home"});
-    } else if (std::regex_match(line, match, playing)) {
-        add_options(scenario.handheld, {"--title", match[1], "--title-id", match[2]});
+    } else if ((rest = after(line, "Playing: ")) && game_parts(*rest)) {
+        const auto game = *game_parts(*rest);
+        add_options(scenario.handheld, {"--title", game.first, "--title-id", game.second});
     } else if (line == "At LiveArea") {
         // Connected, before the first record has arrived.
         add_options(scenario.handheld, {"--delay", "60000"});
     } else if (line == "Discord says: Invalid Client ID (4000)") {
         add_options(scenario.discord, {});
         scenario.refuseClientId = true;
-    } else if (line.rfind("Warning: ", 0) == 0) {
+    } else if (after(line, "Warning: ")) {
         // Brought about by the example's own orvantel.ini lines.
     } else {
         scenario.unknownLines.push_back(line);
