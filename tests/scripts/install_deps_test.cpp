@@ -177,6 +177,8 @@ std::set<std::string> sets_of(const std::string& target)
 {
     ProcessOptions options;
     options.argv = {"/usr/bin/make", "-n", "-C", SOURCE_DIR, target};
+    // Not a sub-make of whatever make runs the tests.
+    options.env = {{"MAKEFLAGS", ""}, {"MAKELEVEL", ""}, {"MFLAGS", ""}};
     Process make(options);
     EXPECT_EQ(make.wait_exit(), 0) << target << ": " << make.errors();
     std::set<std::string> sets;
