@@ -33,16 +33,10 @@ using testsupport::TempDir;
 using namespace std::chrono_literals;
 
 struct Example {
-    std::string source; // file name and line, for messages and test names
+    std::string source; // file name and line, for messages
     std::vector<std::string> lines;
     std::vector<std::string> iniLines;
 };
-
-// Test names and messages show where the example stands.
-void PrintTo(const Example& example, std::ostream* os)
-{
-    *os << example.source;
-}
 
 std::vector<std::string> lines_of(const std::string& path)
 {
@@ -276,11 +270,8 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-class DocsScreenExample : public testing::TestWithParam<Example> {};
-
-TEST_P(DocsScreenExample, AppearsOnTheScreenOfARealRun)
+void check_example(const Example& example)
 {
-    const Example& example = GetParam();
     ASSERT_FALSE(example.lines.empty()) << example.source << ": an empty screen example";
     const Scenario scenario = scenario_for(example);
     ASSERT_TRUE(scenario.unknownLines.empty())
@@ -314,13 +305,17 @@ TEST_P(DocsScreenExample, AppearsOnTheScreenOfARealRun)
         << "Stand-in Discord:\n" << log("discord.out");
 }
 
-INSTANTIATE_TEST_SUITE_P(Docs, DocsScreenExample, testing::ValuesIn(all_examples()),
-    [](const testing::TestParamInfo<Example>& info) {
-        std::string name;
-        for (char c : info.param.source)
-            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+// One test over the docs as they are now, so an example added or changed
+// since the last build is checked as well.
+TEST(DocsScreenExamples, EachAppearsOnTheScreenOfARealRun)
+{
+    const auto examples = all_examples();
+    ASSERT_FALSE(examples.empty()) << "no marked examples found: has the marker changed?";
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.source);
+        check_example(example);
+    }
+}
 
 // A block that looks like a screen but lacks the marker would go unchecked.
 TEST(DocsScreenExamples, EveryScreenLikeBlockIsMarked)
