@@ -1,8 +1,14 @@
-# The user's entry point. Every target first installs what is missing.
+# The user's entry point. Every target first installs what it is missing:
+# the programs' targets only the build's packages, the contributors' targets
+# (test, fuzz, bench, windows) the test suite's as well (scripts/install-deps).
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# build/ is first configured without the test suite, whose packages a user
+# of the programs does not need; once `make test` has configured it with
+# the tests, it keeps them.
+BUILD_FLAGS := $(if $(wildcard build/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 
 # configure_and_build(dir, extra cmake flags)
 define configure_and_build
@@ -12,7 +18,7 @@ endef
 
 # test_build(dir, sanitizer)
 define test_build
-	$(call configure_and_build,$(1),-DORVANTEL_WERROR=ON -DORVANTEL_SANITIZE=$(2))
+	$(call configure_and_build,$(1),-DBUILD_TESTING=ON -DORVANTEL_WERROR=ON -DORVANTEL_SANITIZE=$(2))
 	ctest --test-dir $(1) --output-on-failure -j $(JOBS)
 endef
 
@@ -38,18 +44,22 @@ define windows_build
 	$(call configure_and_build,$(WINDOWS_DIR),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DORVANTEL_WERROR=ON -DINIH_SOURCE=$(if $(INIH_SOURCE),$(abspath $(INIH_SOURCE))) $(1))
 endef
 
-.PHONY: all build deps test demo run install package windows
+.PHONY: all build deps package-deps test-deps test demo run install package windows
 .PHONY: fuzz bench
 
 all: build
 
 deps:
-	@sh scripts/install-deps
+	@sh scripts/install-deps build
+package-deps:
+	@sh scripts/install-deps package
+test-deps:
+	@sh scripts/install-deps test
 
 build: deps
-	$(call configure_and_build,build,)
+	$(call configure_and_build,build,$(BUILD_FLAGS))
 
-test: deps
+test: test-deps
 	$(call test_build,build,)
 	$(call test_build,build/asan,address)
 	$(call test_build,build/tsan,thread)
@@ -57,15 +67,15 @@ test: deps
 	$(call windows_build,-DORVANTEL_HOST_BIN_DIR=$(CURDIR)/build/bin)
 	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
-windows: deps
+windows: test-deps
 	$(call windows_build,)
 
-fuzz: deps
+fuzz: test-deps
 	$(call fuzz_run,$(FUZZ_SECONDS))
 
 # Measures the program against the stand-ins in six states (about four
 # minutes): one table on the screen, the same in build/bench/results.json.
-bench: build
+bench: build test-deps
 	python3 bench/run_bench.py --bin-dir build/bin --out build/bench/results.json
 
 demo: build
@@ -79,6 +89,11 @@ run: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
 
-# The Debian package, written to build/ (orvantel_<version>_<arch>.deb).
-package: build
+# The Debian package, written to build/ (orvantel_<version>_<arch>.deb),
+# checked by lintian when it is installed (make test installs it).
+package: build package-deps
+	rm -f build/orvantel_*.deb
 	cd build && cpack -G DEB
+	@if command -v lintian >/dev/null 2>&1; then \
+		echo "lintian build/orvantel_*.deb"; lintian --fail-on error,warning build/orvantel_*.deb; \
+	else echo "lintian is not installed: the package is not checked"; fi

@@ -1,6 +1,7 @@
 # What `cmake --install` and the Debian package put on a machine: the
-# program, the two stand-ins when they are built, the manual page, the example
-# configuration and the systemd user unit, all in the component `orvantel`.
+# program, the two stand-ins when they are built, their manual pages, the
+# example configuration, the copyright file and changelog, and the systemd
+# user unit, all in the component `orvantel`.
 include(GNUInstallDirs)
 
 install(TARGETS orvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
@@ -17,7 +18,40 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 
-install(FILES doc/orvantel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT orvantel)
+# Manual pages with the version filled in, and they and the changelog
+# compressed as Debian wants them: gzip -9, without name or time stamp.
+find_program(ORVANTEL_GZIP gzip REQUIRED)
+set(man_pages orvantel.1)
+foreach(stand_in orvantel-handheld-sim orvantel-discord-sim)
+  if(TARGET ${stand_in})
+    list(APPEND man_pages ${stand_in}.1)
+  endif()
+endforeach()
+set(compressed_docs "")
+foreach(page ${man_pages})
+  configure_file(doc/${page} ${CMAKE_BINARY_DIR}/doc/${page} @ONLY)
+  list(APPEND compressed_docs ${CMAKE_BINARY_DIR}/doc/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT orvantel)
+endforeach()
+configure_file(packaging/debian/changelog ${CMAKE_BINARY_DIR}/doc/changelog COPYONLY)
+list(APPEND compressed_docs ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+foreach(compressed ${compressed_docs})
+  string(REGEX REPLACE "\\.gz$" "" plain ${compressed})
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${ORVANTEL_GZIP} -9 -n -f -k ${plain}
+    DEPENDS ${plain}
+    VERBATIM)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz packaging/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT orvantel)
+
+# The changelog's newest entry names the version being built, or the
+# package would claim another one.
+file(STRINGS packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^orvantel \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog starts with \"${changelog_top}\", not version ${PROJECT_VERSION}")
+endif()
 
 # systemd looks for user units in <prefix>/lib/systemd/user for the prefixes
 # /usr and /usr/local alike (`systemd-analyze --user unit-paths`); the
@@ -37,7 +71,9 @@ install(CODE [[
   set(ORVANTEL_EXECUTABLE "${CMAKE_INSTALL_PREFIX}/${orvantel_bindir}/orvantel")
   set(orvantel_unit "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/orvantel.service")
   message(STATUS "Installing: $ENV{DESTDIR}${orvantel_unit}")
-  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY)
+  # Its mode is set, not taken from the template (a checkout may make that 0664).
+  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
 ]] COMPONENT orvantel)
 
@@ -56,13 +92,16 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_NAME orvantel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shows the game running on a PS Vita as Discord Rich Presence")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Orvantel polls the status service of a PS Vita on the local network and publishes the running game, with its start time and image, as the Rich Presence of the local Discord client. A text status screen shows both links. Includes stand-ins for the handheld and for Discord to try it without either.")
-set(CPACK_PACKAGE_CONTACT "Orvantel maintainers <maintainers@orvantel.invalid>")
+# One line per description line, each under 80 characters.
+set(CPACK_PACKAGE_DESCRIPTION [[Orvantel polls the status service of a PS Vita on the local network and
+publishes the running game, with its start time and image, as the Rich
+Presence of the local Discord client. A text status screen shows both links.
+Includes stand-ins for the handheld and for Discord to try it without either.]])
+set(CPACK_PACKAGE_CONTACT "Orvantel developers <maintainers@orvantel.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian ships binaries without their debug sections.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
 # on Debian 12 inih's INIReader is libinireader0, which brings libinih1.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/config_places.h"
+#include "console/information_options.h"
 #include "console/signal_handler.h"
 #include "console/startup_failure.h"
 #include "console/status_screen.h"
@@ -45,8 +46,10 @@ ConfigPlaces config_places()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto status = answer_information_options(argc, argv))
+        return *status;
     if (!prepare_standard_streams()) {
         std::fputs("Cannot open the null device for a closed standard stream\n", stderr);
         return 1;

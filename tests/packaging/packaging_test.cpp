@@ -73,11 +73,13 @@ bool stand_in_packaged(const std::string& name)
 // Every file an install puts below its prefix, relative to it.
 std::set<std::string> expected_files()
 {
-    std::set<std::string> files = {"bin/orvantel", "share/man/man1/orvantel.1",
-                                   "share/doc/orvantel/orvantel.ini.example",
-                                   "lib/systemd/user/orvantel.service"};
-    for (const auto& stand_in : kStandIns)
+    std::set<std::string> files = {"bin/orvantel", "share/man/man1/orvantel.1.gz",
+                                   "share/doc/orvantel/orvantel.ini.example", "share/doc/orvantel/copyright",
+                                   "share/doc/orvantel/changelog.gz", "lib/systemd/user/orvantel.service"};
+    for (const auto& stand_in : kStandIns) {
         files.insert("bin/" + stand_in);
+        files.insert("share/man/man1/" + stand_in + ".1.gz");
+    }
     return files;
 }
 
@@ -200,11 +202,31 @@ TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
     }
 }
 
-TEST_F(DebPackage, ManualPageFormatsWithoutWarnings)
+TEST_F(DebPackage, ManualPagesFormatWithoutWarningsAndNameTheVersion)
 {
-    const auto formatted = run({GROFF_PATH, "-man", "-Tutf8", "-ww", "-z", installed("share/man/man1/orvantel.1")});
-    EXPECT_EQ(formatted.status, 0);
-    EXPECT_EQ(formatted.errors, "");
+    std::vector<std::string> pages = {"orvantel"};
+    pages.insert(pages.end(), kStandIns.begin(), kStandIns.end());
+    for (const auto& page : pages) {
+        const auto text = run({GZIP_PATH, "-dc", installed("share/man/man1/" + page + ".1.gz")});
+        ASSERT_EQ(text.status, 0) << page << ": " << text.errors;
+        EXPECT_NE(text.output.find("\"Orvantel " ORVANTEL_VERSION "\""), std::string::npos) << page;
+        TempDir dir;
+        dir.write_file("page.1", text.output);
+        const auto formatted = run({GROFF_PATH, "-man", "-Tutf8", "-ww", "-z", dir.path() + "/page.1"});
+        EXPECT_EQ(formatted.status, 0) << page;
+        EXPECT_EQ(formatted.errors, "") << page;
+    }
+}
+
+// lintian prints one line per finding; the package must give it none, at
+// its default level (errors and warnings).
+TEST_F(DebPackage, LintianFindsNothing)
+{
+    if (std::string(LINTIAN_PATH).empty())
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps test installs it)";
+    const auto checked = run({LINTIAN_PATH, "--fail-on", "error,warning", package_});
+    EXPECT_EQ(checked.status, 0) << checked.output << checked.errors;
+    EXPECT_EQ(checked.output, "");
 }
 
 TEST_F(DebPackage, ProgramRunsFromTheScratchRootAndStopsInOrderOnSigterm)

@@ -474,17 +474,29 @@ std::set<std::string> files_in(const std::string& dir)
     return names;
 }
 
-TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
+TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
 {
     const std::string dir = environment("ORVANTEL_WINDOWS_DIR");
+    // Unpacked afresh, so the folder is all the zip holds.
+    const std::filesystem::path folder(dir);
+    EXPECT_EQ(folder.filename(), "orvantel-" ORVANTEL_VERSION "-win64");
+    EXPECT_EQ(files_in(folder.parent_path().string()), std::set<std::string>{folder.filename().string()});
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantel-handheld-sim.exe",
                                                      "orvantel-discord-sim.exe", "orvantel.ini.example",
-                                                     "README.txt"}));
-    EXPECT_EQ(testsupport::read_file(dir + "/orvantel.ini.example"),
-              with_crlf(testsupport::read_file(SOURCE_DIR "/orvantel.ini.example")));
+                                                     "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}));
+    // {in the zip, in the source tree}
+    const std::pair<std::string, std::string> copies[] = {{"orvantel.ini.example", "orvantel.ini.example"},
+                                                          {"LICENSE.txt", "LICENSE"}};
+    for (const auto& [zipped, source] : copies)
+        EXPECT_EQ(testsupport::read_file(dir + "/" + zipped), with_crlf(testsupport::read_file(SOURCE_DIR "/" + source)))
+            << zipped;
     const std::string readme = testsupport::read_file(dir + "/README.txt");
     EXPECT_NE(readme.find("shell:startup"), std::string::npos);
-    EXPECT_EQ(testsupport::count_of(readme, "\n"), testsupport::count_of(readme, "\r\n"));
+    const std::string notices = testsupport::read_file(dir + "/THIRD-PARTY-NOTICES.txt");
+    for (const char* part : {"inih", "RapidJSON", "Boost Software License", "mingw-w64", "GCC RUNTIME LIBRARY EXCEPTION"})
+        EXPECT_NE(notices.find(part), std::string::npos) << part;
+    for (const std::string* text : {&readme, &notices})
+        EXPECT_EQ(testsupport::count_of(*text, "\n"), testsupport::count_of(*text, "\r\n"));
 
     // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
     // libwinpthread) are linked in, and the debug sections are gone.
@@ -500,6 +512,19 @@ TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
             EXPECT_TRUE(dll.rfind("lib", 0) != 0) << program << " needs " << dll;
         const std::string sections = output_of({environment("OBJDUMP"), "-h", dir + "/" + program});
         EXPECT_EQ(sections.find(".debug_"), std::string::npos) << program;
+    }
+}
+
+// Answered in an empty folder: no orvantel.ini is needed or read.
+TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
+{
+    TempDir dir;
+    const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
+                                                           {"--help", "Usage: orvantel [--version | --help]\r\n"}};
+    for (const auto& [option, start] : answers) {
+        Process program(under_wine("orvantel.exe", {option}, dir.path()));
+        EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
+        EXPECT_EQ(program.output().substr(0, start.size()), start) << option;
     }
 }
 

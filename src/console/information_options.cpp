@@ -1,0 +1,41 @@
+#include "console/information_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: orvantel [--version | --help]\n"
+    "Shows the game running on a PS Vita as your Discord Rich Presence.\n"
+    "\n"
+    "It reads orvantel.ini from the directory it is started in, once, section\n"
+    "[General]:\n"
+    "  vitaIP         the PS Vita's address (its status service, TCP port 51966)\n"
+    "  appID          your Discord application's Application ID\n"
+    "  updateTimer    milliseconds between passes (default 5000)\n"
+    "  vitaTimeout    time limit of a connection attempt in ms (default 5000)\n"
+    "  statusDisplay  optional: name, state or details\n"
+    "  imageURL       optional: cover art address, {titleId} filled in\n"
+    "Ctrl-C stops it and clears the presence.\n"
+    "\n"
+    "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
+
+int write_text(const char* text)
+{
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
+}
+
+} // namespace
+
+std::optional<int> answer_information_options(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0)
+            return write_text("orvantel " ORVANTEL_VERSION "\n");
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return write_text(kUsage);
+    }
+    return std::nullopt;
+}
