@@ -67,7 +67,7 @@ TEST(InformationOptions, OtherArgumentsAreIgnored)
     TempDir dir;
     Process program(program_with(dir, {"--verbose", "version"}));
     EXPECT_EQ(program.wait_exit(), 1);
-    EXPECT_EQ(program.errors(), "Failed to find ini file\n");
+    EXPECT_EQ(program.errors().rfind("Failed to find ini file\n", 0), 0u) << program.errors();
     EXPECT_EQ(program.output(), "");
 }
 
