@@ -1,7 +1,7 @@
 #include "presence/image_url.h"
 
 #include "core/config.h"
-#include "presence/presence_tracker.h"
+#include "presence/image_key.h"
 
 namespace {
 

@@ -9,19 +9,18 @@
 
 namespace {
 
-// The library's code for an attempt that found no Discord client.
-constexpr int kNoClientFound = -4;
-
 std::string text_or_empty(const char* text)
 {
     return text ? text : "";
 }
 
-// The notice for something Discord itself answered.
+// The notice for something Discord itself answered; the code alone when
+// Discord gave no message.
 std::string discord_says(int errorCode, const char* message)
 {
     const std::string text = text_or_empty(message);
-    return "Discord says: " + (text.empty() ? "" : text + " ") + "(" + std::to_string(errorCode) + ")";
+    const std::string code = std::to_string(errorCode);
+    return "Discord says: " + (text.empty() ? code : text + " (" + code + ")");
 }
 
 } // namespace
@@ -41,7 +40,7 @@ void handleDiscordDisconnected(int errorCode, const char* message)
 {
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
-    else if (errorCode == kNoClientFound)
+    else if (errorCode == DISCORD_ERROR_NO_CLIENT)
         set_discord_notice("Discord: no desktop client found");
 }
 

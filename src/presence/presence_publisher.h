@@ -24,13 +24,14 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
 void handleDiscordReady(const DiscordUser* connectedUser);
 
 // A closed connection. A close sent by Discord (code 0 or more) is shown as
-// "Discord says: <message> (<code>)", no client at all as "Discord: no
-// desktop client found". The library's other codes (connection lost, a
+// "Discord says: <message> (<code>)", or "Discord says: <code>" without a
+// message; no client at all as "Discord: no desktop client found". The
+// library's other codes (connection lost, a
 // protocol error, no READY in time) leave the notice as it is: the library
 // reconnects on its own, and the next answer from Discord sets or clears it.
 void handleDiscordDisconnected(int errorCode, const char* message);
 
-// An ERROR reply to a presence: shown as "Discord says: <message> (<code>)".
+// An ERROR reply to a presence: shown as for a close by Discord.
 void handleDiscordErrored(int errorCode, const char* message);
 
 // The last presence or clear was accepted: clears `discordNotice`.

@@ -1,6 +1,6 @@
 #include "presence/presence_tracker.h"
 
-#include "presence/ascii_lower.h"
+#include "presence/image_key.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -9,11 +9,6 @@ namespace {
 constexpr const char* kHomeScreenTitleId = "livearea";
 
 } // namespace
-
-std::string image_key_for(const std::string& titleId)
-{
-    return ascii_lower(titleId);
-}
 
 void PresenceTracker::publish(const GameText& game, std::int64_t now)
 {

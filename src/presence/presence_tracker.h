@@ -39,7 +39,3 @@ private:
     std::string imageKey_;
     std::string imageText_; // empty: none sent
 };
-
-// The image key for a title id: every byte lower-cased as the C locale does,
-// so only ASCII letters change.
-std::string image_key_for(const std::string& titleId);

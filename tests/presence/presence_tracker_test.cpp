@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "presence/image_key.h"
 #include "presence/presence_tracker.h"
 
 namespace {

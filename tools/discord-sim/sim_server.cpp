@@ -260,6 +260,11 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
     say("client " + std::to_string(id) + " signed in as " + terminal_safe(options_.user) + " (application "
         + std::string(clientId->GetString()) + ")");
 
+    return send(client, Opcode::Frame, ready_payload()) && after_ready(id, client);
+}
+
+std::string SimServer::ready_payload() const
+{
     rapidjson::Document ready;
     ready.Parse(R"({"cmd":"DISPATCH","evt":"READY","nonce":null,"data":{"v":1,
         "config":{"cdn_host":"cdn.discordapp.com","api_endpoint":"//discord.com/api","environment":"production"},
@@ -273,7 +278,7 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
     user["username"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
     user["discriminator"].SetString(discriminator.c_str(), static_cast<rapidjson::SizeType>(discriminator.size()),
                                     allocator);
-    return send(client, Opcode::Frame, json_of(ready)) && after_ready(id, client);
+    return json_of(ready);
 }
 
 // The faults that follow READY.
@@ -368,8 +373,15 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
     }
     if (!send(client, Opcode::Frame, reply))
         return false;
+    if (options_.repeatReady) {
+        log_.write("sent_ready_again", [&](Writer& w) { add_client(w, id); });
+        if (!send(client, Opcode::Frame, ready_payload()))
+            return false;
+    }
     if (options_.closeCode && !client.answeredActivity) {
         client.answeredActivity = true;
+        if (options_.closeEmpty)
+            return close_empty(id, client);
         return close_with(id, client, *options_.closeCode, "Closed by the stand-in");
     }
     client.answeredActivity = true;
@@ -398,5 +410,18 @@ bool SimServer::close_with(int id, Client& client, int code, const std::string& 
         put_string(w, "message", message);
     });
     send(client, Opcode::Close, close_payload(code, message));
+    return false;
+}
+
+bool SimServer::close_empty(int id, Client& client)
+{
+    say("to client " + std::to_string(id) + ": CLOSE without a payload");
+    log_.write("closed", [&](Writer& w) {
+        add_client(w, id);
+        put_string(w, "by", "server");
+        w.Key("code");
+        w.Null();
+    });
+    send(client, Opcode::Close, "");
     return false;
 }

@@ -46,11 +46,14 @@ private:
     bool handle_handshake(int id, Client& client, const sim::Frame& frame);
     bool handle_command(int id, Client& client, const std::string& payload);
     bool after_ready(int id, Client& client);
+    std::string ready_payload() const;
     bool send(Client& client, sim::Opcode opcode, const std::string& payload);
     bool send_raw(Client& client, const std::string& bytes);
     // Sends CLOSE with `code`, logs and prints it, and returns false (drop
     // the client).
     bool close_with(int id, Client& client, int code, const std::string& message);
+    // The same with an empty CLOSE, which Discord may send too.
+    bool close_empty(int id, Client& client);
     void drop(int id, Client& client);
 
     const SimOptions& options_;

@@ -26,14 +26,6 @@
 
 namespace discord_ipc {
 
-// Codes of the library's own in disconnected and errored events; Discord's
-// are positive.
-constexpr int kCodeConnectionLost = -1;
-constexpr int kCodeProtocolError = -2;
-constexpr int kCodeNoReady = -3;
-constexpr int kCodeNoClient = -4;
-constexpr int kCodeNoWakeChannel = -5;
-
 class IpcClient {
 public:
     using Clock = std::chrono::steady_clock;
