@@ -8,7 +8,7 @@
 constexpr const char* kConfigFileName = "orvantel.ini";
 
 // The values of section [General]. Missing or empty keys take the defaults
-// unchanged; nothing here checks the values. The two presence keys are
+// unchanged; nothing here checks the values. The presence keys are
 // optional and empty when not set; the presence options interpret them.
 struct Config {
     std::string vitaIP = "NULL";
@@ -17,6 +17,8 @@ struct Config {
     long vitaTimeout = 5000; // milliseconds
     std::string statusDisplay;
     std::string imageURL;
+    std::string activityName;
+    std::string homeScreen;
 };
 
 // Reads the configuration file at `path`. Returns nothing when the file

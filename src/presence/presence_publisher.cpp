@@ -65,7 +65,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     handlers.presenceAccepted = handleDiscordPresenceAccepted;
     DiscordRichPresence presence{};
     presence.statusDisplay = options.statusDisplay;
-    PresenceTracker tracker(options.imageURL);
+    PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game);
 
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
@@ -73,12 +73,18 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     while (work.load()) {
         if (vitaOk.load()) {
             tracker.publish(copy_game_text(), static_cast<std::int64_t>(std::time(nullptr)));
+            presence.name = tracker.name().c_str();
             presence.state = tracker.state().c_str();
             presence.startTimestamp = tracker.startTimestamp();
             presence.largeImageKey = tracker.imageKey().c_str();
             presence.largeImageText = tracker.imageText().c_str();
             presence.instance = 0;
-            Discord_UpdatePresence(&presence);
+            // A hidden home screen is cleared as an unreachable handheld is;
+            // the tracker has still seen it, so the start-time rule holds.
+            if (tracker.homeScreen() && options.homeScreen == HomeScreen::Hide)
+                Discord_ClearPresence();
+            else
+                Discord_UpdatePresence(&presence);
         } else {
             Discord_ClearPresence();
         }

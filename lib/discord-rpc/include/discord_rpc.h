@@ -80,10 +80,12 @@ typedef struct DiscordEventHandlers {
 #define DISCORD_STATUS_DISPLAY_DETAILS 3
 
 /* A presence to show. Null or empty strings and zero numbers are left out
- * of what is sent. Texts are fitted to what the client accepts (cut at 128
- * characters on a character boundary, a single character padded to two,
- * invalid UTF-8 replaced in what is sent); the caller's bytes are never
- * changed. Timestamps are seconds since the Unix epoch. */
+ * of what is sent. Texts are fitted to what the client accepts: their
+ * length counted as the client counts it, in UTF-16 code units (a character
+ * beyond U+FFFF, such as an emoji, counts two), cut to at most 128 units
+ * without splitting a character, a text of one unit padded to two, invalid
+ * UTF-8 replaced in what is sent; the caller's bytes are never changed.
+ * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
     const char* details;
@@ -104,6 +106,9 @@ typedef struct DiscordRichPresence {
     const char* spectateSecret;
     int8_t instance;
     int8_t statusDisplay; /* one of DISCORD_STATUS_DISPLAY_* */
+    /* The activity's name, which the client shows as "Playing <name>" in
+     * place of the application's name; a text like the others. */
+    const char* name;
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at
