@@ -53,7 +53,8 @@ IpcClient::~IpcClient()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    transport_->wake();
+    // Also ends a write to a client that has stopped reading.
+    transport_->stop();
     thread_.join();
 }
 

@@ -48,7 +48,9 @@ public:
     // Sends a presence handed over but not yet sent when the connection is
     // up (the limiter does not hold it back: the socket closes right after,
     // which makes the client drop the presence anyway), then stops and joins
-    // the thread without waiting out a reconnect delay.
+    // the thread without waiting out a reconnect delay. A client that has
+    // stopped reading holds no write, that one or one already waiting, for
+    // longer than Transport::kStoppedWriteLimit.
     ~IpcClient();
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;
