@@ -232,6 +232,21 @@ TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
     EXPECT_LE(requests.back()["time_ms"].GetInt64(), bridge.discord().events("disconnected").front()["time_ms"].GetInt64());
 }
 
+// A Discord that floods PINGs and reads nothing: the program's answer waits
+// on a full socket when the stop comes. How soon it exits is measured, not
+// asserted; that it exits in order is checked.
+TEST(Presence, DiscordThatStopsReadingDoesNotHoldTheStop)
+{
+    Bridge bridge("127.0.7.10");
+    bridge.start_handheld();
+    bridge.start_discord({"--flood-pings"});
+    bridge.start_program(100);
+    ASSERT_TRUE(bridge.discord().wait_count("flood_stalled", 1));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
 TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
 {
     Bridge bridge("127.0.7.5");

@@ -45,6 +45,9 @@ const char kUsage[] =
     "                       (ids that are not all digits are always refused so)\n"
     "  --mute               accept connections and read, but never answer\n"
     "  --repeat-ready       send READY again after every SET_ACTIVITY reply\n"
+    "  --flood-pings        after READY, send PINGs as fast as the client takes\n"
+    "                       them and never read from it again, so that its PONGs\n"
+    "                       back up until its writes wait\n"
     "\n"
     "Log events (each line has \"time_ms\", \"event\" and, for a client, \"client\"):\n"
     "  listening     \"socket\": the socket path\n"
@@ -56,6 +59,8 @@ const char kUsage[] =
     "                has \"matches\" (the payload equals the PING's)\n"
     "  sent_malformed \"kind\": the broken frame sent (--malformed)\n"
     "  sent_ready_again READY sent again (--repeat-ready)\n"
+    "  flood_stalled the client stopped taking PINGs (--flood-pings): \"pings\",\n"
+    "                how many it took\n"
     "  closed        \"by\": \"client\" or \"server\", \"code\", \"message\"\n"
     "  disconnected  the connection is gone\n"
     "\n"
@@ -107,6 +112,8 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
             options.mute = true;
         } else if (option == "--repeat-ready") {
             options.repeatReady = true;
+        } else if (option == "--flood-pings") {
+            options.floodPings = true;
         } else if (option == "--socket" || option == "--user" || option == "--user-id"
                    || option == "--discriminator" || option == "--log" || option == "--close"
                    || option == "--malformed" || option == "--refuse-client-id") {

@@ -20,6 +20,7 @@ struct SimOptions {
     std::string refusedClientId;    // close the handshake of this id with 4000
     bool mute = false;              // read everything, answer nothing
     bool repeatReady = false;       // send READY again after every SET_ACTIVITY reply
+    bool floodPings = false;        // after READY, send PINGs without end and read nothing
 };
 
 // The options, or nothing after printing the usage to standard error.

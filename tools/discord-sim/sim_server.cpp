@@ -26,6 +26,14 @@ using Writer = EventLog::Writer;
 constexpr auto kPartialFrameLimit = std::chrono::seconds(1);
 constexpr std::chrono::milliseconds kWriteLimit{1000};
 
+// Flooding: PINGs go out in batches between waits; a PING the client does
+// not take within the limit means it has stopped reading. A stalled client
+// is then only watched for its end.
+constexpr int kFloodBatch = 64;
+constexpr std::chrono::milliseconds kFloodWriteLimit{200};
+constexpr std::chrono::milliseconds kStalledCheck{50};
+const char kFloodPing[] = R"({"nonce":"flood"})";
+
 // The code of the stand-in's ERROR replies, as Discord's for a bad request.
 constexpr int kErrorCode = 4000;
 
@@ -98,7 +106,10 @@ void SimServer::run()
         // the loop otherwise.
         std::optional<std::chrono::milliseconds> limit;
         for (auto& [id, client] : clients_) {
-            if (client.partial) {
+            if (client.flooding) {
+                const auto next = client.stalled ? kStalledCheck : std::chrono::milliseconds(0);
+                limit = limit ? std::min(*limit, next) : next;
+            } else if (client.partial) {
                 // Rounded up: a wait that ends short of the limit would be
                 // followed by zero-length waits until it, a short spin.
                 const auto left = std::max(std::chrono::milliseconds(0),
@@ -116,7 +127,9 @@ void SimServer::run()
             const int id = it->first;
             Client& client = (it++)->second;
             bool keep = true;
-            if (std::find(ready.readable.begin(), ready.readable.end(), id) != ready.readable.end())
+            if (client.flooding)
+                keep = flood(id, client);
+            else if (std::find(ready.readable.begin(), ready.readable.end(), id) != ready.readable.end())
                 keep = serve(id, client);
             else if (client.partial && Clock::now() - client.partialSince >= kPartialFrameLimit)
                 keep = close_with(id, client, 1003, "data size does not match what was received");
@@ -294,6 +307,11 @@ bool SimServer::after_ready(int id, Client& client)
         if (!send(client, Opcode::Ping, client.pingPayload))
             return false;
     }
+    if (options_.floodPings) {
+        client.flooding = true;
+        endpoint_.stop_reading(id);
+        return true;
+    }
     if (options_.malformed.empty())
         return true;
     std::string bytes;
@@ -313,6 +331,30 @@ bool SimServer::after_ready(int id, Client& client)
         put_string(w, "kind", kind);
     });
     return send_raw(client, bytes);
+}
+
+bool SimServer::flood(int id, Client& client)
+{
+    if (client.stalled)
+        return !endpoint_.peer_gone(id);
+    static const std::string ping = sim::frame_bytes(Opcode::Ping, kFloodPing);
+    for (int i = 0; i < kFloodBatch; ++i) {
+        if (!endpoint_.write(client.id, ping, kFloodWriteLimit)) {
+            if (endpoint_.peer_gone(id))
+                return false;
+            client.stalled = true;
+            say("client " + std::to_string(id) + " stopped reading after " + std::to_string(client.floodPings)
+                + " pings");
+            log_.write("flood_stalled", [&](Writer& w) {
+                add_client(w, id);
+                w.Key("pings");
+                w.Uint64(client.floodPings);
+            });
+            return true;
+        }
+        ++client.floodPings;
+    }
+    return true;
 }
 
 bool SimServer::handle_command(int id, Client& client, const std::string& payload)

@@ -37,6 +37,9 @@ private:
         std::string pingPayload;       // of the PING sent, for the PONG check
         std::chrono::steady_clock::time_point partialSince;
         bool partial = false;
+        bool flooding = false;         // --flood-pings: PINGs sent, nothing read
+        bool stalled = false;          // the client stopped taking the PINGs
+        std::size_t floodPings = 0;    // PINGs it took
     };
 
     void accept_client(int id);
@@ -46,6 +49,8 @@ private:
     bool handle_handshake(int id, Client& client, const sim::Frame& frame);
     bool handle_command(int id, Client& client, const std::string& payload);
     bool after_ready(int id, Client& client);
+    // Sends a flooded client its next PINGs; false when it has gone.
+    bool flood(int id, Client& client);
     std::string ready_payload() const;
     bool send(Client& client, sim::Opcode opcode, const std::string& payload);
     bool send_raw(Client& client, const std::string& bytes);
