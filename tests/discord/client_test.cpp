@@ -356,6 +356,26 @@ TEST_F(DiscordClient, FieldsAreFittedSoTheStrictClientAcceptsThem)
     EXPECT_EQ(euros.size(), 130 * euro.size()); // the caller's text is untouched
 }
 
+TEST_F(DiscordClient, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
+{
+    auto sim = start_sim();
+    testsupport::ProcessOptions options;
+    options.argv = {testsupport::bin_path("discord_c_caller")};
+    testsupport::Process caller(options);
+    EXPECT_EQ(caller.wait_exit(), 0) << caller.output();
+    EXPECT_NE(caller.output().find("accepted\n"), std::string::npos) << caller.output();
+    const auto sets = sim->events("set_activity");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_TRUE(sets[0]["accepted"].GetBool()) << to_json(sets[0]);
+    std::string emoji64;
+    for (int i = 0; i < 64; ++i)
+        emoji64 += "\xF0\x9F\x8E\xAE";
+    const auto& activity = sets[0]["args"]["activity"];
+    for (const char* text : {"name", "state", "details"})
+        EXPECT_EQ(std::string(activity[text].GetString()), emoji64) << text;
+    EXPECT_EQ(std::string(activity["assets"]["large_text"].GetString()), emoji64);
+}
+
 TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
 {
     auto sim = start_sim();
