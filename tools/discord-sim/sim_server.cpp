@@ -102,8 +102,9 @@ bool SimServer::listen()
 void SimServer::run()
 {
     for (;;) {
-        // Nothing to time but incomplete frames: only bytes or a stop wake
-        // the loop otherwise.
+        // Nothing to time but incomplete frames and floods (the next batch at
+        // once, a stalled client's end now and then): only bytes or a stop
+        // wake the loop otherwise.
         std::optional<std::chrono::milliseconds> limit;
         for (auto& [id, client] : clients_) {
             if (client.flooding) {

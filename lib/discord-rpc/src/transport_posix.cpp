@@ -178,12 +178,12 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
-    // poll() skips entries with a negative descriptor: without a wake-up
-    // pipe only the socket is watched, for a bounded time.
     if (impl_->wokenInWrite) {
         impl_->wokenInWrite = false;
         return WaitResult::Woken;
     }
+    // poll() skips entries with a negative descriptor: without a wake-up
+    // pipe only the socket is watched, for a bounded time.
     pollfd fds[2] = {{impl_->wakeRead, POLLIN, 0}, {impl_->socket, POLLIN, 0}};
     if (impl_->wakeRead < 0)
         limit = std::min(limit, kUnwokenWaitLimit);

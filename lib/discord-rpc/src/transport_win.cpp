@@ -168,7 +168,7 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
             break;
         if (which == WAIT_OBJECT_0 + 1)
             impl_->wokenInWrite = true;
-        else if (which == WAIT_FAILED) {
+        if (which == WAIT_FAILED) {
             CancelIoEx(impl_->pipe, &write);
             break;
         }
