@@ -310,7 +310,11 @@ TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("alex is playing: Some?[2JGame  (elapsed 00:01:2"));
     EXPECT_TRUE(sim.process().wait_output_contains(", image abcd12345)\n"));
-    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"2","args":{"pid":7}})");
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"2","args":{"pid":7,"activity":{)"
+                                     R"("name":"Some Game","state":"Level 3","instance":false}}})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains("\nalex is playing Some Game: Level 3\n"));
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"3","args":{"pid":7}})");
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nno activity\n"));
 }
