@@ -82,6 +82,8 @@ std::optional<Config> read_config(const std::string& path)
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
     config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
+    config.activityName = reader.GetString("General", "activityName", defaults.activityName);
+    config.homeScreen = reader.GetString("General", "homeScreen", defaults.homeScreen);
     handle_cut_lines(converted ? *converted : bytes, config);
     return config;
 }

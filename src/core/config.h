@@ -10,8 +10,8 @@ constexpr const char* kConfigFileName = "orvantel.ini";
 
 // The values of section [General]. Missing or empty keys take the defaults
 // unchanged; beyond the warnings below nothing here checks the values. The
-// two presence keys are optional and empty when not set; the presence
-// options interpret them.
+// presence keys are optional and empty when not set; the presence options
+// interpret them.
 struct Config {
     std::string vitaIP = "NULL";
     std::string appID = "NULL";
@@ -19,6 +19,8 @@ struct Config {
     long vitaTimeout = 5000; // milliseconds
     std::string statusDisplay;
     std::string imageURL;
+    std::string activityName;
+    std::string homeScreen;
     // What the reader noticed for the user, one line each: a line longer
     // than inih reads, a missing appID, a port written in vitaIP.
     std::vector<std::string> warnings;

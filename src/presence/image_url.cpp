@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/config.h"
-#include "presence/presence_tracker.h"
+#include "presence/image_key.h"
 
 namespace {
 

@@ -22,6 +22,33 @@ std::optional<std::int8_t> status_display_of(const std::string& value)
     return std::nullopt;
 }
 
+std::optional<ActivityName> activity_name_of(const std::string& value)
+{
+    const std::string lower = ascii_lower(value);
+    if (lower.empty() || lower == "app")
+        return ActivityName::App;
+    if (lower == "game")
+        return ActivityName::Game;
+    return std::nullopt;
+}
+
+std::optional<HomeScreen> home_screen_of(const std::string& value)
+{
+    const std::string lower = ascii_lower(value);
+    if (lower.empty() || lower == "show")
+        return HomeScreen::Show;
+    if (lower == "hide")
+        return HomeScreen::Hide;
+    return std::nullopt;
+}
+
+// The line for a key whose value is none of `known`.
+std::string unknown_value(const char* key, const std::string& value, const char* known, const char* used)
+{
+    return std::string("Warning: ") + key + " \"" + terminal_safe(value) + "\" in " + kConfigFileName + " is not "
+        + known + "; " + used;
+}
+
 } // namespace
 
 PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings)
@@ -39,5 +66,14 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
         else
             options.imageURL = config.imageURL;
     }
+
+    if (const auto activityName = activity_name_of(config.activityName))
+        options.activityName = *activityName;
+    else
+        warnings.push_back(unknown_value("activityName", config.activityName, "game or app", "app is used"));
+    if (const auto homeScreen = home_screen_of(config.homeScreen))
+        options.homeScreen = *homeScreen;
+    else
+        warnings.push_back(unknown_value("homeScreen", config.homeScreen, "show or hide", "show is used"));
     return options;
 }

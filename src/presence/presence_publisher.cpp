@@ -9,19 +9,18 @@
 
 namespace {
 
-// The library's code for an attempt that found no Discord client.
-constexpr int kNoClientFound = -4;
-
 std::string text_or_empty(const char* text)
 {
     return text ? text : "";
 }
 
-// The notice for something Discord itself answered.
+// The notice for something Discord itself answered; the code alone when
+// Discord gave no message.
 std::string discord_says(int errorCode, const char* message)
 {
     const std::string text = text_or_empty(message);
-    return "Discord says: " + (text.empty() ? "" : text + " ") + "(" + std::to_string(errorCode) + ")";
+    const std::string code = std::to_string(errorCode);
+    return "Discord says: " + (text.empty() ? code : text + " (" + code + ")");
 }
 
 } // namespace
@@ -41,7 +40,7 @@ void handleDiscordDisconnected(int errorCode, const char* message)
 {
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
-    else if (errorCode == kNoClientFound)
+    else if (errorCode == DISCORD_ERROR_NO_CLIENT)
         set_discord_notice("Discord: no desktop client found");
 }
 
@@ -66,7 +65,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     handlers.presenceAccepted = handleDiscordPresenceAccepted;
     DiscordRichPresence presence{};
     presence.statusDisplay = options.statusDisplay;
-    PresenceTracker tracker(options.imageURL);
+    PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game);
 
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
@@ -74,12 +73,18 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     while (work.load()) {
         if (vitaOk.load()) {
             tracker.publish(copy_game_text(), static_cast<std::int64_t>(std::time(nullptr)));
+            presence.name = tracker.name().c_str();
             presence.state = tracker.state().c_str();
             presence.startTimestamp = tracker.startTimestamp();
             presence.largeImageKey = tracker.imageKey().c_str();
             presence.largeImageText = tracker.imageText().c_str();
             presence.instance = 0;
-            Discord_UpdatePresence(&presence);
+            // A hidden home screen is cleared as an unreachable handheld is;
+            // the tracker has still seen it, so the start-time rule holds.
+            if (tracker.homeScreen() && options.homeScreen == HomeScreen::Hide)
+                Discord_ClearPresence();
+            else
+                Discord_UpdatePresence(&presence);
         } else {
             Discord_ClearPresence();
         }

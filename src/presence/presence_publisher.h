@@ -10,7 +10,8 @@
 // under `appID` through the Discord library and, once per pass of `pauseMs`
 // milliseconds while `work` is true, publishes the running game while the
 // handheld link is up and clears the presence while it is down; `options`
-// decide the status display type and the pictures. On the way out it clears
+// decide the status display type, the pictures, the activity's name and
+// whether the home screen is shown or cleared. On the way out it clears
 // the presence, runs the callbacks once more and shuts the library down, in
 // that order. It owns the library from initialise to shutdown, its handler
 // table and its presence record.
@@ -24,13 +25,14 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
 void handleDiscordReady(const DiscordUser* connectedUser);
 
 // A closed connection. A close sent by Discord (code 0 or more) is shown as
-// "Discord says: <message> (<code>)", no client at all as "Discord: no
-// desktop client found". The library's other codes (connection lost, a
+// "Discord says: <message> (<code>)", or "Discord says: <code>" without a
+// message; no client at all as "Discord: no desktop client found". The
+// library's other codes (connection lost, a
 // protocol error, no READY in time) leave the notice as it is: the library
 // reconnects on its own, and the next answer from Discord sets or clears it.
 void handleDiscordDisconnected(int errorCode, const char* message);
 
-// An ERROR reply to a presence: shown as "Discord says: <message> (<code>)".
+// An ERROR reply to a presence: shown as for a close by Discord.
 void handleDiscordErrored(int errorCode, const char* message);
 
 // The last presence or clear was accepted: clears `discordNotice`.

@@ -1,6 +1,6 @@
 #include "presence/presence_tracker.h"
 
-#include "presence/ascii_lower.h"
+#include "presence/image_key.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -10,17 +10,14 @@ constexpr const char* kHomeScreenTitleId = "livearea";
 
 } // namespace
 
-std::string image_key_for(const std::string& titleId)
-{
-    return ascii_lower(titleId);
-}
-
 void PresenceTracker::publish(const GameText& game, std::int64_t now)
 {
+    homeScreen_ = game.titleId == kHomeScreenTitleId;
+    name_ = titleAsName_ && !homeScreen_ ? game.title : std::string();
     state_ = game.title;
     if (game.title != lastTitle_)
         startTime_ = now;
-    const std::string url = game.titleId == kHomeScreenTitleId ? std::string() : expand_image_url(imageURL_, game.titleId);
+    const std::string url = homeScreen_ ? std::string() : expand_image_url(imageURL_, game.titleId);
     if (!url.empty()) {
         imageKey_ = url;
         imageText_ = game.title;

@@ -16,7 +16,12 @@ public:
     // URL made from its title id and its title is the picture's hover text;
     // the home screen, and a game whose id gives no usable URL, keep the
     // image key. Without one every picture is the image key.
-    explicit PresenceTracker(std::string imageURL = {}) : imageURL_(std::move(imageURL)) {}
+    // With `titleAsName` a game's title is also the activity's name; the
+    // home screen never has one.
+    explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false)
+        : imageURL_(std::move(imageURL)), titleAsName_(titleAsName)
+    {
+    }
 
     // Takes `game` as this pass's presence; `now` is seconds since the Unix
     // epoch and becomes the start time when the title differs from the one
@@ -25,21 +30,23 @@ public:
 
     // The presence of the last publish. The strings stay valid, unchanged,
     // until the next publish.
+    const std::string& name() const { return name_; } // empty: none sent
     const std::string& state() const { return state_; }
     std::int64_t startTimestamp() const { return startTime_; }
     const std::string& imageKey() const { return imageKey_; }
     const std::string& imageText() const { return imageText_; }
+    // True when the last publish was the handheld's home screen.
+    bool homeScreen() const { return homeScreen_; }
 
 private:
     std::string imageURL_;
+    bool titleAsName_;
+    std::string name_;
     std::string state_;
     std::string lastTitle_;
     // Zero until a title is first published: no start time is sent then.
     std::int64_t startTime_ = 0;
     std::string imageKey_;
     std::string imageText_; // empty: none sent
+    bool homeScreen_ = false;
 };
-
-// The image key for a title id: every byte lower-cased as the C locale does,
-// so only ASCII letters change.
-std::string image_key_for(const std::string& titleId);

@@ -13,7 +13,12 @@ struct ConfigCase {
 
 Config values(std::string vitaIP, std::string appID, long updateTimer, long vitaTimeout)
 {
-    return Config{std::move(vitaIP), std::move(appID), updateTimer, vitaTimeout, {}, {}, {}};
+    Config config;
+    config.vitaIP = std::move(vitaIP);
+    config.appID = std::move(appID);
+    config.updateTimer = updateTimer;
+    config.vitaTimeout = vitaTimeout;
+    return config;
 }
 
 const Config kDefaults = values("NULL", "NULL", 5000, 5000);
@@ -221,6 +226,19 @@ TEST(ConfigFile, Utf16FileReadsLikeItsUtf8Twin)
         EXPECT_EQ(config->imageURL, expected->imageURL);
         EXPECT_EQ(config->warnings, expected->warnings);
     }
+}
+
+TEST(ConfigFile, ActivityNameAndHomeScreenAreReadAsWritten)
+{
+    testsupport::TempDir dir;
+    const auto set = read_config(dir.write_file("orvantel.ini", "[General]\nactivityname=Game\nHomeScreen=hide\n"));
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(set->activityName, "Game");
+    EXPECT_EQ(set->homeScreen, "hide");
+    const auto unset = read_config(dir.write_file("orvantel.ini", "[General]\nappID=1\n"));
+    ASSERT_TRUE(unset.has_value());
+    EXPECT_EQ(unset->activityName, "");
+    EXPECT_EQ(unset->homeScreen, "");
 }
 
 TEST(ConfigFile, MissingFileIsReported)

@@ -206,7 +206,7 @@ TEST_F(DiscordClient, RestartedClientGetsThePendingPresenceAgain)
     ASSERT_TRUE(sim->wait_count("set_activity", 1));
     EXPECT_EQ(sim->stop(), 0);
     ASSERT_TRUE(pump_until([] { return !seen.disconnected.empty(); }));
-    EXPECT_EQ(seen.disconnected[0].first, -1);
+    EXPECT_EQ(seen.disconnected[0].first, DISCORD_ERROR_CONNECTION_LOST);
 
     std::remove(log_path().c_str());
     sim = start_sim();
@@ -256,7 +256,7 @@ TEST_F(DiscordClient, NoClientFoundIsReportedOnceUntilAConnectionIsMade)
 {
     initialize();
     const auto no_client = [](const std::pair<int, std::string>& event) {
-        return event == std::make_pair(-4, std::string("no Discord client found"));
+        return event == std::make_pair(DISCORD_ERROR_NO_CLIENT, std::string("no Discord client found"));
     };
     const auto reports = [&] { return std::count_if(seen.disconnected.begin(), seen.disconnected.end(), no_client); };
     ASSERT_TRUE(pump_until([&] { return reports() == 1; }));
@@ -274,7 +274,7 @@ TEST_F(DiscordClient, NoClientFoundIsReportedOnceUntilAConnectionIsMade)
     EXPECT_EQ(sim->stop(), 0);
     // Lost, then nothing found again: reported anew after the connection.
     ASSERT_TRUE(pump_until([&] { return reports() == 2; }));
-    EXPECT_EQ(seen.disconnected[1].first, -1);
+    EXPECT_EQ(seen.disconnected[1].first, DISCORD_ERROR_CONNECTION_LOST);
     EXPECT_TRUE(no_client(seen.disconnected[2]));
 }
 
@@ -286,6 +286,27 @@ TEST_F(DiscordClient, PingIsAnsweredWithPongOfTheSamePayload)
     const auto pongs = sim->events("pong");
     EXPECT_EQ(pongs[0]["from"], "client");
     EXPECT_TRUE(pongs[0]["matches"].GetBool());
+}
+
+TEST_F(DiscordClient, OnlyTheFirstReadyOfAConnectionCounts)
+{
+    // The stand-in follows every reply with another READY. The second reply
+    // comes after the READY that followed the first, so once both are
+    // accepted that READY has been read.
+    auto sim = start_sim({"--repeat-ready"});
+    connect();
+    DiscordRichPresence first = game_presence("first");
+    Discord_UpdatePresence(&first);
+    ASSERT_TRUE(pump_until([] { return seen.accepted == 1; }));
+    DiscordRichPresence second = game_presence("second");
+    Discord_UpdatePresence(&second);
+    ASSERT_TRUE(pump_until([] { return seen.accepted == 2; }));
+    ASSERT_GE(sim->events("sent_ready_again").size(), 1u);
+    // Counted again, a READY would be reported and the presence sent anew.
+    EXPECT_EQ(seen.ready.size(), 1u);
+    const auto sets = sim->events("set_activity");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1]["args"]["activity"]["state"], "second");
 }
 
 TEST_F(DiscordClient, ClearHandedOverJustBeforeShutdownReachesTheClient)
@@ -333,6 +354,26 @@ TEST_F(DiscordClient, FieldsAreFittedSoTheStrictClientAcceptsThem)
     EXPECT_EQ(activity["assets"]["small_image"], "small");
     EXPECT_EQ(activity["assets"]["small_text"], "bad \xEF\xBF\xBD byte");
     EXPECT_EQ(euros.size(), 130 * euro.size()); // the caller's text is untouched
+}
+
+TEST_F(DiscordClient, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
+{
+    auto sim = start_sim();
+    testsupport::ProcessOptions options;
+    options.argv = {testsupport::bin_path("discord_c_caller")};
+    testsupport::Process caller(options);
+    EXPECT_EQ(caller.wait_exit(), 0) << caller.output();
+    EXPECT_NE(caller.output().find("accepted\n"), std::string::npos) << caller.output();
+    const auto sets = sim->events("set_activity");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_TRUE(sets[0]["accepted"].GetBool()) << to_json(sets[0]);
+    std::string emoji64;
+    for (int i = 0; i < 64; ++i)
+        emoji64 += "\xF0\x9F\x8E\xAE";
+    const auto& activity = sets[0]["args"]["activity"];
+    for (const char* text : {"name", "state", "details"})
+        EXPECT_EQ(std::string(activity[text].GetString()), emoji64) << text;
+    EXPECT_EQ(std::string(activity["assets"]["large_text"].GetString()), emoji64);
 }
 
 TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
@@ -503,12 +544,13 @@ TEST_P(FailingAfterReady, IsReportedAndRetriedWithAGrowingDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailingAfterReady,
-                         ::testing::Values(BrokenServer{{"--malformed", "opcode"}, -2, "protocol error: unknown opcode"},
-                                           BrokenServer{{"--malformed", "length"}, -2, "protocol error: frame longer"},
-                                           BrokenServer{{"--malformed", "json"}, -2, "protocol error: payload is not"},
-                                           BrokenServer{{"--malformed", "utf8"}, -2, "protocol error: payload is not"},
-                                           BrokenServer{{"--malformed", "handshake"}, -2, "protocol error: handshake"},
-                                           BrokenServer{{"--close", "1000"}, 1000, "Closed by the stand-in"}));
+                         ::testing::Values(BrokenServer{{"--malformed", "opcode"}, DISCORD_ERROR_PROTOCOL, "protocol error: unknown opcode"},
+                                           BrokenServer{{"--malformed", "length"}, DISCORD_ERROR_PROTOCOL, "protocol error: frame longer"},
+                                           BrokenServer{{"--malformed", "json"}, DISCORD_ERROR_PROTOCOL, "protocol error: payload is not"},
+                                           BrokenServer{{"--malformed", "utf8"}, DISCORD_ERROR_PROTOCOL, "protocol error: payload is not"},
+                                           BrokenServer{{"--malformed", "handshake"}, DISCORD_ERROR_PROTOCOL, "protocol error: handshake"},
+                                           BrokenServer{{"--close", "1000"}, 1000, "Closed by the stand-in"},
+                                           BrokenServer{{"--close", "empty"}, 0, ""}));
 
 // Handlers that call back into the library, as callers do (a ready handler
 // that hands over the presence); each records what it saw first.
@@ -581,7 +623,7 @@ TEST_F(DiscordClient, DisconnectedHandlerMayShutDownAndInitializeAgain)
     ASSERT_TRUE(pump_until([] { return !seen.ready.empty(); }));
     EXPECT_EQ(sim->stop(), 0);
     run_or_abort([] { EXPECT_TRUE(pump_until([] { return !seen.disconnected.empty(); })); });
-    EXPECT_EQ(seen.disconnected[0].first, -1);
+    EXPECT_EQ(seen.disconnected[0].first, DISCORD_ERROR_CONNECTION_LOST);
 
     std::remove(log_path().c_str());
     sim = start_sim();
@@ -641,7 +683,7 @@ TEST_F(DiscordClient, WithoutAWakeUpPipeTheFaultIsReportedAndHandOversStillPromp
     }));
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_EQ(delivered[0].kind, discord_ipc::Event::Kind::Errored);
-    EXPECT_EQ(delivered[0].code, -5);
+    EXPECT_EQ(delivered[0].code, DISCORD_ERROR_NO_WAKE_CHANNEL);
     EXPECT_EQ(delivered[0].message, "cannot create the wake-up pipe: Too many open files");
     // Connected with nothing to send, the thread waits for a wake-up (up to
     // a minute); a hand-over and the shutdown are still seen.

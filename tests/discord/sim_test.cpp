@@ -195,6 +195,16 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
     RawClient client(socket_path());
     ASSERT_NE(client.sign_in(), "");
     const std::string long129(129, 'a');
+    const auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string emoji = "\xF0\x9F\x8E\xAE", cjk = "\xE6\xBC\xA2"; // U+1F3AE (two units), U+6F22
+    const auto state = [](const std::string& text) { return R"({"pid":7,"activity":{"state":")" + text + "\"}}"; };
+    const std::string stateTooLong =
+        R"(child "activity" fails because [child "state" fails because ["state" length must be less than or equal to 128 characters long]])";
     const struct {
         const char* name;
         std::string args;
@@ -209,6 +219,19 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
                  s += "\xE2\x82\xAC";
              return s;
          }() + "\"}}", ""},
+        // Lengths in UTF-16 code units, as Discord counts them.
+        {"64 emoji are 128 units", state(repeat(emoji, 64)), ""},
+        {"65 emoji are 130 units", state(repeat(emoji, 65)), stateTooLong},
+        {"one emoji is two units", state(emoji), ""},
+        {"128 CJK characters", state(repeat(cjk, 128)), ""},
+        {"129 CJK characters", state(repeat(cjk, 129)), stateTooLong},
+        {"127 letters and an emoji", state(repeat("a", 127) + emoji), stateTooLong},
+        {"126 letters and an emoji", state(repeat("a", 126) + emoji), ""},
+        {"name", R"({"pid":7,"activity":{"name":"Some Game","state":"Some Game"}})", ""},
+        {"one-character name", R"({"pid":7,"activity":{"name":"x"}})",
+         R"(child "activity" fails because [child "name" fails because ["name" length must be at least 2 characters long]])"},
+        {"name as a number", R"({"pid":7,"activity":{"name":7}})",
+         R"(child "activity" fails because [child "name" fails because ["name" must be a string]])"},
         {"one-character state", R"({"pid":7,"activity":{"state":"x"}})",
          R"(child "activity" fails because [child "state" fails because ["state" length must be at least 2 characters long]])"},
         {"129-character details", "{\"pid\":7,\"activity\":{\"details\":\"" + long129 + "\"}}",
@@ -287,7 +310,11 @@ TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("alex is playing: Some?[2JGame  (elapsed 00:01:2"));
     EXPECT_TRUE(sim.process().wait_output_contains(", image abcd12345)\n"));
-    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"2","args":{"pid":7}})");
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"2","args":{"pid":7,"activity":{)"
+                                     R"("name":"Some Game","state":"Level 3","instance":false}}})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains("\nalex is playing Some Game: Level 3\n"));
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"3","args":{"pid":7}})");
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nno activity\n"));
 }

@@ -35,12 +35,19 @@ TEST(TextFit, InvalidUtf8BecomesReplacementPerMaximalPart)
         EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
 }
 
-TEST(TextFit, TextsFitTwoTo128CodePointsOnCharacterBoundaries)
+std::string repeat(const std::string& text, int times)
 {
-    const std::string euro = "\xE2\x82\xAC";
-    std::string euros127;
-    for (int i = 0; i < 127; ++i)
-        euros127 += euro;
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Lengths as the client counts them, in UTF-16 code units: a character
+// beyond U+FFFF (an emoji) counts two, every other character one.
+TEST(TextFit, TextsFitTwoTo128Utf16UnitsOnCharacterBoundaries)
+{
+    const std::string euro = "\xE2\x82\xAC", cjk = "\xE6\xBC\xA2", emoji = "\xF0\x9F\x8E\xAE";
     const struct {
         const char* name;
         std::string in, out;
@@ -48,14 +55,24 @@ TEST(TextFit, TextsFitTwoTo128CodePointsOnCharacterBoundaries)
         {"empty stays empty", "", ""},
         {"one character padded", "x", "x "},
         {"one multi-byte character padded", euro, euro + " "},
+        {"one emoji is two units already", emoji, emoji},
         {"two characters unchanged", "xy", "xy"},
         {"128 unchanged", std::string(128, 'a'), std::string(128, 'a')},
         {"200 cut to 128", std::string(200, 'a'), std::string(128, 'a')},
-        {"multi-byte at the cut kept whole", "a" + euros127 + euro + "b", "a" + euros127},
+        {"multi-byte at the cut kept whole", "a" + repeat(euro, 127) + euro + "b", "a" + repeat(euro, 127)},
+        {"128 CJK characters unchanged", repeat(cjk, 128), repeat(cjk, 128)},
+        {"200 CJK characters cut to 128", repeat(cjk, 200), repeat(cjk, 128)},
+        {"100 emoji cut to 64", repeat(emoji, 100), repeat(emoji, 64)},
+        {"an emoji that would end at 129 is left out whole", repeat("a", 127) + emoji, repeat("a", 127)},
+        {"an emoji that ends at 128 is kept", repeat("a", 126) + emoji + "b", repeat("a", 126) + emoji},
+        {"mixed text", repeat("a" + cjk + emoji, 40), repeat("a" + cjk + emoji, 32)},
         {"invalid byte counts as one replacement", "\xFF", kFffd + " "},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fit_text(c.in), c.out) << c.name;
+    for (const auto& c : cases) {
+        const std::string fitted = fit_text(c.in);
+        EXPECT_EQ(fitted, c.out) << c.name;
+        EXPECT_LE(discord_ipc::utf16_length(fitted), discord_ipc::kMaxTextLength) << c.name;
+    }
 }
 
 TEST(TextFit, ImageKeysTooLongForTheClientAreDropped)
@@ -89,6 +106,11 @@ TEST(RequestJson, EmptyMembersAndGroupsAreLeftOut)
     presence.instance = true;
     EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 8),
               R"({"cmd":"SET_ACTIVITY","nonce":"8","args":{"pid":42,"activity":{"state":"Some Game",)"
+              R"("timestamps":{"end":9},"assets":{"small_text":"tip"},"party":{"size":[1,4]},)"
+              R"("secrets":{"join":"j"},"instance":true}}})");
+    presence.name = "x";
+    EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 8),
+              R"({"cmd":"SET_ACTIVITY","nonce":"8","args":{"pid":42,"activity":{"name":"x ","state":"Some Game",)"
               R"("timestamps":{"end":9},"assets":{"small_text":"tip"},"party":{"size":[1,4]},)"
               R"("secrets":{"join":"j"},"instance":true}}})");
     EXPECT_EQ(discord_ipc::set_activity_json(std::nullopt, 42, 9),

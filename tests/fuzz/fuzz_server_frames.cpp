@@ -1,7 +1,8 @@
 // Arbitrary bytes from a server: split into two reads at a position the
 // input chooses, and every frame read as the library would (READY, ERROR
 // reply, CLOSE). Nothing may crash, leak or allocate what a length claims.
-// The same bytes as presence text must come out of fitting as valid UTF-8.
+// The same bytes as presence text must come out of fitting as valid UTF-8
+// of at most 128 UTF-16 code units.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     drain(decoder);
 
     const std::string fitted = discord_ipc::fit_text(std::string(stream, length));
-    if (discord_ipc::valid_utf8(fitted) != fitted)
+    if (discord_ipc::valid_utf8(fitted) != fitted || discord_ipc::utf16_length(fitted) > discord_ipc::kMaxTextLength)
         __builtin_trap();
     return 0;
 }

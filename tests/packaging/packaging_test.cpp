@@ -288,6 +288,19 @@ TEST(StagedInstall, PrefixAndDestdirPlaceEveryFileBelowTheStage)
               "/opt/orvantel/bin/orvantel");
 }
 
+// `make install` installs every component; its manifest names each file once.
+TEST(StagedInstall, WholeInstallWritesEveryFileOnce)
+{
+    TempDir stage;
+    const auto installed = run({CMAKE_PATH, "--install", BUILD_DIR, "--prefix", "/opt/orvantel"},
+                               {{"DESTDIR", stage.path()}});
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    EXPECT_EQ(files_below(stage.path()), prefixed("opt/orvantel", expected_files()));
+    const auto manifest = split(testsupport::read_file(std::string(BUILD_DIR) + "/install_manifest.txt"), '\n');
+    EXPECT_EQ(std::set<std::string>(manifest.begin(), manifest.end()).size(), manifest.size())
+        << testsupport::read_file(std::string(BUILD_DIR) + "/install_manifest.txt");
+}
+
 TEST(UserUnit, PassesSystemdAnalyzeVerify)
 {
     if (std::string(SYSTEMD_ANALYZE_PATH).empty())

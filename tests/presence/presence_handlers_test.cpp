@@ -19,32 +19,33 @@ TEST_F(NoticeTest, DiscordsCloseAndErrorAreShownWithTheirCode)
     EXPECT_EQ(copy_discord_notice(), "Discord says: Invalid Client ID (4000)");
     handleDiscordErrored(4000, "child \"activity\" fails");
     EXPECT_EQ(copy_discord_notice(), "Discord says: child \"activity\" fails (4000)");
+    // Without a message, the code alone.
     handleDiscordDisconnected(1000, "");
-    EXPECT_EQ(copy_discord_notice(), "Discord says: (1000)");
+    EXPECT_EQ(copy_discord_notice(), "Discord says: 1000");
     handleDiscordErrored(0, nullptr);
-    EXPECT_EQ(copy_discord_notice(), "Discord says: (0)");
+    EXPECT_EQ(copy_discord_notice(), "Discord says: 0");
 }
 
 TEST_F(NoticeTest, NoClientFoundHasItsOwnLine)
 {
-    handleDiscordDisconnected(-4, "no Discord client found");
+    handleDiscordDisconnected(DISCORD_ERROR_NO_CLIENT, "no Discord client found");
     EXPECT_EQ(copy_discord_notice(), "Discord: no desktop client found");
 }
 
 TEST_F(NoticeTest, TheLibrarysOtherCodesLeaveTheNoticeAsItIs)
 {
-    for (const int code : {-1, -2, -3}) {
+    for (const int code : {DISCORD_ERROR_CONNECTION_LOST, DISCORD_ERROR_PROTOCOL, DISCORD_ERROR_NO_READY}) {
         handleDiscordDisconnected(code, "connection lost");
         EXPECT_EQ(copy_discord_notice(), "") << code;
     }
-    handleDiscordErrored(-5, "cannot create the wake-up pipe");
+    handleDiscordErrored(DISCORD_ERROR_NO_WAKE_CHANNEL, "cannot create the wake-up pipe");
     EXPECT_EQ(copy_discord_notice(), "");
     handleDiscordDisconnected(4000, "Invalid Client ID");
-    for (const int code : {-1, -2, -3}) {
+    for (const int code : {DISCORD_ERROR_CONNECTION_LOST, DISCORD_ERROR_PROTOCOL, DISCORD_ERROR_NO_READY}) {
         handleDiscordDisconnected(code, "connection lost");
         EXPECT_EQ(copy_discord_notice(), "Discord says: Invalid Client ID (4000)") << code;
     }
-    handleDiscordErrored(-5, "cannot create the wake-up pipe");
+    handleDiscordErrored(DISCORD_ERROR_NO_WAKE_CHANNEL, "cannot create the wake-up pipe");
     EXPECT_EQ(copy_discord_notice(), "Discord says: Invalid Client ID (4000)");
 }
 
@@ -60,7 +61,7 @@ TEST_F(NoticeTest, ReadyAndAnAcceptedPresenceClearIt)
     handleDiscordPresenceAccepted();
     EXPECT_EQ(copy_discord_notice(), "");
 
-    handleDiscordDisconnected(-4, "no Discord client found");
+    handleDiscordDisconnected(DISCORD_ERROR_NO_CLIENT, "no Discord client found");
     handleDiscordReady(nullptr);
     EXPECT_EQ(copy_discord_notice(), "");
 }

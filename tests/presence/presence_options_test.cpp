@@ -58,4 +58,36 @@ INSTANTIATE_TEST_SUITE_P(Keys, OptionsTest, testing::Values(
                 {unknown_display("big"), kNotHttps}}),
     [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
+// activityName and homeScreen: values in any letter case, an empty value
+// the default, anything else warned and the default.
+TEST(LookOptions, ActivityNameAndHomeScreen)
+{
+    const struct {
+        std::string activityName, homeScreen;
+        ActivityName expectedName;
+        HomeScreen expectedHome;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"", "", ActivityName::App, HomeScreen::Show, {}},
+        {"game", "hide", ActivityName::Game, HomeScreen::Hide, {}},
+        {"GAME", "Hide", ActivityName::Game, HomeScreen::Hide, {}},
+        {"app", "show", ActivityName::App, HomeScreen::Show, {}},
+        {"title", "off", ActivityName::App, HomeScreen::Show,
+         {"Warning: activityName \"title\" in orvantel.ini is not game or app; app is used",
+          "Warning: homeScreen \"off\" in orvantel.ini is not show or hide; show is used"}},
+        {"gam\x1b[2J", "", ActivityName::App, HomeScreen::Show,
+         {"Warning: activityName \"gam?[2J\" in orvantel.ini is not game or app; app is used"}},
+    };
+    for (const auto& c : cases) {
+        Config config;
+        config.activityName = c.activityName;
+        config.homeScreen = c.homeScreen;
+        std::vector<std::string> warnings;
+        const PresenceOptions options = presence_options(config, warnings);
+        EXPECT_EQ(options.activityName, c.expectedName) << c.activityName;
+        EXPECT_EQ(options.homeScreen, c.expectedHome) << c.homeScreen;
+        EXPECT_EQ(warnings, c.warnings) << c.activityName << " " << c.homeScreen;
+    }
+}
+
 } // namespace

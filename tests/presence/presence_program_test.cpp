@@ -232,6 +232,21 @@ TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
     EXPECT_LE(requests.back()["time_ms"].GetInt64(), bridge.discord().events("disconnected").front()["time_ms"].GetInt64());
 }
 
+// A Discord that floods PINGs and reads nothing: the program's answer waits
+// on a full socket when the stop comes. How soon it exits is measured, not
+// asserted; that it exits in order is checked.
+TEST(Presence, DiscordThatStopsReadingDoesNotHoldTheStop)
+{
+    Bridge bridge("127.0.7.10");
+    bridge.start_handheld();
+    bridge.start_discord({"--flood-pings"});
+    bridge.start_program(100);
+    ASSERT_TRUE(bridge.discord().wait_count("flood_stalled", 1));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
 TEST(Presence, DiscordStartedLaterOrRestartedGetsThePresence)
 {
     Bridge bridge("127.0.7.5");
@@ -310,13 +325,16 @@ TEST(Notice, MissingDesktopClientIsShownUntilOneAppears)
     }, kLongDeadline));
 }
 
-// Without the new keys the request is what it always was, member for member.
-TEST(Look, WithoutTheNewKeysTheRequestIsUnchanged)
+// Without the new keys, or with their defaults, the request is what it
+// always was, member for member.
+class PlainLook : public testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(PlainLook, RequestIsUnchanged)
 {
-    Bridge bridge("127.0.12.4");
+    Bridge bridge(GetParam().first);
     bridge.start_handheld();
     bridge.start_discord();
-    bridge.start_program(300);
+    bridge.start_program(300, GetParam().second);
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
     const Event sent = bridge.last_request(playing("Some Game"));
     EXPECT_EQ(discordtest::to_json(sent["args"]),
@@ -327,6 +345,56 @@ TEST(Look, WithoutTheNewKeysTheRequestIsUnchanged)
     bridge.program().send_signal(SIGINT);
     EXPECT_EQ(bridge.program().wait_exit(), 0);
     EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlainLook, testing::Values(
+    std::pair<const char*, std::string>{"127.0.12.4", ""},
+    std::pair<const char*, std::string>{"127.0.12.8", "activityName=app\nhomeScreen=show\n"}));
+
+bool has_name(const Event& event)
+{
+    return has_activity(event) && activity(event).HasMember("name");
+}
+
+TEST(Look, ActivityNameGameSendsTheTitleAsNameButNoneOnTheHomeScreen)
+{
+    Bridge bridge("127.0.12.14");
+    bridge.set_title("Some Game");
+    bridge.start_handheld({"--title-file", bridge.title_file()});
+    bridge.start_discord();
+    bridge.start_program(300, "activityName=Game\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event game = bridge.last_request(playing("Some Game"));
+    ASSERT_TRUE(has_name(game)) << discordtest::to_json(game);
+    EXPECT_EQ(std::string(activity(game)["name"].GetString()), "Some Game");
+    EXPECT_TRUE(game["accepted"].GetBool()) << discordtest::to_json(game);
+
+    bridge.set_title("");
+    const std::size_t seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, playing("LiveArea")));
+    const Event home = bridge.last_request(playing("LiveArea"));
+    EXPECT_FALSE(has_name(home)) << discordtest::to_json(home);
+    EXPECT_TRUE(home["accepted"].GetBool()) << discordtest::to_json(home);
+}
+
+TEST(Look, HiddenHomeScreenIsClearedAndAGamePublishedAgain)
+{
+    Bridge bridge("127.0.12.15");
+    bridge.set_title("");
+    bridge.start_handheld({"--title-file", bridge.title_file()});
+    bridge.start_discord();
+    bridge.start_program(300, "homeScreen=hide\n");
+    // The screen shows the home screen as always; Discord gets clears.
+    ASSERT_TRUE(bridge.program().wait_output_contains("Playing: LiveArea (livearea)\n"));
+    ASSERT_TRUE(bridge.wait_request(0, [](const Event& e) { return !has_activity(e); }));
+
+    bridge.set_title("Some Game");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const std::size_t seen = bridge.activities().size();
+    bridge.set_title("");
+    ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return !has_activity(e); }));
+    for (const Event& request : bridge.activities())
+        EXPECT_FALSE(playing("LiveArea")(request)) << discordtest::to_json(request);
 }
 
 struct DisplayCase {

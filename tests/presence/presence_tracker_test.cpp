@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "presence/image_key.h"
 #include "presence/presence_tracker.h"
 
 namespace {
@@ -45,6 +46,24 @@ INSTANTIATE_TEST_SUITE_P(Sequences, TrackerTest, testing::Values(
     TrackerCase{"NoRecordYetSendsNoStart", {{kNone, 100, 0}, {kNone, 105, 0}, {kSome, 110, 110}}},
     TrackerCase{"EmptyTitleAfterAGameRestarts", {{kSome, 100, 100}, {kNone, 120, 120}}}),
     [](const testing::TestParamInfo<TrackerCase>& info) { return std::string(info.param.name); });
+
+TEST(ActivityName, IsTheGamesTitleWhenAskedForAndNeverTheHomeScreens)
+{
+    const struct {
+        GameText game;
+        const char* name; // with the title as name
+        bool homeScreen;
+    } passes[] = {{kSome, "Some Game", false}, {{"LiveArea", "livearea"}, "", true}, {kOther, "Other Game", false}};
+    PresenceTracker titled("", true);
+    PresenceTracker plain;
+    for (const auto& pass : passes) {
+        titled.publish(pass.game, 1);
+        plain.publish(pass.game, 1);
+        EXPECT_EQ(titled.name(), pass.name) << pass.game.title;
+        EXPECT_EQ(plain.name(), "") << pass.game.title;
+        EXPECT_EQ(titled.homeScreen(), pass.homeScreen) << pass.game.title;
+    }
+}
 
 TEST(ImageKey, LowerCasesAsciiLettersOnly)
 {

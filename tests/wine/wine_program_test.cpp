@@ -2,7 +2,8 @@
 // between the Linux stand-in handheld on loopback and the Windows stand-in
 // Discord on its named pipe. Run by the Windows build's tests, which set
 // WINE, WINEPREFIX (with a running wine server), ORVANTEL_WINDOWS_DIR (the
-// unpacked zip) and OBJDUMP (the cross objdump).
+// unpacked zip), OBJDUMP (the cross objdump) and ORVANTEL_WINDOWS_C_CALLER
+// (the library's C test program, built for Windows).
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,88 @@ TEST(WindowsProgram, FindsTheFileBesideTheExecutable)
     EXPECT_TRUE(program.wait_output_contains("Discord ID: 4242424215\r\n", kLongDeadline)) << program.errors();
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(kLongDeadline), 0);
+}
+
+bool has_name(const Event& event)
+{
+    return has_activity(event) && event["args"]["activity"].HasMember("name");
+}
+
+// The title comes from a file the test rewrites: a game, then the home screen.
+TEST(WindowsProgram, ActivityNameGameSendsTheTitleAsNameButNoneOnTheHomeScreen)
+{
+    TempDir titles;
+    const std::string titleFile = titles.write_file("title", "Some Game\n");
+    Bridge bridge("127.0.9.10", "4242424210", {"--title-file", titleFile});
+    ASSERT_TRUE(bridge.start("activityName=game\n"));
+    ASSERT_TRUE(bridge.discord->wait_request(0, playing("Some Game")));
+    auto requests = bridge.discord->events("set_activity");
+    const Event& game = *std::find_if(requests.begin(), requests.end(), playing("Some Game"));
+    ASSERT_TRUE(has_name(game)) << discordtest::to_json(game);
+    EXPECT_EQ(std::string(game["args"]["activity"]["name"].GetString()), "Some Game");
+    EXPECT_TRUE(game["accepted"].GetBool());
+
+    titles.write_file("title", "\n");
+    const std::size_t seen = requests.size();
+    ASSERT_TRUE(bridge.discord->wait_request(seen, playing("LiveArea")));
+    requests = bridge.discord->events("set_activity");
+    const Event& home = *std::find_if(requests.begin() + static_cast<long>(seen), requests.end(), playing("LiveArea"));
+    EXPECT_FALSE(has_name(home)) << discordtest::to_json(home);
+    EXPECT_TRUE(home["accepted"].GetBool());
+}
+
+TEST(WindowsProgram, HiddenHomeScreenIsClearedAndAGamePublishedAgain)
+{
+    TempDir titles;
+    const std::string titleFile = titles.write_file("title", "\n");
+    Bridge bridge("127.0.9.11", "4242424211", {"--title-file", titleFile});
+    ASSERT_TRUE(bridge.start("homeScreen=hide\n"));
+    EXPECT_TRUE(bridge.program->wait_output_contains("Playing: LiveArea (livearea)\r\n", kLongDeadline))
+        << bridge.program->output();
+    ASSERT_TRUE(bridge.discord->wait_request(0, is_clear));
+
+    titles.write_file("title", "Some Game\n");
+    ASSERT_TRUE(bridge.discord->wait_request(0, playing("Some Game")));
+    const std::size_t seen = bridge.discord->events("set_activity").size();
+    titles.write_file("title", "\n");
+    ASSERT_TRUE(bridge.discord->wait_request(seen, is_clear));
+    for (const Event& request : bridge.discord->events("set_activity"))
+        EXPECT_FALSE(playing("LiveArea")(request)) << discordtest::to_json(request);
+}
+
+TEST(WindowsLibrary, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
+{
+    TempDir dir;
+    WineDiscord discord(dir.path());
+    ASSERT_TRUE(discord.listening());
+    testsupport::ProcessOptions options;
+    options.argv = {environment("WINE"), environment("ORVANTEL_WINDOWS_C_CALLER")};
+    Process caller(options);
+    EXPECT_EQ(caller.wait_exit(kLongDeadline), 0) << caller.output();
+    const auto sets = discord.events("set_activity");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_TRUE(sets[0]["accepted"].GetBool()) << discordtest::to_json(sets[0]);
+    std::string emoji64;
+    for (int i = 0; i < 64; ++i)
+        emoji64 += "\xF0\x9F\x8E\xAE";
+    const auto& activity = sets[0]["args"]["activity"];
+    for (const char* text : {"name", "state", "details"})
+        EXPECT_EQ(std::string(activity[text].GetString()), emoji64) << text;
+    discord.process->send_signal(SIGINT);
+    EXPECT_EQ(discord.process->wait_exit(), 0);
+}
+
+// A Discord that floods PINGs and reads nothing: the program's answer waits
+// on a full pipe when Ctrl+C comes; it still stops in order.
+TEST(WindowsProgram, DiscordThatStopsReadingDoesNotHoldTheStop)
+{
+    Bridge bridge("127.0.9.12", "4242424212", {}, {"--flood-pings"});
+    ASSERT_TRUE(bridge.start());
+    ASSERT_TRUE(testsupport::wait_until([&] { return !bridge.discord->events("flood_stalled").empty(); },
+                                        kLongDeadline));
+    bridge.program->send_signal(SIGINT);
+    EXPECT_EQ(bridge.program->wait_exit(), 0);
+    EXPECT_NE(bridge.program->errors().find("Cleaning up...\r\n"), std::string::npos) << bridge.program->errors();
 }
 
 // This process's copy of the descriptor of `pid` that is connected to

@@ -31,7 +31,7 @@ std::optional<std::string> check_text(const std::string& name, const Value& valu
 {
     if (!value.IsString())
         return child_fails(name, quoted(name) + " must be a string");
-    const std::size_t length = code_points(text_of(value));
+    const std::size_t length = utf16_length(text_of(value));
     if (length < kMinText)
         return child_fails(name, quoted(name) + " length must be at least 2 characters long");
     if (length > kMaxText)
@@ -47,7 +47,7 @@ std::optional<std::string> check_image(const std::string& name, const Value& val
     if (image.rfind("https://", 0) == 0) {
         if (image.size() > kMaxUrlBytes)
             return child_fails(name, quoted(name) + " length must be less than or equal to 256 characters long");
-    } else if (image.empty() || code_points(image) > kMaxAssetKey) {
+    } else if (image.empty() || utf16_length(image) > kMaxAssetKey) {
         return child_fails(name, quoted(name) + " length must be less than or equal to 32 characters long");
     }
     return std::nullopt;
@@ -146,7 +146,8 @@ std::optional<std::string> check_instance(const std::string& name, const Value& 
 
 std::optional<std::string> check_activity(const std::string& name, const Value& value)
 {
-    static const Member members[] = {{"state", check_text},
+    static const Member members[] = {{"name", check_text},
+                                     {"state", check_text},
                                      {"details", check_text},
                                      {"status_display_type", check_status_display},
                                      {"timestamps", check_timestamps},
@@ -159,13 +160,16 @@ std::optional<std::string> check_activity(const std::string& name, const Value& 
 
 } // namespace
 
-std::size_t code_points(const std::string& text)
+std::size_t utf16_length(const std::string& text)
 {
-    std::size_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
-    return count;
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += bytes == 4 ? 2 : 1; // beyond U+FFFF: a surrogate pair
+        at += bytes;
+    }
+    return units;
 }
 
 std::optional<std::string> activity_error(const Value& args)

@@ -12,5 +12,6 @@
 // The error message for `args`, or nothing when the client would accept it.
 std::optional<std::string> activity_error(const rapidjson::Value& args);
 
-// Length of a valid UTF-8 text in code points.
-std::size_t code_points(const std::string& text);
+// The length of a valid UTF-8 text as the client counts it, as a JavaScript
+// string does: in UTF-16 code units.
+std::size_t utf16_length(const std::string& text);

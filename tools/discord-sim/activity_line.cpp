@@ -71,7 +71,10 @@ std::string activity_line(const std::string& user, const Value& activity, int64_
     if (!image.empty())
         extras.push_back("image " + image);
 
-    std::string line = terminal_safe(user) + " is playing: " + text;
+    // Discord shows an activity's name after "Playing" in place of the
+    // application's.
+    const std::string name = string_at(activity, "name");
+    std::string line = terminal_safe(user) + " is playing" + (name.empty() ? "" : " " + name) + ": " + text;
     for (std::size_t i = 0; i < extras.size(); ++i)
         line += (i == 0 ? "  (" : ", ") + extras[i];
     return extras.empty() ? line : line + ")";

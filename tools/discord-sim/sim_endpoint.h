@@ -52,6 +52,12 @@ public:
     // or its peer does not take them in time.
     bool write(int id, std::string_view bytes, std::chrono::milliseconds limit);
 
+    // Connection `id` is never read again, so what its peer writes backs up
+    // as towards a Discord that has stopped reading; wait() no longer
+    // reports it. peer_gone() tells when its peer has closed.
+    void stop_reading(int id);
+    bool peer_gone(int id);
+
     void close(int id);
 
 private:

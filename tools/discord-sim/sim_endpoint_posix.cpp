@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "core/terminal_text.h"
 #include "socket_discovery.h"
@@ -58,6 +59,7 @@ struct SimEndpoint::Impl {
     bool ownsSocketFile = false;
     int nextId = 1;
     std::map<int, int> connections; // id -> descriptor
+    std::set<int> unread;           // ids of connections no longer read
 };
 
 SimEndpoint::SimEndpoint() : impl_(std::make_unique<Impl>())
@@ -132,6 +134,8 @@ SimEndpoint::Ready SimEndpoint::wait(std::optional<std::chrono::milliseconds> li
     std::vector<pollfd> fds = {{impl_->stopFd, POLLIN, 0}, {impl_->listenFd, POLLIN, 0}};
     std::vector<int> ids;
     for (const auto& [id, fd] : impl_->connections) {
+        if (impl_->unread.count(id))
+            continue;
         fds.push_back({fd, POLLIN, 0});
         ids.push_back(id);
     }
@@ -194,8 +198,24 @@ bool SimEndpoint::write(int id, std::string_view bytes, std::chrono::millisecond
     return true;
 }
 
+void SimEndpoint::stop_reading(int id)
+{
+    impl_->unread.insert(id);
+}
+
+bool SimEndpoint::peer_gone(int id)
+{
+    const auto found = impl_->connections.find(id);
+    if (found == impl_->connections.end())
+        return true;
+    // No events asked for: only a hang-up or an error is reported.
+    pollfd state{found->second, 0, 0};
+    return poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR));
+}
+
 void SimEndpoint::close(int id)
 {
+    impl_->unread.erase(id);
     const auto found = impl_->connections.find(id);
     if (found == impl_->connections.end())
         return;

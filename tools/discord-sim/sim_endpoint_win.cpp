@@ -78,6 +78,7 @@ struct Instance {
     DWORD start = 0;
     DWORD end = 0;          // bytes read and not yet handed out
     bool ended = false;     // the client has gone
+    bool unread = false;    // never read again (stop_reading)
 
     Instance() = default;
     Instance(const Instance&) = delete;
@@ -107,7 +108,7 @@ struct Instance {
     // end is reported as readable.
     void start_read()
     {
-        if (busy || ended || start < end)
+        if (busy || ended || unread || start < end)
             return;
         begin();
         start = end = 0;
@@ -240,6 +241,8 @@ SimEndpoint::Ready SimEndpoint::wait(std::optional<std::chrono::milliseconds> li
     if (impl_->waiting)
         handles.push_back(impl_->waiting->event);
     for (const auto& [id, instance] : impl_->connections) {
+        if (instance->unread)
+            continue;
         handles.push_back(instance->event);
         ids.push_back(id);
     }
@@ -306,6 +309,29 @@ bool SimEndpoint::write(int id, std::string_view bytes, std::chrono::millisecond
     }
     CloseHandle(write.hEvent);
     return done;
+}
+
+void SimEndpoint::stop_reading(int id)
+{
+    const auto found = impl_->connections.find(id);
+    if (found == impl_->connections.end())
+        return;
+    Instance& client = *found->second;
+    client.unread = true;
+    if (client.busy) {
+        CancelIoEx(client.pipe, &client.operation);
+        DWORD ignored;
+        GetOverlappedResult(client.pipe, &client.operation, &ignored, TRUE);
+        client.busy = false;
+    }
+}
+
+bool SimEndpoint::peer_gone(int id)
+{
+    const auto found = impl_->connections.find(id);
+    // Peeking fails once the client has closed its end.
+    return found == impl_->connections.end()
+        || !PeekNamedPipe(found->second->pipe, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 void SimEndpoint::close(int id)

@@ -13,8 +13,9 @@ const char kUsage[] =
     "\n"
     "Plays the Discord desktop client's side of Rich Presence IPC and prints\n"
     "what a Discord user would see. Checks everything a client sends as\n"
-    "strictly as Discord does: texts of 2 to 128 characters, images as asset\n"
-    "keys of at most 32 characters or https:// URLs of at most 256 bytes,\n"
+    "strictly as Discord does: texts of 2 to 128 UTF-16 code units (an emoji\n"
+    "counts two), images as asset keys of at most 32 units or https:// URLs of\n"
+    "at most 256 bytes,\n"
     "status_display_type as the integer 0, 1 or 2, no unknown members. Prints\n"
     "every refusal it sends, such as \"to client 1: CLOSE 4000 Invalid Client ID\"\n"
     "or \"to client 1: ERROR 4000 <message>\". Stop it with Ctrl+C.\n"
@@ -32,7 +33,8 @@ const char kUsage[] =
     "Faults, for testing clients:\n"
     "  --ping               send a PING after READY (the client must answer PONG)\n"
     "  --close CODE         after answering the first SET_ACTIVITY, send CLOSE with\n"
-    "                       CODE and close the connection\n"
+    "                       CODE and close the connection; CODE \"empty\" sends a\n"
+    "                       CLOSE without a payload\n"
     "  --malformed KIND     after READY, send a broken frame: opcode (unknown opcode),\n"
     "                       length (a length over 64 KiB), json (not JSON), utf8\n"
     "                       (invalid UTF-8), handshake (a HANDSHAKE from the server)\n"
@@ -42,6 +44,10 @@ const char kUsage[] =
     "                       refuses an unknown one: CLOSE 4000 \"Invalid Client ID\"\n"
     "                       (ids that are not all digits are always refused so)\n"
     "  --mute               accept connections and read, but never answer\n"
+    "  --repeat-ready       send READY again after every SET_ACTIVITY reply\n"
+    "  --flood-pings        after READY, send PINGs as fast as the client takes\n"
+    "                       them and never read from it again, so that its PONGs\n"
+    "                       back up until its writes wait\n"
     "\n"
     "Log events (each line has \"time_ms\", \"event\" and, for a client, \"client\"):\n"
     "  listening     \"socket\": the socket path\n"
@@ -52,6 +58,9 @@ const char kUsage[] =
     "  ping, pong    \"from\": \"client\" or \"server\", \"payload\"; a client's pong also\n"
     "                has \"matches\" (the payload equals the PING's)\n"
     "  sent_malformed \"kind\": the broken frame sent (--malformed)\n"
+    "  sent_ready_again READY sent again (--repeat-ready)\n"
+    "  flood_stalled the client stopped taking PINGs (--flood-pings): \"pings\",\n"
+    "                how many it took\n"
     "  closed        \"by\": \"client\" or \"server\", \"code\", \"message\"\n"
     "  disconnected  the connection is gone\n"
     "\n"
@@ -101,6 +110,10 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
             options.reject = true;
         } else if (option == "--mute") {
             options.mute = true;
+        } else if (option == "--repeat-ready") {
+            options.repeatReady = true;
+        } else if (option == "--flood-pings") {
+            options.floodPings = true;
         } else if (option == "--socket" || option == "--user" || option == "--user-id"
                    || option == "--discriminator" || option == "--log" || option == "--close"
                    || option == "--malformed" || option == "--refuse-client-id") {
@@ -121,8 +134,9 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
                 options.refusedClientId = given;
             else if (option == "--close") {
                 int code = 0;
-                if (!parse_code(given.c_str(), code))
-                    return fail("--close needs a number from 0 to 65535");
+                options.closeEmpty = given == "empty";
+                if (!options.closeEmpty && !parse_code(given.c_str(), code))
+                    return fail("--close needs a number from 0 to 65535, or empty");
                 options.closeCode = code;
             } else {
                 if (!is_malformed_kind(given))

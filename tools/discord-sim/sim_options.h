@@ -14,10 +14,13 @@ struct SimOptions {
     // Faults for tests.
     bool ping = false;              // send a PING after READY
     std::optional<int> closeCode;   // close after answering the first SET_ACTIVITY
+    bool closeEmpty = false;        // that CLOSE without a payload
     std::string malformed;          // send this kind of broken frame after READY
     bool reject = false;            // answer every activity with an ERROR reply
     std::string refusedClientId;    // close the handshake of this id with 4000
     bool mute = false;              // read everything, answer nothing
+    bool repeatReady = false;       // send READY again after every SET_ACTIVITY reply
+    bool floodPings = false;        // after READY, send PINGs without end and read nothing
 };
 
 // The options, or nothing after printing the usage to standard error.

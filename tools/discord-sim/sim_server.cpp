@@ -26,6 +26,14 @@ using Writer = EventLog::Writer;
 constexpr auto kPartialFrameLimit = std::chrono::seconds(1);
 constexpr std::chrono::milliseconds kWriteLimit{1000};
 
+// Flooding: PINGs go out in batches between waits; a PING the client does
+// not take within the limit means it has stopped reading. A stalled client
+// is then only watched for its end.
+constexpr int kFloodBatch = 64;
+constexpr std::chrono::milliseconds kFloodWriteLimit{200};
+constexpr std::chrono::milliseconds kStalledCheck{50};
+const char kFloodPing[] = R"({"nonce":"flood"})";
+
 // The code of the stand-in's ERROR replies, as Discord's for a bad request.
 constexpr int kErrorCode = 4000;
 
@@ -94,11 +102,15 @@ bool SimServer::listen()
 void SimServer::run()
 {
     for (;;) {
-        // Nothing to time but incomplete frames: only bytes or a stop wake
-        // the loop otherwise.
+        // Nothing to time but incomplete frames and floods (the next batch at
+        // once, a stalled client's end now and then): only bytes or a stop
+        // wake the loop otherwise.
         std::optional<std::chrono::milliseconds> limit;
         for (auto& [id, client] : clients_) {
-            if (client.partial) {
+            if (client.flooding) {
+                const auto next = client.stalled ? kStalledCheck : std::chrono::milliseconds(0);
+                limit = limit ? std::min(*limit, next) : next;
+            } else if (client.partial) {
                 // Rounded up: a wait that ends short of the limit would be
                 // followed by zero-length waits until it, a short spin.
                 const auto left = std::max(std::chrono::milliseconds(0),
@@ -116,7 +128,9 @@ void SimServer::run()
             const int id = it->first;
             Client& client = (it++)->second;
             bool keep = true;
-            if (std::find(ready.readable.begin(), ready.readable.end(), id) != ready.readable.end())
+            if (client.flooding)
+                keep = flood(id, client);
+            else if (std::find(ready.readable.begin(), ready.readable.end(), id) != ready.readable.end())
                 keep = serve(id, client);
             else if (client.partial && Clock::now() - client.partialSince >= kPartialFrameLimit)
                 keep = close_with(id, client, 1003, "data size does not match what was received");
@@ -260,6 +274,11 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
     say("client " + std::to_string(id) + " signed in as " + terminal_safe(options_.user) + " (application "
         + std::string(clientId->GetString()) + ")");
 
+    return send(client, Opcode::Frame, ready_payload()) && after_ready(id, client);
+}
+
+std::string SimServer::ready_payload() const
+{
     rapidjson::Document ready;
     ready.Parse(R"({"cmd":"DISPATCH","evt":"READY","nonce":null,"data":{"v":1,
         "config":{"cdn_host":"cdn.discordapp.com","api_endpoint":"//discord.com/api","environment":"production"},
@@ -273,7 +292,7 @@ bool SimServer::handle_handshake(int id, Client& client, const Frame& frame)
     user["username"].SetString(name.c_str(), static_cast<rapidjson::SizeType>(name.size()), allocator);
     user["discriminator"].SetString(discriminator.c_str(), static_cast<rapidjson::SizeType>(discriminator.size()),
                                     allocator);
-    return send(client, Opcode::Frame, json_of(ready)) && after_ready(id, client);
+    return json_of(ready);
 }
 
 // The faults that follow READY.
@@ -288,6 +307,11 @@ bool SimServer::after_ready(int id, Client& client)
         });
         if (!send(client, Opcode::Ping, client.pingPayload))
             return false;
+    }
+    if (options_.floodPings) {
+        client.flooding = true;
+        endpoint_.stop_reading(id);
+        return true;
     }
     if (options_.malformed.empty())
         return true;
@@ -308,6 +332,30 @@ bool SimServer::after_ready(int id, Client& client)
         put_string(w, "kind", kind);
     });
     return send_raw(client, bytes);
+}
+
+bool SimServer::flood(int id, Client& client)
+{
+    if (client.stalled)
+        return !endpoint_.peer_gone(id);
+    static const std::string ping = sim::frame_bytes(Opcode::Ping, kFloodPing);
+    for (int i = 0; i < kFloodBatch; ++i) {
+        if (!endpoint_.write(client.id, ping, kFloodWriteLimit)) {
+            if (endpoint_.peer_gone(id))
+                return false;
+            client.stalled = true;
+            say("client " + std::to_string(id) + " stopped reading after " + std::to_string(client.floodPings)
+                + " pings");
+            log_.write("flood_stalled", [&](Writer& w) {
+                add_client(w, id);
+                w.Key("pings");
+                w.Uint64(client.floodPings);
+            });
+            return true;
+        }
+        ++client.floodPings;
+    }
+    return true;
 }
 
 bool SimServer::handle_command(int id, Client& client, const std::string& payload)
@@ -368,8 +416,15 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
     }
     if (!send(client, Opcode::Frame, reply))
         return false;
+    if (options_.repeatReady) {
+        log_.write("sent_ready_again", [&](Writer& w) { add_client(w, id); });
+        if (!send(client, Opcode::Frame, ready_payload()))
+            return false;
+    }
     if (options_.closeCode && !client.answeredActivity) {
         client.answeredActivity = true;
+        if (options_.closeEmpty)
+            return close_empty(id, client);
         return close_with(id, client, *options_.closeCode, "Closed by the stand-in");
     }
     client.answeredActivity = true;
@@ -398,5 +453,18 @@ bool SimServer::close_with(int id, Client& client, int code, const std::string& 
         put_string(w, "message", message);
     });
     send(client, Opcode::Close, close_payload(code, message));
+    return false;
+}
+
+bool SimServer::close_empty(int id, Client& client)
+{
+    say("to client " + std::to_string(id) + ": CLOSE without a payload");
+    log_.write("closed", [&](Writer& w) {
+        add_client(w, id);
+        put_string(w, "by", "server");
+        w.Key("code");
+        w.Null();
+    });
+    send(client, Opcode::Close, "");
     return false;
 }

@@ -37,6 +37,9 @@ private:
         std::string pingPayload;       // of the PING sent, for the PONG check
         std::chrono::steady_clock::time_point partialSince;
         bool partial = false;
+        bool flooding = false;         // --flood-pings: PINGs sent, nothing read
+        bool stalled = false;          // the client stopped taking the PINGs
+        std::size_t floodPings = 0;    // PINGs it took
     };
 
     void accept_client(int id);
@@ -46,11 +49,16 @@ private:
     bool handle_handshake(int id, Client& client, const sim::Frame& frame);
     bool handle_command(int id, Client& client, const std::string& payload);
     bool after_ready(int id, Client& client);
+    // Sends a flooded client its next PINGs; false when it has gone.
+    bool flood(int id, Client& client);
+    std::string ready_payload() const;
     bool send(Client& client, sim::Opcode opcode, const std::string& payload);
     bool send_raw(Client& client, const std::string& bytes);
     // Sends CLOSE with `code`, logs and prints it, and returns false (drop
     // the client).
     bool close_with(int id, Client& client, int code, const std::string& message);
+    // The same with an empty CLOSE, which Discord may send too.
+    bool close_empty(int id, Client& client);
     void drop(int id, Client& client);
 
     const SimOptions& options_;

@@ -34,26 +34,35 @@ typedef struct DiscordUser {
     const char* avatar; /* empty when the user has no avatar */
 } DiscordUser;
 
+/* Codes of the library's own, passed to the disconnected and errored
+ * handlers in place of a code from Discord (Discord's are 0 or more). The
+ * message that comes with each says the same in words. */
+#define DISCORD_ERROR_CONNECTION_LOST (-1)  /* the connection broke or would not take a write */
+#define DISCORD_ERROR_PROTOCOL (-2)         /* Discord sent something not in the protocol; the message says what */
+#define DISCORD_ERROR_NO_READY (-3)         /* no READY came in time after the handshake */
+#define DISCORD_ERROR_NO_CLIENT (-4)        /* no Discord endpoint exists, or none accepts */
+#define DISCORD_ERROR_NO_WAKE_CHANNEL (-5)  /* the library could not make its wake-up channel */
+
 /* Handlers called from Discord_RunCallbacks, on the caller's thread. Any
  * entry may be null. A handler may call every function of this header,
  * Discord_RunCallbacks and Discord_Shutdown included: no lock of the
  * library's is held while it runs. */
 typedef struct DiscordEventHandlers {
-    /* The client accepted the handshake and reported its user. */
+    /* The client accepted the handshake and reported its user; once per
+     * connection. */
     void (*ready)(const DiscordUser* user);
     /* The connection was closed; code and message as the client sent them
-     * in its CLOSE frame, or a negative code of the library's own: -1 the
-     * connection was lost, -2 a protocol error (the message says which),
-     * -3 no READY in time, -4 "no Discord client found" (no endpoint exists
-     * or none accepts; reported once when an attempt finds none, not again
-     * until a connection has been made in between). The message is valid
-     * during the call. */
+     * in its CLOSE frame (a CLOSE without them gives 0 and an empty
+     * message), or one of DISCORD_ERROR_CONNECTION_LOST, _PROTOCOL, _NO_READY
+     * and _NO_CLIENT. _NO_CLIENT is reported once when an attempt finds no
+     * client, not again until a connection has been made in between. The
+     * message is valid during the call. */
     void (*disconnected)(int errorCode, const char* message);
     /* The client rejected a request (an ERROR reply) with its code and
-     * message. A negative code is a fault of the library's own: -5 the
-     * library could not create its wake-up channel (out of file descriptors,
-     * say); it goes on working, but a hand-over or a shutdown may then take
-     * up to 20 ms longer to be seen. The message is valid during the call. */
+     * message. DISCORD_ERROR_NO_WAKE_CHANNEL is a fault of the library's own
+     * (out of file descriptors, say): it goes on working, but a hand-over or
+     * a shutdown may then take up to 20 ms longer to be seen. The message is
+     * valid during the call. */
     void (*errored)(int errorCode, const char* message);
     /* The client accepted the presence or clear last sent (a SET_ACTIVITY
      * reply without an error). */
@@ -71,10 +80,12 @@ typedef struct DiscordEventHandlers {
 #define DISCORD_STATUS_DISPLAY_DETAILS 3
 
 /* A presence to show. Null or empty strings and zero numbers are left out
- * of what is sent. Texts are fitted to what the client accepts (cut at 128
- * characters on a character boundary, a single character padded to two,
- * invalid UTF-8 replaced in what is sent); the caller's bytes are never
- * changed. Timestamps are seconds since the Unix epoch. */
+ * of what is sent. Texts are fitted to what the client accepts: their
+ * length counted as the client counts it, in UTF-16 code units (a character
+ * beyond U+FFFF, such as an emoji, counts two), cut to at most 128 units
+ * without splitting a character, a text of one unit padded to two, invalid
+ * UTF-8 replaced in what is sent; the caller's bytes are never changed.
+ * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
     const char* details;
@@ -95,6 +106,9 @@ typedef struct DiscordRichPresence {
     const char* spectateSecret;
     int8_t instance;
     int8_t statusDisplay; /* one of DISCORD_STATUS_DISPLAY_* */
+    /* The activity's name, which the client shows as "Playing <name>" in
+     * place of the application's name; a text like the others. */
+    const char* name;
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at

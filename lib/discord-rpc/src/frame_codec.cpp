@@ -24,6 +24,11 @@ uint32_t get_uint32(const char* bytes)
     return value;
 }
 
+bool is_control(Opcode opcode)
+{
+    return opcode == Opcode::Close || opcode == Opcode::Ping || opcode == Opcode::Pong;
+}
+
 } // namespace
 
 std::string encode_frame(Opcode opcode, std::string_view payload)
@@ -90,6 +95,10 @@ FrameDecoder::Result FrameDecoder::next(Frame& frame)
 
     std::string payload = buffer_.substr(kHeaderSize, length);
     buffer_.erase(0, kHeaderSize + length);
+    // A control frame may come without a payload; it says nothing more than
+    // an empty object would.
+    if (payload.empty() && is_control(static_cast<Opcode>(opcode)))
+        payload = "{}";
     if (!is_valid_json(payload)) {
         error_ = DecodeError::InvalidJson;
         buffer_.clear();

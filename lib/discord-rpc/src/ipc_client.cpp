@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "discord_rpc.h"
 #include "process_id.h"
 #include "reply_reader.h"
 #include "request_json.h"
@@ -52,7 +53,8 @@ IpcClient::~IpcClient()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    transport_->wake();
+    // Also ends a write to a client that has stopped reading.
+    transport_->stop();
     thread_.join();
 }
 
@@ -85,7 +87,7 @@ bool IpcClient::stopping()
 void IpcClient::run()
 {
     if (!transport_->wake_failure().empty())
-        events_.push(Event{Event::Kind::Errored, {}, kCodeNoWakeChannel, transport_->wake_failure()});
+        events_.push(Event{Event::Kind::Errored, {}, DISCORD_ERROR_NO_WAKE_CHANNEL, transport_->wake_failure()});
     while (!stopping()) {
         if (transport_->open()) {
             noClientReported_ = false;
@@ -95,7 +97,7 @@ void IpcClient::run()
                 backoff_.reset();
         } else if (!noClientReported_) {
             noClientReported_ = true;
-            events_.push(disconnected(kCodeNoClient, "no Discord client found"));
+            events_.push(disconnected(DISCORD_ERROR_NO_CLIENT, "no Discord client found"));
         }
         wait_out(Clock::now() + backoff_.next());
     }
@@ -120,7 +122,7 @@ void IpcClient::run_session()
     // count the last one's.
     readyAt_.reset();
     if (!transport_->write_all(encode_frame(Opcode::Handshake, handshake_json(applicationId_)), kWriteTimeLimit)) {
-        events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+        events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
         return;
     }
     sentVersion_ = 0;
@@ -141,7 +143,7 @@ void IpcClient::run_session()
             const Clock::time_point freeAt = limiter_.next_free(Clock::now());
             if (freeAt <= Clock::now()) {
                 if (!send_presence(now)) {
-                    events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+                    events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
                     return;
                 }
                 continue;
@@ -149,7 +151,7 @@ void IpcClient::run_session()
             wakeAt = std::min(wakeAt, freeAt);
         }
         if (!ready && Clock::now() >= readyDeadline) {
-            events_.push(disconnected(kCodeNoReady, "no READY from Discord in time"));
+            events_.push(disconnected(DISCORD_ERROR_NO_READY, "no READY from Discord in time"));
             return;
         }
 
@@ -159,7 +161,7 @@ void IpcClient::run_session()
         if (got == Transport::kNothingYet)
             continue;
         if (got <= 0) {
-            events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+            events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
             return;
         }
         decoder.feed(buffer, static_cast<std::size_t>(got));
@@ -169,7 +171,7 @@ void IpcClient::run_session()
             if (!handle_frame(frame))
                 return;
         if (result == FrameDecoder::Result::Error) {
-            events_.push(disconnected(kCodeProtocolError, std::string("protocol error: ") + describe(decoder.error())));
+            events_.push(disconnected(DISCORD_ERROR_PROTOCOL, std::string("protocol error: ") + describe(decoder.error())));
             return;
         }
     }
@@ -180,7 +182,7 @@ bool IpcClient::handle_frame(const Frame& frame)
     switch (frame.opcode) {
     case Opcode::Ping:
         if (!transport_->write_all(encode_frame(Opcode::Pong, frame.payload), kWriteTimeLimit)) {
-            events_.push(disconnected(kCodeConnectionLost, "connection lost"));
+            events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
             return false;
         }
         return true;
@@ -192,7 +194,7 @@ bool IpcClient::handle_frame(const Frame& frame)
         return false;
     }
     case Opcode::Handshake:
-        events_.push(disconnected(kCodeProtocolError, "protocol error: handshake from the server"));
+        events_.push(disconnected(DISCORD_ERROR_PROTOCOL, "protocol error: handshake from the server"));
         return false;
     case Opcode::Frame:
         break;
@@ -200,6 +202,11 @@ bool IpcClient::handle_frame(const Frame& frame)
 
     ServerMessage message = read_server_frame(frame.payload);
     if (message.kind == ServerMessage::Kind::Ready) {
+        // Only the first READY of a connection counts: a repeat would move
+        // the proof time on (a client repeating it would never see the delay
+        // reset) and cost a rate slot for a presence already sent.
+        if (readyAt_)
+            return true;
         readyAt_ = Clock::now();
         sentVersion_ = 0; // the pending presence goes out again after every READY
         events_.push(Event{Event::Kind::Ready, std::move(message.user), 0, {}});

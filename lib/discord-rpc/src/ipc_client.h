@@ -26,14 +26,6 @@
 
 namespace discord_ipc {
 
-// Codes of the library's own in disconnected and errored events; Discord's
-// are positive.
-constexpr int kCodeConnectionLost = -1;
-constexpr int kCodeProtocolError = -2;
-constexpr int kCodeNoReady = -3;
-constexpr int kCodeNoClient = -4;
-constexpr int kCodeNoWakeChannel = -5;
-
 class IpcClient {
 public:
     using Clock = std::chrono::steady_clock;
@@ -56,7 +48,9 @@ public:
     // Sends a presence handed over but not yet sent when the connection is
     // up (the limiter does not hold it back: the socket closes right after,
     // which makes the client drop the presence anyway), then stops and joins
-    // the thread without waiting out a reconnect delay.
+    // the thread without waiting out a reconnect delay. A client that has
+    // stopped reading holds no write, that one or one already waiting, for
+    // longer than Transport::kStoppedWriteLimit.
     ~IpcClient();
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;

@@ -28,6 +28,7 @@ int known_status_display(int8_t value)
 Presence copy_presence(const DiscordRichPresence& presence)
 {
     Presence copied;
+    copied.name = copy(presence.name);
     copied.state = copy(presence.state);
     copied.details = copy(presence.details);
     copied.startTimestamp = presence.startTimestamp;
@@ -51,7 +52,7 @@ namespace {
 
 auto fields(const Presence& p)
 {
-    return std::tie(p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
+    return std::tie(p.name, p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
                     p.smallImageKey, p.smallImageText, p.partyId, p.partySize, p.partyMax, p.matchSecret,
                     p.joinSecret, p.spectateSecret, p.instance, p.statusDisplay);
 }

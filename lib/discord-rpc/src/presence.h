@@ -10,6 +10,7 @@
 namespace discord_ipc {
 
 struct Presence {
+    std::string name;
     std::string state;
     std::string details;
     int64_t startTimestamp = 0;

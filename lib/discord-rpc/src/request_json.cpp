@@ -46,6 +46,7 @@ void write_activity(JsonWriter& writer, const Presence& p)
 {
     writer.Key("activity");
     writer.StartObject();
+    write_text(writer, "name", p.name);
     write_text(writer, "state", p.state);
     write_text(writer, "details", p.details);
     write_status_display(writer, p.statusDisplay);

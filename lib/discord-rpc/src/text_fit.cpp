@@ -45,6 +45,16 @@ long sequence_length(std::string_view text, std::size_t at)
     return static_cast<long>(length);
 }
 
+// What the UTF-8 byte `byte` adds to a UTF-16 length: a lead byte of four
+// (a character beyond U+FFFF, a surrogate pair) two, other lead bytes one,
+// continuation bytes nothing.
+std::size_t utf16_units_of(unsigned char byte)
+{
+    if (is_continuation(byte))
+        return 0;
+    return byte >= 0xF0 ? 2 : 1;
+}
+
 } // namespace
 
 std::string valid_utf8(std::string_view text)
@@ -64,20 +74,27 @@ std::string valid_utf8(std::string_view text)
     return out;
 }
 
+std::size_t utf16_length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (const char byte : text)
+        units += utf16_units_of(static_cast<unsigned char>(byte));
+    return units;
+}
+
 std::string fit_text(std::string_view text)
 {
     std::string out = valid_utf8(text);
-    std::size_t codePoints = 0;
+    std::size_t units = 0;
     for (std::size_t at = 0; at < out.size(); ++at) {
-        if (is_continuation(static_cast<unsigned char>(out[at])))
-            continue;
-        if (codePoints == kMaxTextLength) {
+        const std::size_t more = utf16_units_of(static_cast<unsigned char>(out[at]));
+        if (units + more > kMaxTextLength) {
             out.resize(at);
             break;
         }
-        ++codePoints;
+        units += more;
     }
-    if (codePoints == 1)
+    if (units > 0 && units < kMinTextLength)
         out += ' ';
     return out;
 }

@@ -10,7 +10,10 @@
 
 namespace discord_ipc {
 
-constexpr std::size_t kMaxTextLength = 128;  // code points
+// Texts are counted as the client counts them: in UTF-16 code units, so a
+// character outside the Basic Multilingual Plane (an emoji, say) counts two.
+constexpr std::size_t kMinTextLength = 2;    // UTF-16 code units
+constexpr std::size_t kMaxTextLength = 128;  // UTF-16 code units
 constexpr std::size_t kMaxAssetKeyBytes = 32;
 constexpr std::size_t kMaxImageUrlBytes = 256;
 
@@ -18,9 +21,12 @@ constexpr std::size_t kMaxImageUrlBytes = 256;
 // replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
 
-// A presence text: repaired, cut to kMaxTextLength code points on a
-// character boundary, a single code point padded with a space. Empty stays
-// empty (left out of what is sent).
+// The length of valid UTF-8 `text` in UTF-16 code units.
+std::size_t utf16_length(std::string_view text);
+
+// A presence text: repaired, cut to at most kMaxTextLength units without
+// splitting a character, a text of one unit padded with a space. Empty
+// stays empty (left out of what is sent).
 std::string fit_text(std::string_view text);
 
 // An image: an asset key of at most kMaxAssetKeyBytes, or an https URL of at

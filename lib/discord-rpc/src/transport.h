@@ -4,7 +4,8 @@
 // (transport_posix.cpp), a named pipe on Windows (transport_win.cpp).
 //
 // Thread contract: one thread (the library thread) calls everything except
-// wake(), which any thread may call to end that thread's wait() at once.
+// wake() and stop(), which any thread may call to end that thread's wait()
+// or write_all() at once.
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +22,9 @@ public:
     // Without a wake-up channel (see wake_failure), no wait lasts longer
     // than this, so that whatever wake() stands for is still seen soon.
     static constexpr std::chrono::milliseconds kUnwokenWaitLimit{20};
+    // After stop(), no write waits longer than this for a peer to take its
+    // bytes: time enough for one that reads, none wasted on one that does not.
+    static constexpr std::chrono::milliseconds kStoppedWriteLimit{20};
 
     Transport();
     ~Transport();
@@ -33,7 +37,10 @@ public:
     void close();
 
     // Writes all of `bytes` (never raising SIGPIPE) within `limit`; false on
-    // error or when the peer does not take them in time.
+    // error or when the peer does not take them in time. While it waits for
+    // the peer it also waits for wake() and stop(): a wake() is kept for the
+    // next wait(), a stop() cuts what is left of `limit` to
+    // kStoppedWriteLimit, as does a stop() that came before the write.
     bool write_all(std::string_view bytes, std::chrono::milliseconds limit);
 
     static constexpr long kNothingYet = -2;
@@ -47,6 +54,10 @@ public:
     WaitResult wait(std::chrono::milliseconds limit);
 
     void wake();
+
+    // For a shutdown: wakes like wake(), and from now on every write gives a
+    // peer that does not read at most kStoppedWriteLimit.
+    void stop();
 
     // Empty when wake() works. Otherwise why the wake-up channel could not
     // be made (out of descriptors, say): wake() then does nothing and every

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,18 @@ struct Transport::Impl {
     int wakeRead = -1;
     int wakeWrite = -1;
     std::string wakeFailure;
+    std::atomic<bool> stopped{false}; // set by stop(), from any thread
+    bool wokenInWrite = false;        // a wake-up drained by a write, for the next wait()
+
+    // Empties the wake-up pipe; true when it held a wake-up.
+    bool drain_wake_pipe()
+    {
+        char drain[64];
+        bool any = false;
+        while (read(wakeRead, drain, sizeof drain) > 0)
+            any = true;
+        return any;
+    }
 };
 
 Transport::Transport() : impl_(std::make_unique<Impl>())
@@ -117,7 +130,9 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
 {
     if (impl_->socket < 0)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + limit;
+    bool stopSeen = false;
     while (!bytes.empty()) {
         const ssize_t sent = send(impl_->socket, bytes.data(), bytes.size(), kSendFlags);
         if (sent > 0) {
@@ -128,10 +143,22 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd writable{impl_->socket, POLLOUT, 0};
-        if (left.count() <= 0 || poll_for(&writable, 1, left) <= 0)
+        if (!stopSeen && impl_->stopped.load()) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             return false;
+        // The socket and the wake-up pipe; without a pipe, the socket in
+        // slices short enough that a stop() is still seen soon.
+        pollfd fds[2] = {{impl_->socket, POLLOUT, 0}, {impl_->wakeRead, POLLIN, 0}};
+        if (impl_->wakeRead < 0)
+            left = std::min(left, kUnwokenWaitLimit);
+        if (poll_for(fds, 2, left) < 0)
+            return false;
+        if ((fds[1].revents & POLLIN) && impl_->drain_wake_pipe())
+            impl_->wokenInWrite = true;
     }
     return true;
 }
@@ -151,6 +178,10 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
+    if (impl_->wokenInWrite) {
+        impl_->wokenInWrite = false;
+        return WaitResult::Woken;
+    }
     // poll() skips entries with a negative descriptor: without a wake-up
     // pipe only the socket is watched, for a bounded time.
     pollfd fds[2] = {{impl_->wakeRead, POLLIN, 0}, {impl_->socket, POLLIN, 0}};
@@ -159,9 +190,7 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
     if (poll_for(fds, 2, limit) <= 0)
         return WaitResult::TimedOut;
     if (fds[0].revents & POLLIN) {
-        char drain[64];
-        while (read(impl_->wakeRead, drain, sizeof drain) > 0) {
-        }
+        impl_->drain_wake_pipe();
         return WaitResult::Woken;
     }
     return WaitResult::Readable;
@@ -174,6 +203,12 @@ void Transport::wake()
     const char byte = 1;
     // A full pipe already holds a wake-up; nothing is lost.
     [[maybe_unused]] const ssize_t ignored = write(impl_->wakeWrite, &byte, 1);
+}
+
+void Transport::stop()
+{
+    impl_->stopped.store(true);
+    wake();
 }
 
 const std::string& Transport::wake_failure() const

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,8 @@ struct Transport::Impl {
     HANDLE readEvent = nullptr;  // manual-reset, set when the read completes
     HANDLE writeEvent = nullptr;
     std::string wakeFailure;
+    std::atomic<bool> stopped{false}; // set by stop(), from any thread
+    bool wokenInWrite = false;        // a wake-up taken by a write, for the next wait()
     OVERLAPPED read{};
     bool reading = false;        // `read` is in flight
     char inbox[kInboxSize];
@@ -135,16 +138,43 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
 {
     if (impl_->pipe == INVALID_HANDLE_VALUE)
         return false;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + limit;
     OVERLAPPED write{};
     write.hEvent = impl_->writeEvent;
     ResetEvent(impl_->writeEvent);
-    DWORD written = 0;
     if (!WriteFile(impl_->pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &write)
         && GetLastError() != ERROR_IO_PENDING)
         return false;
-    if (WaitForSingleObject(impl_->writeEvent, to_timeout(limit)) != WAIT_OBJECT_0)
-        CancelIoEx(impl_->pipe, &write);
+    // The write's event and the wake-up event; without the latter, the write
+    // in slices short enough that a stop() is still seen soon.
+    HANDLE handles[2] = {impl_->writeEvent, impl_->wakeEvent};
+    const DWORD count = impl_->wakeEvent ? 2 : 1;
+    bool stopSeen = false;
+    for (;;) {
+        if (!stopSeen && impl_->stopped.load()) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            CancelIoEx(impl_->pipe, &write);
+            break;
+        }
+        if (!impl_->wakeEvent)
+            left = std::min(left, kUnwokenWaitLimit);
+        const DWORD which = WaitForMultipleObjects(count, handles, FALSE, to_timeout(left));
+        if (which == WAIT_OBJECT_0)
+            break;
+        if (which == WAIT_OBJECT_0 + 1)
+            impl_->wokenInWrite = true;
+        if (which == WAIT_FAILED) {
+            CancelIoEx(impl_->pipe, &write);
+            break;
+        }
+    }
     // After a cancel this returns as soon as the write has ended.
+    DWORD written = 0;
     const bool done = GetOverlappedResult(impl_->pipe, &write, &written, TRUE) != 0;
     return done && written == bytes.size();
 }
@@ -170,6 +200,10 @@ long Transport::read_some(char* buffer, std::size_t size)
 
 Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
 {
+    if (impl_->wokenInWrite) {
+        impl_->wokenInWrite = false;
+        return WaitResult::Woken;
+    }
     HANDLE handles[2];
     DWORD count = 0;
     if (impl_->wakeEvent)
@@ -203,6 +237,12 @@ void Transport::wake()
 {
     if (impl_->wakeEvent)
         SetEvent(impl_->wakeEvent);
+}
+
+void Transport::stop()
+{
+    impl_->stopped.store(true);
+    wake();
 }
 
 const std::string& Transport::wake_failure() const
