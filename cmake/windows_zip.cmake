@@ -1,5 +1,5 @@
 # The download for Windows users, built with everything else:
-# orvantel-<version>-win64.zip in the build directory, holding the three
+# orvantel-<version>-win64.zip in the build directory, holding the four
 # programs (stripped), the example configuration and README.txt, the two
 # text files with CRLF line ends as Windows editors expect.
 find_program(ORVANTEL_ZIP zip REQUIRED)
@@ -9,7 +9,7 @@ set(zip_stage ${CMAKE_BINARY_DIR}/zip-stage)
 configure_file(${PROJECT_SOURCE_DIR}/orvantel.ini.example ${zip_stage}/orvantel.ini.example @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${zip_stage}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
-set(zip_programs orvantel orvantel-handheld-sim orvantel-discord-sim)
+set(zip_programs orvantel orvantelw orvantel-handheld-sim orvantel-discord-sim)
 set(zip_entries "")
 set(strip_commands "")
 foreach(program ${zip_programs})

@@ -3,20 +3,18 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bridge/workers.h"
 #include "core/config.h"
 #include "console/signal_handler.h"
 #include "console/status_screen.h"
 #include "core/shared_state.h"
-#include "handheld/poller.h"
 #include "core/wire_format.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
-#include "presence/presence_publisher.h"
 
 namespace {
 
@@ -54,13 +52,11 @@ int main()
 
     interrupts.start(signalHandler, [] { return !work.load(); });
 
-    std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
-    std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
+    Workers workers(*config, presenceOptions);
 
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
 
     std::fputs("Cleaning up...\n", stderr);
-    discordThread.join();
-    vitaThread.join();
+    workers.join();
     return 0;
 }
