@@ -28,10 +28,11 @@ std::wstring program_path()
 
 bool starts_with_windows(const std::wstring& exePath)
 {
-    // Room for the longest path Windows has, with quotes.
+    // Room for the longest path Windows has, with quotes. RRF_RT_REG_SZ
+    // takes a REG_EXPAND_SZ value too, expanded.
     std::vector<wchar_t> value(32770);
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValueName, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+    if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, kRunValueName, RRF_RT_REG_SZ, nullptr,
                      value.data(), &size)
         != ERROR_SUCCESS)
         return false;

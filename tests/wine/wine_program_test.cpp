@@ -401,7 +401,7 @@ std::set<std::string> files_in(const std::string& dir)
 TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
 {
     const std::string dir = environment("ORVANTEL_WINDOWS_DIR");
-    EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantel-handheld-sim.exe",
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantelw.exe", "orvantel-handheld-sim.exe",
                                                      "orvantel-discord-sim.exe", "orvantel.ini.example",
                                                      "README.txt"}));
     EXPECT_EQ(testsupport::read_file(dir + "/orvantel.ini.example"),
@@ -412,7 +412,8 @@ TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
 
     // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
     // libwinpthread) are linked in, and the debug sections are gone.
-    for (const char* program : {"orvantel.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
+    for (const char* program :
+         {"orvantel.exe", "orvantelw.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
         std::istringstream imports(output_of({environment("OBJDUMP"), "-p", dir + "/" + program}));
         std::set<std::string> dlls;
         const std::string label = "DLL Name: ";
