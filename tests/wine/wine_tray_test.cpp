@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -118,6 +121,22 @@ void remove_run_value()
     run(under_wine("reg", {"delete", kRunKey, "/v", "Orvantel", "/f"}));
 }
 
+// The pid of a process whose command line holds every one of `parts`, or 0.
+int process_with(const std::vector<std::string>& parts)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string line = testsupport::read_file(entry.path().string() + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& part) { return line.find(part) != std::string::npos; }))
+            return std::stoi(name);
+    }
+    return 0;
+}
+
 // `needles` occur in `text` in this order.
 bool in_order(const std::string& text, const std::vector<std::string>& needles)
 {
@@ -214,6 +233,16 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     ASSERT_EQ(poke("start-with-windows").status, 0);
     EXPECT_TRUE(wait_log("Start with Windows: off")) << log_text();
     EXPECT_FALSE(run_value());
+
+    // "Open log": the program that shows .log files (Notepad, under wine)
+    // gets the log.
+    ASSERT_EQ(poke("open-log").status, 0);
+    int editor = 0;
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] { return (editor = process_with({"notepad.exe", "\\Orvantel\\orvantel.log"})) != 0; }, kLongDeadline));
+    if (editor != 0)
+        kill(editor, SIGKILL);
+    EXPECT_EQ(log_text().find("Cannot open the log"), std::string::npos) << log_text();
 
     // Explorer restarted: the icon comes back.
     ASSERT_EQ(poke("taskbar-created").status, 0);
