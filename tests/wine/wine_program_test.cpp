@@ -407,7 +407,7 @@ TEST(WindowsZip, HoldsSelfContainedProgramsAndTextsWithCrlf)
     EXPECT_EQ(testsupport::read_file(dir + "/orvantel.ini.example"),
               with_crlf(testsupport::read_file(SOURCE_DIR "/orvantel.ini.example")));
     const std::string readme = testsupport::read_file(dir + "/README.txt");
-    EXPECT_NE(readme.find("shell:startup"), std::string::npos);
+    EXPECT_NE(readme.find("orvantelw.exe"), std::string::npos);
     EXPECT_EQ(testsupport::count_of(readme, "\n"), testsupport::count_of(readme, "\r\n"));
 
     // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
