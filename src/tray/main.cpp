@@ -39,6 +39,15 @@ std::string narrow(const std::wstring& text)
     return utf8_from_utf16(std::u16string(text.begin(), text.end()));
 }
 
+// Messages go to `sink` while this lives.
+class InstalledSink {
+public:
+    explicit InstalledSink(OutputSink& sink) { install_output_sink(&sink); }
+    ~InstalledSink() { install_output_sink(nullptr); }
+    InstalledSink(const InstalledSink&) = delete;
+    InstalledSink& operator=(const InstalledSink&) = delete;
+};
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -53,8 +62,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return fail("WASStartup() failure");
 
     // Started at login, the program's working directory is not its folder.
-    const std::string configPath = executable_dir() + "\\" + kConfigFileName;
-    const auto config = read_config(configPath);
+    const std::string folder = executable_dir();
+    const std::string configPath = folder + "\\" + kConfigFileName;
+    const auto config = folder.empty() ? std::nullopt : read_config(configPath);
     if (!config)
         return fail("Failed to find ini file");
 
@@ -62,7 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     DWORD error = 0;
     if (log.path().empty() || !log.open(error))
         return fail("Cannot write the log file " + narrow(log.path()) + " (error " + std::to_string(error) + ")");
-    install_output_sink(&log);
+    const InstalledSink logged(log);
     post_message("Started, with " + configPath);
 
     std::vector<std::string> warnings;
@@ -96,6 +106,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     window->run();
     finishStop();
     window.reset();
-    install_output_sink(nullptr);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
+#include "tray/app_icon.h"
 #include "tray/run_value.h"
 #include "tray/status_text.h"
 #include "tray/utf16.h"
@@ -51,6 +52,8 @@ TrayWindow::~TrayWindow()
 {
     stopListener_.reset();
     icon_.reset();
+    if (appIcon_)
+        DestroyIcon(appIcon_);
     if (window_)
         DestroyWindow(window_);
     if (instance_)
@@ -81,7 +84,9 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
     // Explorer.
     ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
 
-    icon_ = std::make_unique<NotifyIcon>(window_, kIconMessage, LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */));
+    appIcon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
+    icon_ = std::make_unique<NotifyIcon>(window_, kIconMessage,
+                                         appIcon_ ? appIcon_ : LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
     refresh();
     SetTimer(window_, kRefreshTimer, refresh_interval(options_.refreshMs), nullptr);
     const HWND window = window_;

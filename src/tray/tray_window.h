@@ -75,6 +75,7 @@ private:
 
     HWND window_ = nullptr;
     HINSTANCE instance_ = nullptr;
+    HICON appIcon_ = nullptr; // drawn by make_app_icon; Windows' own when that fails
     std::unique_ptr<NotifyIcon> icon_;
     std::unique_ptr<StopListener> stopListener_;
     std::wstring tooltip_;          // what the icon shows
