@@ -167,10 +167,11 @@ public:
 
     std::string exe() const { return dir_.path() + "/orvantelw.exe"; }
 
-    void write_ini(const std::string& appID)
+    // `more` ends with CRLF.
+    void write_ini(const std::string& appID, const std::string& more = "")
     {
         dir_.write_file("orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
-                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n");
+                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
     }
 
     bool start_discord()
@@ -233,6 +234,7 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     ASSERT_EQ(poke("start-with-windows").status, 0);
     EXPECT_TRUE(wait_log("Start with Windows: off")) << log_text();
     EXPECT_FALSE(run_value());
+    ASSERT_EQ(poke("start-with-windows").status, 0);
 
     // "Open log": the program that shows .log files (Notepad, under wine)
     // gets the log.
@@ -255,14 +257,21 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     EXPECT_TRUE(in_order(log_text(), {"Quit chosen, exiting gracefully...\r\n", "Cleaning up...\r\n",
                                       "Notification-area icon removed\r\n", "Stopped\r\n"}))
         << log_text();
+    // Ticked last, the value stays for the next login.
+    const auto kept = run_value();
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("\"" + exe + "\""), std::string::npos) << *kept;
 }
 
 TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheHandheldAndTaskkillStopsIt)
 {
     Background background("127.0.10.2");
     ASSERT_TRUE(background.handheld->listening());
-    background.write_ini("4242424212");
+    background.write_ini("4242424212", "statusDisplay=member list\r\n");
     background.program = background.start();
+    EXPECT_TRUE(wait_log("Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; "
+                         "it is left unset\r\n"))
+        << log_text();
 
     // Discord is not running yet, as at login.
     EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
