@@ -263,9 +263,11 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     EXPECT_NE(kept->find("\"" + exe + "\""), std::string::npos) << *kept;
 }
 
-TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheHandheldAndTaskkillStopsIt)
+TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAndTaskkillStopsIt)
 {
-    Background background("127.0.10.2");
+    TempDir titles;
+    const std::string titleFile = titles.write_file("title", "Some Game\n");
+    Background background("127.0.10.2", {"--title-file", titleFile});
     ASSERT_TRUE(background.handheld->listening());
     background.write_ini("4242424212", "statusDisplay=member list\r\n");
     background.program = background.start();
@@ -278,6 +280,11 @@ TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheHandheldAndTaskkillS
     ASSERT_TRUE(background.start_discord());
     EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+
+    // Another game.
+    titles.write_file("title", "Other Game\n");
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Other Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(background.discord->wait_request(0, playing("Other Game")));
 
     background.handheld.reset();
     EXPECT_TRUE(wait_log("Tooltip: PS Vita: connecting to 127.0.10.2:51966\r\n")) << log_text();
