@@ -17,8 +17,6 @@
 
 namespace {
 
-// The icon's events.
-constexpr UINT kIconMessage = WM_APP + 1;
 // Posted by the stop listener, on whatever thread asked for the stop.
 constexpr UINT kStoppedMessage = WM_APP + 2;
 constexpr UINT_PTR kRefreshTimer = 1;
@@ -85,7 +83,7 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
     ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
 
     appIcon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
-    icon_ = std::make_unique<NotifyIcon>(window_, kIconMessage,
+    icon_ = std::make_unique<NotifyIcon>(window_, kIconEventMessage,
                                          appIcon_ ? appIcon_ : LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
     refresh();
     SetTimer(window_, kRefreshTimer, refresh_interval(options_.refreshMs), nullptr);
@@ -97,7 +95,7 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
 void TrayWindow::run()
 {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!stopped_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -134,7 +132,7 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kRefreshTimer)
             refresh();
         return 0;
-    case kIconMessage:
+    case kIconEventMessage:
         switch (LOWORD(lParam)) {
         case WM_CONTEXTMENU:
         case NIN_SELECT:
@@ -158,7 +156,11 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case kStoppedMessage:
+        // An open menu runs a message loop of its own, inside which this
+        // may come: it is closed, so that run() gets back to its test.
+        stopped_ = true;
         KillTimer(window_, kRefreshTimer);
+        EndMenu();
         PostQuitMessage(0);
         return 0;
     }
@@ -205,11 +207,11 @@ void TrayWindow::show_menu(POINT at)
     for (const std::string& line : status_lines(snapshot))
         AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"Open log");
+    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
     AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
-                kCommandStartWithWindows, L"Start with Windows");
+                kCommandStartWithWindows, L"&Start with Windows");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandQuit, L"Quit");
+    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
 
     // Without the window in front, the menu stays open when the user
     // clicks elsewhere; the empty message afterwards lets it close at once.

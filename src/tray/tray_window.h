@@ -81,4 +81,5 @@ private:
     std::wstring tooltip_;          // what the icon shows
     std::string statusLine_;        // what the log last got
     bool iconFailureLogged_ = false;
+    bool stopped_ = false;          // a stop was asked for: run() returns
 };

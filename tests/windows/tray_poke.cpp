@@ -8,6 +8,8 @@
 //   orvantel-tray-poke query-end-session          WM_QUERYENDSESSION (log-off)
 //   orvantel-tray-poke end-session|cancel-end-session  WM_ENDSESSION TRUE/FALSE
 //   orvantel-tray-poke taskbar-created            Explorer's TaskbarCreated
+//   orvantel-tray-poke menu                       right-clicks the icon and
+//                                                 waits for its menu
 //   orvantel-tray-poke windows                    how many such windows exist
 //   orvantel-tray-poke message-box                the text of an "Orvantel"
 //                                                 message box, which it closes
@@ -41,6 +43,35 @@ int send(UINT message, WPARAM wParam, LPARAM lParam)
     }
     std::printf("%llu\n", static_cast<unsigned long long>(result));
     return 0;
+}
+
+// Right-clicks the icon and waits until the program's menu shows; the menu
+// stays open, as when the user has not chosen yet.
+int open_menu()
+{
+    const HWND window = FindWindowW(kTrayWindowClass, nullptr);
+    if (!window) {
+        std::fputs("no window of class OrvantelBackgroundWindow\n", stderr);
+        return 2;
+    }
+    DWORD program = 0;
+    GetWindowThreadProcessId(window, &program);
+    PostMessageW(window, kIconEventMessage, MAKEWPARAM(100, 100), MAKELPARAM(WM_CONTEXTMENU, 1));
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kSendLimitMs) {
+        // Popup menus are windows of class #32768.
+        for (HWND menu = nullptr; (menu = FindWindowExW(nullptr, menu, L"#32768", nullptr));) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(menu, &owner);
+            if (owner == program && IsWindowVisible(menu)) {
+                std::printf("shown\n");
+                return 0;
+            }
+        }
+        Sleep(20);
+    }
+    std::fputs("no menu came up\n", stderr);
+    return 1;
 }
 
 int count_windows()
@@ -93,6 +124,8 @@ int main(int argc, char** argv)
         return send(WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
     if (command == "taskbar-created")
         return send(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    if (command == "menu")
+        return open_menu();
     if (command == "windows")
         return count_windows();
     if (command == "message-box")

@@ -299,7 +299,7 @@ TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAn
                                         kLongDeadline));
 }
 
-TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrder)
+TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWithTheMenuOpen)
 {
     Background background("127.0.10.3");
     ASSERT_TRUE(background.start_all("4242424213"));
@@ -320,8 +320,11 @@ TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrder)
     EXPECT_TRUE(wait_log("Notification-area icon added again")) << log_text();
     EXPECT_EQ(log_text().find("exiting gracefully"), std::string::npos) << log_text();
 
-    // The session ends: the stop is done before the message returns, as
-    // Windows may end the process right after.
+    // The session ends while the user has the menu open: the stop is done
+    // before the message returns, as Windows may end the process right after.
+    const Finished menu = poke("menu");
+    EXPECT_EQ(menu.status, 0) << menu.errors;
+    EXPECT_EQ(trimmed(menu.output), "shown");
     const std::size_t seen = background.discord->events("set_activity").size();
     EXPECT_EQ(poke("end-session").status, 0);
     EXPECT_TRUE(in_order(log_text(), {"Windows session ending, exiting gracefully...\r\n", "Cleaning up...\r\n",
