@@ -1,7 +1,5 @@
 #include "tray/status_text.h"
 
-#include <sstream>
-
 #include "console/status_screen.h"
 #include "tray/utf16.h"
 
@@ -47,9 +45,12 @@ std::string tooltip_line(const StatusSnapshot& snapshot, const std::vector<std::
 std::vector<std::string> status_lines(const StatusSnapshot& snapshot)
 {
     std::vector<std::string> lines;
-    std::istringstream frame(render_frame(snapshot));
-    for (std::string line; std::getline(frame, line);)
-        lines.push_back(line);
+    const std::string frame = render_frame(snapshot);
+    for (std::size_t at = 0; at < frame.size();) {
+        const std::size_t end = frame.find('\n', at);
+        lines.push_back(frame.substr(at, end - at));
+        at = end == std::string::npos ? frame.size() : end + 1;
+    }
     return lines;
 }
 
