@@ -14,7 +14,7 @@
 // WM_ENDSESSION for an ending session asks for the stop and runs
 // `finishStop` before it returns, since Windows may end the process as soon
 // as it has. A cancelled session end changes nothing. Whoever asks for the
-// stop, run() returns soon after.
+// stop, run() returns soon after, an open menu being closed first.
 //
 // Lives on the thread that creates it, which pumps its messages in run().
 

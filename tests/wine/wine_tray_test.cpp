@@ -366,4 +366,24 @@ TEST(BackgroundProgram, ALogLeftFullIsKeptAsTheOlderOneAndANewOneStarted)
     EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
 }
 
+// Wine's own end of session, as at log-off: every top-level window of the
+// prefix is asked and told, as Windows does. It also ends wine's desktop
+// process, so this runs last.
+TEST(BackgroundProgram, WinesSessionEndStopsItInOrder)
+{
+    Background background("127.0.10.6");
+    ASSERT_TRUE(background.start_all("4242424216"));
+    ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
+    ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+
+    const std::size_t seen = background.discord->events("set_activity").size();
+    const Finished ended = run(on_display(under_wine("wineboot", {"--end-session"})));
+    EXPECT_EQ(ended.status, 0) << ended.errors;
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+    EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(in_order(log_text(), {"Windows session ending, exiting gracefully...\r\n", "Cleaning up...\r\n",
+                                      "Notification-area icon removed\r\n", "Stopped\r\n"}))
+        << log_text();
+}
+
 } // namespace
