@@ -39,6 +39,17 @@ std::string narrow(const std::wstring& text)
     return utf8_from_utf16(std::u16string(text.begin(), text.end()));
 }
 
+// A path in the ANSI code page, as the C runtime takes it, in the UTF-8 of
+// the log.
+std::string utf8_from_ansi(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return narrow(wide);
+}
+
 // Messages go to `sink` while this lives.
 class InstalledSink {
 public:
@@ -73,7 +84,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (log.path().empty() || !log.open(error))
         return fail("Cannot write the log file " + narrow(log.path()) + " (error " + std::to_string(error) + ")");
     const InstalledSink logged(log);
-    post_message("Started, with " + configPath);
+    post_message("Started, with " + utf8_from_ansi(configPath));
 
     std::vector<std::string> warnings;
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
