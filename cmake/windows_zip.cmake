@@ -10,7 +10,7 @@ set(zip_file ${CMAKE_BINARY_DIR}/${zip_folder}.zip)
 set(zip_stage ${CMAKE_BINARY_DIR}/zip-stage)
 
 # Programs: target names, packed as <name>.exe.
-set(zip_programs orvantel orvantel-handheld-sim orvantel-discord-sim)
+set(zip_programs orvantel orvantelw orvantel-handheld-sim orvantel-discord-sim)
 # Texts: name in the zip, then its source; a source ending in .in is
 # configured (@PROJECT_VERSION@ and the like), any other copied as it is.
 set(zip_texts

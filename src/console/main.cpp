@@ -3,9 +3,9 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
 #include "console/information_options.h"
@@ -13,14 +13,12 @@
 #include "console/startup_failure.h"
 #include "console/status_screen.h"
 #include "core/shared_state.h"
-#include "handheld/poller.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
-#include "presence/presence_publisher.h"
 
 namespace {
 
@@ -70,13 +68,11 @@ int main(int argc, char** argv)
 
     interrupts.start(signalHandler, [] { return !work.load(); });
 
-    std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
-    std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
+    Workers workers(*config, presenceOptions);
 
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings);
 
     std::fputs("Cleaning up...\n", stderr);
-    discordThread.join();
-    vitaThread.join();
+    workers.join();
     return 0;
 }

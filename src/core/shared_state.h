@@ -44,6 +44,10 @@ extern UserData user;
 extern std::mutex noticeLock;
 extern std::string discordNotice;
 
+// The notice while no Discord client answers at all, as at login before
+// Discord has started.
+constexpr const char* kNoDiscordClientNotice = "Discord: no desktop client found";
+
 // The two texts of `game`, copied under gameLock.
 struct GameText {
     std::string title;

@@ -41,7 +41,7 @@ void handleDiscordDisconnected(int errorCode, const char* message)
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
     else if (errorCode == DISCORD_ERROR_NO_CLIENT)
-        set_discord_notice("Discord: no desktop client found");
+        set_discord_notice(kNoDiscordClientNotice);
 }
 
 void handleDiscordErrored(int errorCode, const char* message)

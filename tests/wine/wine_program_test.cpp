@@ -564,7 +564,7 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
     const std::filesystem::path folder(dir);
     EXPECT_EQ(folder.filename(), "orvantel-" ORVANTEL_VERSION "-win64");
     EXPECT_EQ(files_in(folder.parent_path().string()), std::set<std::string>{folder.filename().string()});
-    EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantel-handheld-sim.exe",
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"orvantel.exe", "orvantelw.exe", "orvantel-handheld-sim.exe",
                                                      "orvantel-discord-sim.exe", "orvantel.ini.example",
                                                      "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}));
     // {in the zip, in the source tree}
@@ -574,7 +574,7 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
         EXPECT_EQ(testsupport::read_file(dir + "/" + zipped), with_crlf(testsupport::read_file(SOURCE_DIR "/" + source)))
             << zipped;
     const std::string readme = testsupport::read_file(dir + "/README.txt");
-    EXPECT_NE(readme.find("shell:startup"), std::string::npos);
+    EXPECT_NE(readme.find("orvantelw.exe"), std::string::npos);
     const std::string notices = testsupport::read_file(dir + "/THIRD-PARTY-NOTICES.txt");
     for (const char* part : {"inih", "RapidJSON", "Boost Software License", "mingw-w64", "GCC RUNTIME LIBRARY EXCEPTION"})
         EXPECT_NE(notices.find(part), std::string::npos) << part;
@@ -583,7 +583,8 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
 
     // Only system DLLs: the mingw runtime DLLs (libstdc++, libgcc,
     // libwinpthread) are linked in, and the debug sections are gone.
-    for (const char* program : {"orvantel.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
+    for (const char* program :
+         {"orvantel.exe", "orvantelw.exe", "orvantel-handheld-sim.exe", "orvantel-discord-sim.exe"}) {
         std::istringstream imports(output_of({environment("OBJDUMP"), "-p", dir + "/" + program}));
         std::set<std::string> dlls;
         const std::string label = "DLL Name: ";

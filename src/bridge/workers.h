@@ -1,0 +1,28 @@
+#pragma once
+
+#include <thread>
+
+#include "core/config.h"
+#include "presence/presence_options.h"
+
+// The bridge's two worker threads, as every front end starts them: the
+// presence publisher first, then the handheld poller, each with its own
+// copies of the configured values. Both end once `work` is false.
+//
+// Owned by the root's thread, which is the only one to call join().
+class Workers {
+public:
+    Workers(const Config& config, const PresenceOptions& presenceOptions);
+    // Joins what join() has not.
+    ~Workers();
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Waits for the publisher, then the poller. Returns at once when they
+    // have been joined before.
+    void join();
+
+private:
+    std::thread discordThread_;
+    std::thread vitaThread_;
+};

@@ -1,0 +1,123 @@
+// The background program's composition root: the same subsystems and
+// configuration as the console program, with the notification-area icon
+// and a log file in place of the console. Start-up, the two worker
+// threads, the hidden window's message loop on the main thread, and the
+// orderly stop.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "bridge/workers.h"
+#include "core/config.h"
+#include "core/config_places.h"
+#include "core/output_sink.h"
+#include "core/wire_format.h"
+#include "platform/executable_dir.h"
+#include "platform/socket_layer.h"
+#include "presence/presence_options.h"
+#include "tray/log_file.h"
+#include "tray/run_value.h"
+#include "tray/single_instance.h"
+#include "tray/tray_window.h"
+#include "tray/utf16.h"
+
+namespace {
+
+// Start-up failures: there is no console to print to, so each is one
+// message box with the console program's text.
+int fail(const std::string& text)
+{
+    const std::u16string wide = utf16_from_utf8(text);
+    MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Orvantel", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
+}
+
+// A path in the ANSI code page, as the C runtime takes it, in the UTF-8 of
+// the log.
+std::string utf8_from_ansi(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return narrow(wide);
+}
+
+// Messages go to `sink` while this lives.
+class InstalledSink {
+public:
+    explicit InstalledSink(OutputSink& sink) { install_output_sink(&sink); }
+    ~InstalledSink() { install_output_sink(nullptr); }
+    InstalledSink(const InstalledSink&) = delete;
+    InstalledSink& operator=(const InstalledSink&) = delete;
+};
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    // A second start (the Run value and a double-click, say) leaves the
+    // first one alone.
+    const SingleInstance single;
+    if (single.another_runs())
+        return 0;
+
+    if (!init_socket_layer())
+        return fail("WASStartup() failure");
+
+    // Started at login, the program's working directory is not its folder.
+    const ConfigPlaces places{executable_dir()};
+    const auto found = places.front().empty() ? std::nullopt : find_config_file(places);
+    const auto config = found ? read_config(*found) : std::nullopt;
+    if (!config)
+        return fail("Failed to find ini file\n" + config_places_hint(places));
+    const std::string configPath = *found;
+
+    LogFile log(default_log_path());
+    DWORD error = 0;
+    if (log.path().empty() || !log.open(error))
+        return fail("Cannot write the log file " + narrow(log.path()) + " (error " + std::to_string(error) + ")");
+    const InstalledSink logged(log);
+    post_message("Started, with " + utf8_from_ansi(configPath));
+
+    std::vector<std::string> warnings = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    for (const std::string& warning : warnings)
+        post_message(warning);
+
+    std::optional<Workers> workers;
+    std::optional<TrayWindow> window;
+    bool finished = false;
+    // Once, from the window's WM_ENDSESSION or after its loop: the
+    // presence is cleared and the threads end before the icon goes.
+    const auto finishStop = [&] {
+        if (finished)
+            return;
+        finished = true;
+        post_message("Cleaning up...");
+        if (workers)
+            workers->join();
+        window->remove_icon();
+        post_message("Stopped");
+    };
+
+    window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
+                               program_path()},
+                   finishStop);
+    if (!window->create(instance, error))
+        return fail("Cannot create the program's window (error " + std::to_string(error) + ")");
+
+    workers.emplace(*config, presenceOptions);
+    window->run();
+    finishStop();
+    window.reset();
+    return 0;
+}

@@ -1,0 +1,274 @@
+#include "tray/tray_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "core/output_sink.h"
+#include "core/shared_state.h"
+#include "core/status_snapshot.h"
+#include "tray/app_icon.h"
+#include "tray/run_value.h"
+#include "tray/status_text.h"
+#include "tray/utf16.h"
+#include "tray/window_commands.h"
+
+namespace {
+
+// Posted by the stop listener, on whatever thread asked for the stop.
+constexpr UINT kStoppedMessage = WM_APP + 2;
+constexpr UINT_PTR kRefreshTimer = 1;
+
+std::wstring wide(const std::string& utf8)
+{
+    const std::u16string text = utf16_from_utf8(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string narrow(const std::wstring& text)
+{
+    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
+}
+
+UINT refresh_interval(long ms)
+{
+    return static_cast<UINT>(std::clamp<long>(ms, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+}
+
+} // namespace
+
+TrayWindow::TrayWindow(TrayOptions options, std::function<void()> finishStop)
+    : options_(std::move(options))
+    , finishStop_(std::move(finishStop))
+    , taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated"))
+{
+}
+
+TrayWindow::~TrayWindow()
+{
+    stopListener_.reset();
+    icon_.reset();
+    if (appIcon_)
+        DestroyIcon(appIcon_);
+    if (window_)
+        DestroyWindow(window_);
+    if (instance_)
+        UnregisterClassW(kTrayWindowClass, instance_);
+}
+
+bool TrayWindow::create(HINSTANCE instance, DWORD& error)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = window_procedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kTrayWindowClass;
+    if (!RegisterClassExW(&windowClass)) {
+        error = GetLastError();
+        return false;
+    }
+    instance_ = instance;
+    // Top-level, with no parent and never shown; a tool window, so that
+    // nothing lists it among the programs to switch to.
+    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"Orvantel", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                              nullptr, instance, this);
+    if (!window_) {
+        error = GetLastError();
+        return false;
+    }
+    // The broadcast also reaches a program that runs with more rights than
+    // Explorer.
+    ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
+
+    appIcon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
+    icon_ = std::make_unique<NotifyIcon>(window_, kIconEventMessage,
+                                         appIcon_ ? appIcon_ : LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
+    refresh();
+    SetTimer(window_, kRefreshTimer, refresh_interval(options_.refreshMs), nullptr);
+    const HWND window = window_;
+    stopListener_ = std::make_unique<StopListener>([window] { PostMessageW(window, kStoppedMessage, 0, 0); });
+    return true;
+}
+
+void TrayWindow::run()
+{
+    MSG message;
+    while (!stopped_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void TrayWindow::remove_icon()
+{
+    if (!icon_ || !icon_->added())
+        return;
+    icon_->remove();
+    post_message("Notification-area icon removed");
+}
+
+LRESULT CALLBACK TrayWindow::window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TrayWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TrayWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->window_)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == taskbarCreated_) {
+        try_add_icon("Notification-area icon added again: the taskbar was restarted");
+        return 0;
+    }
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kRefreshTimer)
+            refresh();
+        return 0;
+    case kIconEventMessage:
+        switch (LOWORD(lParam)) {
+        case WM_CONTEXTMENU:
+        case NIN_SELECT:
+        case NIN_KEYSELECT:
+            show_menu(POINT{GET_X_LPARAM(wParam), GET_Y_LPARAM(wParam)});
+            break;
+        }
+        return 0;
+    case WM_COMMAND:
+        command(LOWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+        stop("Asked to close");
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) {
+            stop("Windows session ending");
+            finishStop_();
+        }
+        return 0;
+    case kStoppedMessage:
+        // An open menu runs a message loop of its own, inside which this
+        // may come: it is closed, so that run() gets back to its test.
+        stopped_ = true;
+        KillTimer(window_, kRefreshTimer);
+        EndMenu();
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void TrayWindow::refresh()
+{
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const std::string statusLine = status_log_line(snapshot);
+    if (statusLine != statusLine_) {
+        statusLine_ = statusLine;
+        post_message(statusLine);
+    }
+    const std::u16string tooltip = render_tooltip(snapshot);
+    const std::wstring wideTooltip(tooltip.begin(), tooltip.end());
+    if (wideTooltip != tooltip_) {
+        tooltip_ = wideTooltip;
+        post_message("Tooltip: " + utf8_from_utf16(tooltip));
+        if (icon_->added() && !icon_->set_tooltip(tooltip_))
+            post_message("Cannot change the notification-area icon's tooltip");
+    }
+    if (!icon_->added())
+        try_add_icon("Notification-area icon added");
+}
+
+void TrayWindow::try_add_icon(const char* added)
+{
+    if (icon_->add(tooltip_)) {
+        post_message(added);
+        iconFailureLogged_ = false;
+    } else if (!iconFailureLogged_) {
+        post_message("Cannot add the notification-area icon; trying again until the taskbar takes it");
+        iconFailureLogged_ = true;
+    }
+}
+
+void TrayWindow::show_menu(POINT at)
+{
+    const HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    for (const std::string& line : status_lines(snapshot))
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
+    AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
+                kCommandStartWithWindows, L"&Start with Windows");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
+
+    // Without the window in front, the menu stays open when the user
+    // clicks elsewhere; the empty message afterwards lets it close at once.
+    SetForegroundWindow(window_);
+    TrackPopupMenuEx(menu, TPM_RIGHTBUTTON, at.x, at.y, window_, nullptr);
+    PostMessageW(window_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+void TrayWindow::command(WORD id)
+{
+    switch (id) {
+    case kCommandOpenLog:
+        open_log();
+        break;
+    case kCommandStartWithWindows:
+        toggle_start_with_windows();
+        break;
+    case kCommandQuit:
+        stop("Quit chosen");
+        break;
+    }
+}
+
+void TrayWindow::toggle_start_with_windows()
+{
+    const bool start = !starts_with_windows(options_.exePath);
+    const LONG result = set_start_with_windows(options_.exePath, start);
+    if (result != ERROR_SUCCESS)
+        post_message("Cannot change the Run value (error " + std::to_string(result) + ")");
+    else if (start)
+        post_message("Start with Windows: on, for " + narrow(options_.exePath));
+    else
+        post_message("Start with Windows: off");
+}
+
+void TrayWindow::open_log()
+{
+    const auto opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(window_, L"open", options_.logPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened > 32)
+        return;
+    // No program is tied to .log files: Notepad reads them all the same.
+    if (opened == SE_ERR_NOASSOC) {
+        const std::wstring quoted = L"\"" + options_.logPath + L"\"";
+        const auto byNotepad = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(window_, nullptr, L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL));
+        if (byNotepad > 32)
+            return;
+    }
+    post_message("Cannot open the log " + narrow(options_.logPath) + " (error " + std::to_string(opened) + ")");
+}
+
+void TrayWindow::stop(const char* why)
+{
+    if (!work.load())
+        return;
+    post_message(std::string(why) + ", exiting gracefully...");
+    request_stop();
+}

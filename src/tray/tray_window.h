@@ -1,0 +1,85 @@
+#pragma once
+
+// The background program's hidden window and what hangs on it: the
+// notification-area icon, its menu, and the refresh of the icon's tooltip
+// and of the log's status line.
+//
+// The window is an ordinary top-level window that is never shown: a
+// message-only window would receive neither the TaskbarCreated broadcast
+// (Explorer has restarted: the icon must be added again) nor the WM_CLOSE
+// that taskkill and installers send.
+//
+// Stops: "Quit" and WM_CLOSE ask for the orderly stop (request_stop);
+// WM_QUERYENDSESSION is answered at once with yes, as Windows asks, and
+// WM_ENDSESSION for an ending session asks for the stop and runs
+// `finishStop` before it returns, since Windows may end the process as soon
+// as it has. A cancelled session end changes nothing. Whoever asks for the
+// stop, run() returns soon after, an open menu being closed first.
+//
+// Lives on the thread that creates it, which pumps its messages in run().
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <windows.h>
+
+#include "core/stop.h"
+#include "tray/notify_icon.h"
+
+struct TrayOptions {
+    std::string appID;    // shown as on the status screen
+    std::string vitaIP;
+    int port = 0;
+    long refreshMs = 0;   // the status is taken again after each such pause
+    std::wstring logPath; // what "Open log" opens
+    std::wstring exePath; // what "Start with Windows" names
+};
+
+class TrayWindow {
+public:
+    // `finishStop` completes the orderly stop (the workers joined, the icon
+    // removed); it must be safe to call more than once.
+    TrayWindow(TrayOptions options, std::function<void()> finishStop);
+    ~TrayWindow();
+    TrayWindow(const TrayWindow&) = delete;
+    TrayWindow& operator=(const TrayWindow&) = delete;
+
+    // Registers the window class, creates the window and adds the icon; an
+    // icon that cannot be added yet is an error in the log, and is tried
+    // again at each refresh and when the taskbar comes back. False, with
+    // the system's error code, when the window cannot be made.
+    bool create(HINSTANCE instance, DWORD& error);
+
+    // Pumps the window's messages until a stop has been asked for.
+    void run();
+
+    // Takes the icon away, with a line in the log.
+    void remove_icon();
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void refresh();
+    void try_add_icon(const char* added);
+    void show_menu(POINT at);
+    void command(WORD id);
+    void toggle_start_with_windows();
+    void open_log();
+    void stop(const char* why);
+
+    const TrayOptions options_;
+    const std::function<void()> finishStop_;
+    const UINT taskbarCreated_;
+
+    HWND window_ = nullptr;
+    HINSTANCE instance_ = nullptr;
+    HICON appIcon_ = nullptr; // drawn by make_app_icon; Windows' own when that fails
+    std::unique_ptr<NotifyIcon> icon_;
+    std::unique_ptr<StopListener> stopListener_;
+    std::wstring tooltip_;          // what the icon shows
+    std::string statusLine_;        // what the log last got
+    bool iconFailureLogged_ = false;
+    bool stopped_ = false;          // a stop was asked for: run() returns
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+// How the background program's hidden window is found and told what to do:
+// its class name, the message its notification-area icon sends it, and the
+// WM_COMMAND identifiers of its menu's items. Other programs (an installer,
+// a test) send the same messages the icon and the menu do.
+
+#include <windows.h>
+
+constexpr const wchar_t* kTrayWindowClass = L"OrvantelBackgroundWindow";
+
+// The icon's events, in the NOTIFYICON_VERSION_4 form: the event (such as
+// WM_CONTEXTMENU) in LOWORD(lParam), the anchor point in wParam.
+constexpr UINT kIconEventMessage = WM_APP + 1;
+
+enum TrayCommand : WORD {
+    kCommandOpenLog = 101,
+    kCommandStartWithWindows = 102,
+    kCommandQuit = 103,
+};

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "tray/status_text.h"
+#include "tray/utf16.h"
+
+namespace {
+
+const UserData kAlex{"alex", "987", "42"};
+const UserData kNobody{};
+const std::string kRefusal = "Discord says: Invalid Client ID (4000)";
+
+StatusSnapshot snapshot(bool vitaOk, const UserData& user, const std::string& title, const std::string& titleId,
+                        const std::string& notice = "")
+{
+    return StatusSnapshot{"123", "192.168.0.5", 51966, user, vitaOk, GameText{title, titleId}, notice, {}};
+}
+
+struct TooltipCase {
+    const char* name;
+    StatusSnapshot snapshot;
+    std::u16string expected;
+};
+
+void PrintTo(const TooltipCase& c, std::ostream* os) { *os << c.name; }
+
+class TooltipTest : public testing::TestWithParam<TooltipCase> {};
+
+TEST_P(TooltipTest, ShowsTheLineThatMattersMostWithinTheLimit)
+{
+    const std::u16string tooltip = render_tooltip(GetParam().snapshot);
+    EXPECT_EQ(tooltip, GetParam().expected);
+    EXPECT_LE(tooltip.size(), kTooltipUnits);
+}
+
+// Titles of a given length in UTF-16 units around the tooltip's limit:
+// "Playing: " and " (ABCD12345)" take 21 of the 127.
+const std::string k106 = std::string(106, 'T');
+const std::string k107 = std::string(107, 'T');
+// The cut at 126 units would fall between the two halves of U+1F3AE.
+const std::string kPairAtTheCut = std::string(116, 'A') + "\xF0\x9F\x8E\xAE" + "BBBB";
+const std::string kLongest = std::string(130, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, TooltipTest, testing::Values(
+    TooltipCase{"Playing", snapshot(true, kAlex, "Some Game", "ABCD12345"), u"Playing: Some Game (ABCD12345)"},
+    TooltipCase{"ConnectedBeforeAnyRecord", snapshot(true, kAlex, "", ""), u"At LiveArea"},
+    TooltipCase{"HandheldNotReachable", snapshot(false, kAlex, "Some Game", "ABCD12345"),
+        u"PS Vita: connecting to 192.168.0.5:51966"},
+    TooltipCase{"HandheldBeforeMissingDiscord",
+        snapshot(false, kNobody, "", "", kNoDiscordClientNotice), u"PS Vita: connecting to 192.168.0.5:51966"},
+    TooltipCase{"DiscordNotAnsweredYet", snapshot(true, kNobody, "Some Game", "ABCD12345"),
+        u"Orvantel: waiting for Discord"},
+    TooltipCase{"NoDiscordClientFound", snapshot(true, kNobody, "Some Game", "ABCD12345", kNoDiscordClientNotice),
+        u"Orvantel: waiting for Discord"},
+    // The user stays after Discord has gone; the notice tells.
+    TooltipCase{"DiscordGoneAfterAUser", snapshot(true, kAlex, "Some Game", "ABCD12345", kNoDiscordClientNotice),
+        u"Orvantel: waiting for Discord"},
+    TooltipCase{"RefusalBeforeEverything", snapshot(false, kNobody, "", "", kRefusal),
+        u"Discord says: Invalid Client ID (4000)"},
+    TooltipCase{"RefusalWhilePlaying", snapshot(true, kNobody, "Some Game", "ABCD12345", kRefusal),
+        u"Discord says: Invalid Client ID (4000)"},
+    TooltipCase{"ExactlyAtTheLimit", snapshot(true, kAlex, k106, "ABCD12345"),
+        u"Playing: " + std::u16string(106, u'T') + u" (ABCD12345)"},
+    TooltipCase{"OneUnitOverTheLimit", snapshot(true, kAlex, k107, "ABCD12345"),
+        u"Playing: " + std::u16string(107, u'T') + u" (ABCD1234\u2026"},
+    TooltipCase{"LongestTitle", snapshot(true, kAlex, kLongest, "ABCD12345"),
+        u"Playing: " + std::u16string(117, u'x') + u"\u2026"},
+    TooltipCase{"NeverSplitsASurrogatePair", snapshot(true, kAlex, kPairAtTheCut, "ABCD12345"),
+        u"Playing: " + std::u16string(116, u'A') + u"\u2026"},
+    TooltipCase{"TextBeyondAsciiAsUtf16", snapshot(true, kAlex, "Caf\xC3\xA9 \xE3\x81\x82 \xF0\x9F\x8E\xAE", "PCSG00001"),
+        u"Playing: Caf\u00E9 \u3042 \U0001F3AE (PCSG00001)"},
+    TooltipCase{"ControlBytesAndIllFormedPartsBecomePlaceholders",
+        snapshot(true, kAlex, "Evil\x1b]0;x\x07\nGame\xC3", "AB\tC"), u"Playing: Evil?]0;x??Game? (AB?C)"},
+    TooltipCase{"HostWithANewline", StatusSnapshot{"123", "host\nmore", 51966, kAlex, false, {}, "", {}},
+        u"PS Vita: connecting to host?more:51966"}),
+    [](const testing::TestParamInfo<TooltipCase>& info) { return std::string(info.param.name); });
+
+TEST(StatusLogLine, IsTheScreensLinesOnOneLine)
+{
+    EXPECT_EQ(status_log_line(snapshot(true, kAlex, "Some Game", "ABCD12345")),
+              "Discord ID: 123 | Discord user: alex(#42) 987 | PS Vita: connected to 192.168.0.5:51966"
+              " | Playing: Some Game (ABCD12345)");
+    EXPECT_EQ(status_log_line(snapshot(false, kNobody, "", "", kRefusal)),
+              "Discord ID: 123 | Discord user: not connected | PS Vita: connecting to 192.168.0.5:51966"
+              " | Discord says: Invalid Client ID (4000)");
+    // A newline from the network or the configuration never starts a line.
+    EXPECT_EQ(status_log_line(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}}),
+              "Discord ID: 1??2 | Discord user: not connected | PS Vita: connected to h?x:51966 | Playing: A?B (C)");
+}
+
+TEST(StatusLines, AreTheScreensLinesWithoutLineEnds)
+{
+    EXPECT_EQ(status_lines(snapshot(true, kNobody, "", "")),
+              (std::vector<std::string>{"Discord ID: 123", "Discord user: not connected",
+                                        "PS Vita: connected to 192.168.0.5:51966", "At LiveArea"}));
+}
+
+TEST(MenuLabel, DoublesEveryAmpersand)
+{
+    EXPECT_EQ(menu_label("Playing: Tom & Jerry (PCSE00001)"), "Playing: Tom && Jerry (PCSE00001)");
+    EXPECT_EQ(menu_label("&&x&"), "&&&&x&&");
+    EXPECT_EQ(menu_label("no ampersand"), "no ampersand");
+}
+
+struct Utf16Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+TEST(Utf16, ConvertsWellFormedTextBothWaysAndReplacesWhatIsNot)
+{
+    const Utf16Case roundTrips[] = {
+        {"empty", "", u""},
+        {"ascii", "Orvantel 1.0", u"Orvantel 1.0"},
+        {"two bytes", "\xC3\xA9\xDF\xBF", u"\u00E9\u07FF"},
+        {"three bytes", "\xE0\xA0\x80\xE3\x81\x82\xEF\xBF\xBF", u"\u0800\u3042\uFFFF"},
+        {"four bytes", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010FFFF"},
+    };
+    for (const auto& c : roundTrips) {
+        EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16) << c.name;
+        EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8) << c.name;
+    }
+
+    const Utf16Case illFormedUtf8[] = {
+        {"stray continuation", "a\x80z", u"a\uFFFDz"},
+        {"cut short", "Caf\xC3", u"Caf\uFFFD"},
+        {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"never a lead", "\xFF", u"\uFFFD"},
+    };
+    for (const auto& c : illFormedUtf8)
+        EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16) << c.name;
+
+    const Utf16Case loneSurrogates[] = {
+        {"lone high", "a\xEF\xBF\xBDz", std::u16string{u'a', char16_t(0xD800), u'z'}},
+        {"lone low", "\xEF\xBF\xBD", std::u16string{char16_t(0xDC00)}},
+        {"high at the end", "x\xEF\xBF\xBD", std::u16string{u'x', char16_t(0xDBFF)}},
+        {"swapped pair", "\xEF\xBF\xBD\xEF\xBF\xBD", std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
+    };
+    for (const auto& c : loneSurrogates)
+        EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+// The background program orvantelw.exe, as the zip ships it, under wine on
+// the virtual display of the Windows build's tests: a copy in a folder of
+// its own with orvantel.ini beside it, as a user unzips it, between the
+// Linux stand-in handheld on loopback and the Windows stand-in Discord on
+// its named pipe. What the menu, taskkill, Explorer and Windows would tell
+// its hidden window comes from orvantel-tray-poke. Run by the Windows
+// build's tests, which set WINE, WINEPREFIX (with a running wine server),
+// ORVANTEL_DISPLAY_FILE, ORVANTEL_WINDOWS_DIR and ORVANTEL_TRAY_POKE.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "handheld/stand_ins.h"
+#include "support/process.h"
+#include "wine/wine_support.h"
+
+namespace {
+
+using handheldtest::HandheldSim;
+using testsupport::Process;
+using testsupport::TempDir;
+using namespace winetest;
+
+namespace fs = std::filesystem;
+
+const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+struct Finished {
+    std::optional<int> status;
+    std::string output;
+    std::string errors;
+};
+
+Finished run(testsupport::ProcessOptions options)
+{
+    Process process(options);
+    Finished finished;
+    finished.status = process.wait_exit(kLongDeadline);
+    finished.output = process.output();
+    finished.errors = process.errors();
+    return finished;
+}
+
+std::string display()
+{
+    std::string name = testsupport::read_file(environment("ORVANTEL_DISPLAY_FILE"));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    if (name.empty())
+        throw std::runtime_error("no virtual display: wine_session.sh start has not run");
+    return name;
+}
+
+// Programs with windows need the virtual display.
+testsupport::ProcessOptions on_display(testsupport::ProcessOptions options)
+{
+    options.env["DISPLAY"] = display();
+    return options;
+}
+
+Finished poke(const std::string& command)
+{
+    return run(on_display(under_wine(environment("ORVANTEL_TRAY_POKE"), {command})));
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// %LOCALAPPDATA%\Orvantel as a Linux path, asked of wine once.
+const std::string& log_folder()
+{
+    static const std::string folder = [] {
+        const Finished echoed = run(under_wine("cmd", {"/c", "echo %LOCALAPPDATA%"}));
+        std::string windows = trimmed(echoed.output);
+        if (windows.rfind("C:\\", 0) != 0)
+            throw std::runtime_error("unexpected %LOCALAPPDATA%: " + windows);
+        std::string folder = environment("WINEPREFIX") + "/drive_c/" + windows.substr(3) + "/Orvantel";
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        return folder;
+    }();
+    return folder;
+}
+
+std::string log_path()
+{
+    return log_folder() + "/orvantel.log";
+}
+
+std::string log_text()
+{
+    return testsupport::read_file(log_path());
+}
+
+bool wait_log(const std::string& needle)
+{
+    return testsupport::wait_until([&] { return log_text().find(needle) != std::string::npos; }, kLongDeadline);
+}
+
+// The Run value as `reg query` shows it, or nothing when it is not there.
+std::optional<std::string> run_value()
+{
+    const Finished query = run(under_wine("reg", {"query", kRunKey, "/v", "Orvantel"}));
+    if (query.status != 0)
+        return std::nullopt;
+    return query.output;
+}
+
+// The prefix outlives the run: a value left by a test that failed half-way
+// must not count for the next one, nor start a program at wine's next boot.
+void remove_run_value()
+{
+    run(under_wine("reg", {"delete", kRunKey, "/v", "Orvantel", "/f"}));
+}
+
+// The pid of a process whose command line holds every one of `parts`, or 0.
+int process_with(const std::vector<std::string>& parts)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string line = testsupport::read_file(entry.path().string() + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& part) { return line.find(part) != std::string::npos; }))
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+// `needles` occur in `text` in this order.
+bool in_order(const std::string& text, const std::vector<std::string>& needles)
+{
+    std::size_t at = 0;
+    for (const std::string& needle : needles) {
+        at = text.find(needle, at);
+        if (at == std::string::npos)
+            return false;
+        at += needle.size();
+    }
+    return true;
+}
+
+// orvantelw.exe copied from the unpacked zip into a folder of its own, as
+// a user unzips it, with the stand-ins; each run starts with no log.
+class Background {
+public:
+    Background(std::string address, const std::vector<std::string>& handheldArgs = {})
+        : address_(std::move(address))
+    {
+        fs::remove_all(log_folder());
+        remove_run_value();
+        fs::copy_file(windows_program("orvantelw.exe"), exe());
+        handheld = std::make_unique<HandheldSim>(address_, handheldArgs);
+    }
+
+    ~Background() { remove_run_value(); }
+
+    std::string exe() const { return dir_.path() + "/orvantelw.exe"; }
+
+    // `more` ends with CRLF.
+    void write_ini(const std::string& appID, const std::string& more = "")
+    {
+        dir_.write_file("orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
+                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
+    }
+
+    bool start_discord()
+    {
+        discord = std::make_unique<WineDiscord>(dir_.path());
+        return discord->listening();
+    }
+
+    // Started elsewhere than in its folder, as Windows starts it at login.
+    std::unique_ptr<Process> start()
+    {
+        return std::make_unique<Process>(on_display(under_wine(exe(), {}, elsewhere_.path())));
+    }
+
+    bool start_all(const std::string& appID)
+    {
+        if (!handheld->listening() || !start_discord())
+            return false;
+        write_ini(appID);
+        program = start();
+        return true;
+    }
+
+    std::unique_ptr<HandheldSim> handheld;
+    std::unique_ptr<WineDiscord> discord;
+    std::unique_ptr<Process> program;
+
+private:
+    std::string address_;
+    TempDir dir_;
+    TempDir elsewhere_;
+};
+
+TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
+{
+    Background background("127.0.10.1");
+    ASSERT_TRUE(background.start_all("4242424211"));
+
+    EXPECT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+    // Read from the exe's folder, not the working directory.
+    std::string ini = wine_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
+    std::replace(ini.begin(), ini.end(), '/', '\\');
+    EXPECT_NE(log_text().find("Started, with " + ini), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("PS Vita: connected to 127.0.10.1:51966 | Playing: Some Game (ABCD12345)\r\n"),
+              std::string::npos)
+        << log_text();
+
+    // "Start with Windows" writes the quoted path of this copy, then
+    // removes it again.
+    ASSERT_FALSE(run_value()) << *run_value();
+    std::string exe = wine_path(background.exe());
+    std::replace(exe.begin(), exe.end(), '/', '\\');
+    ASSERT_EQ(poke("start-with-windows").status, 0);
+    EXPECT_TRUE(wait_log("Start with Windows: on")) << log_text();
+    const auto written = run_value();
+    ASSERT_TRUE(written);
+    EXPECT_NE(written->find("Orvantel    REG_SZ    \"" + exe + "\"\r\n"), std::string::npos) << *written;
+    ASSERT_EQ(poke("start-with-windows").status, 0);
+    EXPECT_TRUE(wait_log("Start with Windows: off")) << log_text();
+    EXPECT_FALSE(run_value());
+    ASSERT_EQ(poke("start-with-windows").status, 0);
+
+    // "Open log": the program that shows .log files (Notepad, under wine)
+    // gets the log.
+    ASSERT_EQ(poke("open-log").status, 0);
+    int editor = 0;
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] { return (editor = process_with({"notepad.exe", "\\Orvantel\\orvantel.log"})) != 0; }, kLongDeadline));
+    if (editor != 0)
+        kill(editor, SIGKILL);
+    EXPECT_EQ(log_text().find("Cannot open the log"), std::string::npos) << log_text();
+
+    // Explorer restarted: the icon comes back.
+    ASSERT_EQ(poke("taskbar-created").status, 0);
+    EXPECT_TRUE(wait_log("Notification-area icon added again: the taskbar was restarted")) << log_text();
+
+    const std::size_t seen = background.discord->events("set_activity").size();
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+    EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(in_order(log_text(), {"Quit chosen, exiting gracefully...\r\n", "Cleaning up...\r\n",
+                                      "Notification-area icon removed\r\n", "Stopped\r\n"}))
+        << log_text();
+    // Ticked last, the value stays for the next login.
+    const auto kept = run_value();
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("\"" + exe + "\""), std::string::npos) << *kept;
+}
+
+TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAndTaskkillStopsIt)
+{
+    TempDir titles;
+    const std::string titleFile = titles.write_file("title", "Some Game\n");
+    Background background("127.0.10.2", {"--title-file", titleFile});
+    ASSERT_TRUE(background.handheld->listening());
+    background.write_ini("4242424212", "statusDisplay=member list\r\n");
+    background.program = background.start();
+    EXPECT_TRUE(wait_log("Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; "
+                         "it is left unset\r\n"))
+        << log_text();
+
+    // Discord is not running yet, as at login.
+    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    ASSERT_TRUE(background.start_discord());
+    EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+
+    // Another game.
+    titles.write_file("title", "Other Game\n");
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Other Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(background.discord->wait_request(0, playing("Other Game")));
+
+    background.handheld.reset();
+    EXPECT_TRUE(wait_log("Tooltip: PS Vita: connecting to 127.0.10.2:51966\r\n")) << log_text();
+
+    // taskkill without /f asks the program's windows to close.
+    const Finished killed = run(on_display(under_wine("taskkill", {"/im", "orvantelw.exe"})));
+    EXPECT_EQ(killed.status, 0) << killed.output << killed.errors;
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+    EXPECT_TRUE(in_order(log_text(), {"Asked to close, exiting gracefully...\r\n", "Cleaning up...\r\n", "Stopped\r\n"}))
+        << log_text();
+    EXPECT_TRUE(testsupport::wait_until([&] { return !background.discord->events("disconnected").empty(); },
+                                        kLongDeadline));
+}
+
+TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWithTheMenuOpen)
+{
+    Background background("127.0.10.3");
+    ASSERT_TRUE(background.start_all("4242424213"));
+    ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
+    ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+
+    const auto second = background.start();
+    EXPECT_EQ(second->wait_exit(kLongDeadline), 0);
+    EXPECT_EQ(trimmed(poke("windows").output), "1");
+
+    // Asked whether the session may end: yes at once, and nothing stops
+    // before the session really ends; a cancelled end changes nothing.
+    const Finished asked = poke("query-end-session");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(trimmed(asked.output), "1");
+    EXPECT_EQ(poke("cancel-end-session").status, 0);
+    ASSERT_EQ(poke("taskbar-created").status, 0);
+    EXPECT_TRUE(wait_log("Notification-area icon added again")) << log_text();
+    EXPECT_EQ(log_text().find("exiting gracefully"), std::string::npos) << log_text();
+
+    // The session ends while the user has the menu open: the stop is done
+    // before the message returns, as Windows may end the process right after.
+    const Finished menu = poke("menu");
+    EXPECT_EQ(menu.status, 0) << menu.errors;
+    EXPECT_EQ(trimmed(menu.output), "shown");
+    const std::size_t seen = background.discord->events("set_activity").size();
+    EXPECT_EQ(poke("end-session").status, 0);
+    EXPECT_TRUE(in_order(log_text(), {"Windows session ending, exiting gracefully...\r\n", "Cleaning up...\r\n",
+                                      "Notification-area icon removed\r\n", "Stopped\r\n"}))
+        << log_text();
+    EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+}
+
+TEST(BackgroundProgram, MissingIniIsOneMessageBoxWithTheConsoleProgramsText)
+{
+    Background background("127.0.10.4");
+    const auto program = background.start();
+    Finished box;
+    EXPECT_TRUE(testsupport::wait_until([&] { return (box = poke("message-box")).status == 0; }, kLongDeadline))
+        << box.errors;
+    const std::string text = trimmed(box.output);
+    EXPECT_EQ(text.rfind("Failed to find ini file", 0), 0u) << text;
+    EXPECT_NE(text.find("Looked for orvantel.ini in "), std::string::npos) << text;
+    EXPECT_EQ(program->wait_exit(kLongDeadline), 1);
+}
+
+TEST(BackgroundProgram, ALogLeftFullIsKeptAsTheOlderOneAndANewOneStarted)
+{
+    Background background("127.0.10.5");
+    fs::create_directories(log_folder());
+    std::string full;
+    while (full.size() < 1024 * 1024)
+        full += "2026-01-01 00:00:00 a line of an earlier run\r\n";
+    testsupport::TempDir scratch;
+    fs::copy_file(scratch.write_file("full", full), log_path());
+    fs::copy_file(scratch.write_file("older", "the oldest line\r\n"), log_path() + ".1");
+
+    ASSERT_TRUE(background.start_all("4242424215"));
+    ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text().substr(0, 200);
+    EXPECT_EQ(testsupport::read_file(log_path() + ".1"), full);
+    EXPECT_EQ(log_text().find("an earlier run"), std::string::npos);
+    EXPECT_LT(log_text().size(), 64u * 1024);
+
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+}
+
+// Wine's own end of session, as at log-off: every top-level window of the
+// prefix is asked and told, as Windows does. It also ends wine's desktop
+// process, so this runs last.
+TEST(BackgroundProgram, WinesSessionEndStopsItInOrder)
+{
+    Background background("127.0.10.6");
+    ASSERT_TRUE(background.start_all("4242424216"));
+    ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
+    ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+
+    const std::size_t seen = background.discord->events("set_activity").size();
+    const Finished ended = run(on_display(under_wine("wineboot", {"--end-session"})));
+    EXPECT_EQ(ended.status, 0) << ended.errors;
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+    EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(in_order(log_text(), {"Windows session ending, exiting gracefully...\r\n", "Cleaning up...\r\n",
+                                      "Notification-area icon removed\r\n", "Stopped\r\n"}))
+        << log_text();
+}
+
+} // namespace
