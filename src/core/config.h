@@ -19,7 +19,8 @@ struct Config {
     std::string imageURL;
 };
 
-// Reads the configuration file at `path`. Returns nothing when the file
-// cannot be opened or is a directory; a syntax error on some line is not a
+// Reads the configuration file at `path`. Returns nothing when it is not a
+// regular file after links are followed (missing, a directory, a FIFO, a
+// device: checked without opening it) or cannot be opened; a syntax error on some line is not a
 // failure: the values read before and after it are used.
 std::optional<Config> read_config(const std::string& path);

@@ -1,10 +1,9 @@
 #include "handheld/tcp_client.h"
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <future>
 
+#include "core/wait_limit.h"
 #include "platform/keepalive.h"
 
 // One connect attempt, shared by the handlers that may finish it: the
@@ -89,8 +88,7 @@ void TcpClient::start_attempt(const std::shared_ptr<Attempt>& attempt, const std
     }
     attempt_ = attempt;
     if (timeoutMs > 0) {
-        // steady_clock's nanosecond arithmetic overflows for the largest longs.
-        deadline_.expires_after(std::chrono::milliseconds(std::min<long>(timeoutMs, INT_MAX)));
+        deadline_.expires_after(wait_ms(timeoutMs));
         deadline_.async_wait([this, attempt](const asio::error_code& error) {
             if (!error)
                 finish_attempt(attempt, asio::error::timed_out);
@@ -200,7 +198,7 @@ void TcpClient::start_read(std::uint64_t generation, const ReadRequest& request)
     read->wantBytes = request.wantBytes;
     read->buffer.resize(request.maxBytes);
     read_ = read;
-    readDeadline_.expires_after(std::min(request.deadline, std::chrono::milliseconds(INT_MAX)));
+    readDeadline_.expires_after(wait_ms(request.deadline.count()));
     readDeadline_.async_wait([this, read](const asio::error_code& error) {
         if (!error)
             finish_read(read);

@@ -37,7 +37,7 @@ private:
 struct ReadRequest {
     std::size_t maxBytes = 0;
     std::size_t wantBytes = 0;
-    std::chrono::milliseconds deadline{0}; // cut to 2^31-1 ms
+    std::chrono::milliseconds deadline{0}; // bounded by wait_ms (core/wait_limit.h)
 };
 
 // The outcome of one read: on success the bytes gathered (at least one),
