@@ -4,9 +4,9 @@
 // on standard output, the program's messages on standard error, each written
 // by a console writer (console_writer.h) so that nobody who posts waits for
 // a reader. When both streams lead to one place (a terminal) one writer
-// carries both, so a message is never wiped by a frame posted before it;
-// otherwise each stream has a writer of its own, and a stalled standard
-// output does not keep the messages from standard error.
+// carries both, in the order posted; otherwise each stream has a writer of
+// its own, and a stalled standard output does not keep the messages from
+// standard error.
 
 #include <chrono>
 #include <memory>
@@ -30,7 +30,8 @@ public:
     // dropped here. From one thread (the status loop).
     void show_frame(const std::string& frame);
 
-    // Writes `line` to standard output, after the frame shown before it.
+    // Writes `line` to standard output, after the frame shown before it
+    // (or in that frame's place, should a newer one replace it).
     void output_line(const std::string& line);
 
     // Writes what waits, giving the writers `grace` together, and ends them.

@@ -1,10 +1,18 @@
 #include "console/console_writer.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <utility>
+
+// What waits to be written, in the order it was handed over. At most one
+// entry is a frame; a newer frame takes its text and keeps its place.
+struct Entry {
+    bool frame = false;
+    StandardStream stream = StandardStream::output;
+    std::string text;
+};
 
 struct ConsoleWriter::State {
     explicit State(bool terminal) : terminal(terminal) {}
@@ -15,8 +23,8 @@ struct ConsoleWriter::State {
     std::mutex mutex;
     std::condition_variable wake;     // something to write, or finishing
     std::condition_variable finished; // done became true
-    std::optional<std::string> frame;
-    std::deque<std::pair<StandardStream, std::string>> lines;
+    std::deque<Entry> waiting;
+    std::size_t lines = 0; // entries in `waiting` that are not the frame
     bool finishing = false;
     bool done = false;
 
@@ -38,23 +46,24 @@ struct ConsoleWriter::State {
     void run()
     {
         for (;;) {
-            std::optional<std::string> nextFrame;
-            std::deque<std::pair<StandardStream, std::string>> nextLines;
+            std::deque<Entry> next;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return frame || !lines.empty() || finishing; });
-                if (!frame && lines.empty()) {
+                wake.wait(lock, [this] { return !waiting.empty() || finishing; });
+                if (waiting.empty()) {
                     done = true;
                     finished.notify_all();
                     return;
                 }
-                nextFrame.swap(frame);
-                nextLines.swap(lines);
+                next.swap(waiting);
+                lines = 0;
             }
-            if (nextFrame)
-                draw(*nextFrame);
-            for (const auto& [stream, line] : nextLines)
-                write_standard_stream(stream, line);
+            for (const Entry& entry : next) {
+                if (entry.frame)
+                    draw(entry.text);
+                else
+                    write_standard_stream(entry.stream, entry.text);
+            }
         }
     }
 };
@@ -75,7 +84,12 @@ void ConsoleWriter::show_frame(std::string frame)
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->frame = std::move(frame);
+        auto& waiting = state_->waiting;
+        const auto waitingFrame = std::find_if(waiting.begin(), waiting.end(), [](const Entry& e) { return e.frame; });
+        if (waitingFrame != waiting.end())
+            waitingFrame->text = std::move(frame);
+        else
+            waiting.push_back(Entry{true, StandardStream::output, std::move(frame)});
     }
     state_->wake.notify_one();
 }
@@ -84,9 +98,13 @@ void ConsoleWriter::write_line(StandardStream stream, std::string line)
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->lines.size() == kMaxLines)
-            state_->lines.pop_front();
-        state_->lines.emplace_back(stream, std::move(line) + "\n");
+        auto& waiting = state_->waiting;
+        if (state_->lines == kMaxLines) {
+            waiting.erase(std::find_if(waiting.begin(), waiting.end(), [](const Entry& e) { return !e.frame; }));
+            --state_->lines;
+        }
+        waiting.push_back(Entry{false, stream, std::move(line) + "\n"});
+        ++state_->lines;
     }
     state_->wake.notify_one();
 }
@@ -105,8 +123,8 @@ bool ConsoleWriter::finish(std::chrono::milliseconds grace)
         done = state_->finished.wait_for(lock, grace, [this] { return state_->done; });
         if (!done) {
             // Nothing more is written once the stuck write returns.
-            state_->frame.reset();
-            state_->lines.clear();
+            state_->waiting.clear();
+            state_->lines = 0;
         }
     }
     if (done)

@@ -4,11 +4,11 @@
 // thread waits for a reader that does not read (a terminal stopped with
 // Ctrl-S, a paused pager, a console window with a selection in it).
 //
-// Callers hand over text and return at once. A frame waits in a slot of one:
-// a newer frame replaces one not yet written, so a stalled stream costs only
-// frames that nobody could have seen. Lines wait in a short queue behind the
-// frame; when it is full the oldest line is dropped. No lock is held while
-// the thread writes.
+// Callers hand over text and return at once; it is written in the order
+// handed over. At most one frame waits: a newer frame takes the place of one
+// not yet written, so a stalled stream costs only frames that nobody could
+// have seen. At most kMaxLines lines wait beside it; past that the oldest is
+// dropped. No lock is held while the thread writes.
 //
 // Thread contract: show_frame and write_line may be called from any thread;
 // finish from the owner's thread only.
@@ -37,11 +37,11 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultGrace{1000};
 
-    // Replaces the frame waiting to be written (standard output), if any.
+    // Queues `frame` for standard output, in place of a frame that still
+    // waits.
     void show_frame(std::string frame);
 
-    // Queues `line`, to which a newline is added, for `stream`; it is written
-    // after the frame that waits with it.
+    // Queues `line`, to which a newline is added, for `stream`.
     void write_line(StandardStream stream, std::string line);
 
     // Writes what waits and ends the thread. True when that took less than
