@@ -30,6 +30,8 @@ class Setup:
     steady_text: str = None       # output line that marks the steady state
     private_network: bool = False  # run in a network namespace of its own
     warmup_passes: int = 5
+    floor_windows: int = 0        # windows in which the floor probe runs beside the program
+    stalled_output: bool = False  # the program's standard output is a full pipe nobody reads
 
     @property
     def window_s(self):
@@ -49,6 +51,8 @@ class Timing:
     handheld_sessions: int  # connection lines of the handheld stand-in in the window
     discord_connects: int   # "connected" events of the Discord stand-in in the window
     window_s: float
+    floor_ratios: list = field(default_factory=list)  # program CPU / floor probe CPU, per window
+    last_request_clears: bool = None  # the last SET_ACTIVITY before the exit was a clear
 
 
 @dataclass
@@ -78,17 +82,52 @@ def private_network_prefix():
     return prefix
 
 
+def _wait_playing(box, timeout):
+    """True once the Discord stand-in has accepted a presence with a game."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any("activity" in e["args"] for e in _discord_events(box, "set_activity", 0, time.time())):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def _start_world(box, setup, prefix=()):
     """Starts the stand-ins and the program and waits out the warm-up; the
     program and the handheld stand-in (None when there is none)."""
     handheld = box.start_handheld(*setup.handheld) if setup.handheld is not None else None
     if setup.discord:
         box.start_discord()
-    program = box.start_program(prefix)
-    if setup.steady_text and not program.wait_line(lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
+    if setup.stalled_output:
+        # Its frames cannot be read: the steady state shows at the stand-in Discord.
+        program = box.start_program(prefix, stalled_output=True)
+        if not _wait_playing(box, _READY_TIMEOUT):
+            raise RuntimeError("the program with a stalled output never published a game")
+    else:
+        program = box.start_program(prefix)
+    if setup.steady_text and not setup.stalled_output and not program.wait_line(
+            lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
         raise RuntimeError(f"the program never showed {setup.steady_text!r}")
     time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
     return program, handheld
+
+
+def _floor_ratios(box, setup, program):
+    """Runs the floor probe beside the program against the same stand-in and
+    reads both CPU times at the same moments, window by window: the
+    program's CPU over the probe's in each window."""
+    probe = box.start_floor_probe(setup.update_timer)
+    time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
+    window_s = setup.window_s / setup.floor_windows
+    ratios = []
+    before = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
+    for _ in range(setup.floor_windows):
+        time.sleep(window_s)
+        after = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
+        ratios.append((after[0] - before[0]) / max(after[1] - before[1], 1))
+        before = after
+    probe.stop()
+    return ratios
 
 
 def _discord_events(box, event, start, end):
@@ -109,8 +148,15 @@ def timing_run(bin_dir, setup, prefix=()):
         end_wall, end_mono = time.time(), time.monotonic()
         hwm = proc_stats.vm_hwm_kib(program.pid)
         threads = proc_stats.thread_count(program.pid)
+        floor_ratios = _floor_ratios(box, setup, program) if setup.floor_windows else []
+        stop_asked = time.time()
         exit_ms = program.interrupt(_EXIT_TIMEOUT)
         status, usage = program.reap()
+        last_request_clears = None
+        if setup.discord:
+            # The log's times are whole milliseconds.
+            requests = _discord_events(box, "set_activity", stop_asked - 0.001, time.time())
+            last_request_clears = bool(requests) and "activity" not in requests[-1]["args"]
         sessions = 0
         if handheld is not None:
             sessions = sum(1 for stamp, text in handheld.lines()
@@ -121,7 +167,7 @@ def timing_run(bin_dir, setup, prefix=()):
                       total_cpu_us=int((usage.ru_utime + usage.ru_stime) * 1e6), vm_hwm_kib=hwm,
                       threads=threads, exit_ms=exit_ms, exit_status=status, handheld_sessions=sessions,
                       discord_connects=len(_discord_events(box, "connected", start_wall, end_wall)),
-                      window_s=window)
+                      window_s=window, floor_ratios=floor_ratios, last_request_clears=last_request_clears)
 
 
 def _tracee_pid(tracer_pid):
