@@ -16,6 +16,7 @@ from sandbox import Sandbox
 
 _EXIT_TIMEOUT = 10  # seconds granted for the exit after SIGINT
 _READY_TIMEOUT = 20  # seconds for the program to reach its steady state
+FLOOR_WINDOW_PASSES = 10  # passes per window read beside the floor probe
 
 
 @dataclass
@@ -118,7 +119,7 @@ def _floor_ratios(box, setup, program):
     program's CPU over the probe's in each window."""
     probe = box.start_floor_probe(setup.update_timer)
     time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
-    window_s = setup.window_s / setup.floor_windows
+    window_s = FLOOR_WINDOW_PASSES * setup.update_timer / 1000.0
     ratios = []
     before = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
     for _ in range(setup.floor_windows):

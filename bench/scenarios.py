@@ -17,7 +17,7 @@ HEALTHY_CPU_BOUND_MS = 0.1
 IDLE_CORE_BOUND_PERCENT = 0.01
 EXIT_BOUND_MS = 50
 STALLED_EXIT_BOUND_MS = 1500  # the stop gives a stalled output about a second
-FLOOR_WINDOWS = 5         # windows of the healthy run read beside the floor probe
+FLOOR_WINDOWS = 15        # windows of ten passes of the healthy run read beside the floor probe
 FLOOR_RATIO_BOUND = 1.3
 
 

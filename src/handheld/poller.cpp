@@ -15,13 +15,20 @@ namespace {
 // client, so a connect never meets a socket that is being closed.
 std::mutex clientLock;
 
-// Connects once; false when the attempt failed, with `timedOut` telling
-// whether it ran into its time limit.
-bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, bool& timedOut)
+// Connects once and starts the read of the record, with on_newVitaMessage
+// as its callback; false when the attempt failed, with `timedOut` telling
+// whether it ran into its time limit. The link is up once connected: set
+// under clientLock, which the callback takes first, so the callback's
+// report comes after it.
+bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, long pauseMs,
+                     bool& timedOut)
 {
     std::lock_guard<std::mutex> lock(clientLock);
     try {
-        client.connect(host, port, timeoutMs);
+        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
+        client.connect_and_read(host, port, timeoutMs, record,
+                                [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
+        vitaOk.store(true);
         return true;
     } catch (const ConnectError& error) {
         timedOut = error.timed_out();
@@ -36,8 +43,9 @@ void link_down()
     vitaOk.store(false);
 }
 
-// Closes the connection once its read is over, under clientLock, so that it
-// never meets the next connect.
+// Closes the connection once its read is over (a failed read has closed it
+// already), under clientLock, so that it never meets the next connect and
+// comes after the poller has marked the link up.
 void close_connection(TcpClient& client)
 {
     std::lock_guard<std::mutex> lock(clientLock);
@@ -88,7 +96,7 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
     while (work.load()) {
         const auto started = std::chrono::steady_clock::now();
         bool timedOut = false;
-        if (!connect_to_vita(client, host, port, timeoutMs, timedOut)) {
+        if (!connect_to_vita(client, host, port, timeoutMs, pauseMs, timedOut)) {
             link_down();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
@@ -98,18 +106,13 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
             }
             continue;
         }
-        vitaOk.store(true);
-        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
-        client.async_read(record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
         pause_ms(pauseMs);
     }
 }
 
 void on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
-    // A failed read has closed the connection already.
-    if (result.success)
-        close_connection(client);
+    close_connection(client);
     const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
     if (record)
         store_record(*record);

@@ -71,6 +71,12 @@ public:
     // own (the system's resolver and connect limits still apply).
     void connect(const std::string& host, int port, long timeoutMs);
 
+    // connect() and then async_read(request, callback) in one hand-over to
+    // the worker: on success the read has started when this returns; on
+    // failure it throws as connect() does, and `callback` is never called.
+    void connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
+                          ReadCallback callback);
+
     // Reads as `request` asks. Returns at once; `callback` later runs exactly
     // once on the worker thread: with success and the bytes gathered when any
     // arrived, or with failure after the client has disconnected itself when
@@ -90,6 +96,7 @@ private:
     struct Attempt;
     struct Read;
 
+    void run_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_lookup(const std::string& host, int port, const std::string& key);
     void connect_next(const std::shared_ptr<Attempt>& attempt);
