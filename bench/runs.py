@@ -53,7 +53,7 @@ class Timing:
     discord_connects: int   # "connected" events of the Discord stand-in in the window
     window_s: float
     floor_ratios: list = field(default_factory=list)  # program CPU / floor probe CPU, per window
-    last_request_clears: bool = None  # the last SET_ACTIVITY before the exit was a clear
+    last_request_clears: bool = None  # Discord was left with no presence at the exit
 
 
 @dataclass
@@ -150,14 +150,13 @@ def timing_run(bin_dir, setup, prefix=()):
         hwm = proc_stats.vm_hwm_kib(program.pid)
         threads = proc_stats.thread_count(program.pid)
         floor_ratios = _floor_ratios(box, setup, program) if setup.floor_windows else []
-        stop_asked = time.time()
         exit_ms = program.interrupt(_EXIT_TIMEOUT)
         status, usage = program.reap()
         last_request_clears = None
         if setup.discord:
-            # The log's times are whole milliseconds.
-            requests = _discord_events(box, "set_activity", stop_asked - 0.001, time.time())
-            last_request_clears = bool(requests) and "activity" not in requests[-1]["args"]
+            # None at all, or a clear last: Discord shows nothing once the program is gone.
+            requests = _discord_events(box, "set_activity", 0, time.time())
+            last_request_clears = not requests or "activity" not in requests[-1]["args"]
         sessions = 0
         if handheld is not None:
             sessions = sum(1 for stamp, text in handheld.lines()

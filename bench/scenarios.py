@@ -91,7 +91,7 @@ def timing_figures(scenario, timing, healthy_cpu_ms):
     ]
     if timing.last_request_clears is not None:
         figures.append(Figure("presence left shown after the exit", 0 if timing.last_request_clears else 1,
-                              "", 0, "the last SET_ACTIVITY after SIGINT must be a clear"))
+                              "", 0, "the last SET_ACTIVITY, if any, must be a clear"))
     if timing.floor_ratios:
         ratios = timing.floor_ratios
         figures.insert(1, Figure("CPU per pass over the floor probe's, median", statistics.median(ratios), "x",
