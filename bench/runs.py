@@ -6,6 +6,7 @@ timing) and a latency run (title changes at the handheld stand-in)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import time
 from dataclasses import dataclass, field
@@ -151,6 +152,8 @@ def timing_run(bin_dir, setup, prefix=()):
         threads = proc_stats.thread_count(program.pid)
         floor_ratios = _floor_ratios(box, setup, program) if setup.floor_windows else []
         exit_ms = program.interrupt(_EXIT_TIMEOUT)
+        if exit_ms is None:
+            os.kill(program.pid, signal.SIGKILL)
         status, usage = program.reap()
         last_request_clears = None
         if setup.discord:
