@@ -192,9 +192,13 @@ def trace_run(bin_dir, setup, prefix=()):
         start = time.time()
         time.sleep(setup.window_s)
         end = time.time()
-        os.kill(_tracee_pid(tracer.pid), 2)
+        tracee = _tracee_pid(tracer.pid)
+        os.kill(tracee, signal.SIGINT)
         if not tracer.wait_end(_EXIT_TIMEOUT):
-            raise RuntimeError("the traced program did not stop")
+            # The timing run reports the missed exit; the counts still stand.
+            os.kill(tracee, signal.SIGKILL)
+            if not tracer.wait_end(_EXIT_TIMEOUT):
+                raise RuntimeError("the traced program did not stop")
         tracer.reap()
         counts = strace_trace.count_trace(trace_file, start, end, box.discord_socket)
         return Trace(passes=(end - start) * 1000.0 / setup.update_timer, window_s=end - start, counts=counts)
