@@ -1,4 +1,4 @@
-"""The six scenarios, what each measures, and the bound each figure keeps."""
+"""The seven scenarios, what each measures, and the bound each figure keeps."""
 
 import statistics
 from dataclasses import dataclass, field
