@@ -7,6 +7,14 @@
 //
 // Usage: orvantel-bench-floor HOST PAUSE_MS COUNT
 // Prints two lines: "wait_us N" and "exchange_us N", CPU microseconds each.
+//
+// Usage: orvantel-bench-floor --passes HOST PAUSE_MS
+// Runs the least a pass of the program can be, until it is killed: three
+// threads that each pause PAUSE_MS per pass on one condition variable, as
+// the program's three loops do, one of them making one TCP exchange first.
+// The benchmark reads its CPU time beside the program's, in the same
+// windows, so the ratio of the two is the program's overhead on this
+// machine at that moment.
 
 #include <arpa/inet.h>
 #include <sys/resource.h>
@@ -17,7 +25,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -48,14 +58,51 @@ bool exchange(const sockaddr_in& address)
     return ok;
 }
 
+bool parse_address(const char* host, sockaddr_in& address)
+{
+    address.sin_family = AF_INET;
+    address.sin_port = htons(51966);
+    return inet_pton(AF_INET, host, &address.sin_addr) == 1;
+}
+
+[[noreturn]] void run_passes(const sockaddr_in& address, long pauseMs)
+{
+    std::thread pausers[] = {
+        std::thread([pauseMs] {
+            for (;;)
+                timed_wait(pauseMs);
+        }),
+        std::thread([pauseMs] {
+            for (;;)
+                timed_wait(pauseMs);
+        }),
+    };
+    for (;;) {
+        if (!exchange(address)) {
+            std::fputs("orvantel-bench-floor: no record from the stand-in\n", stderr);
+            std::exit(1);
+        }
+        timed_wait(pauseMs);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--passes") == 0) {
+        sockaddr_in address{};
+        if (!parse_address(argv[2], address) || std::atol(argv[3]) <= 0) {
+            std::fputs("usage: orvantel-bench-floor --passes HOST PAUSE_MS\n", stderr);
+            return 2;
+        }
+        std::puts("running");
+        std::fflush(stdout);
+        run_passes(address, std::atol(argv[3]));
+    }
+
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(51966);
-    if (argc != 4 || inet_pton(AF_INET, argv[1], &address.sin_addr) != 1) {
+    if (argc != 4 || !parse_address(argv[1], address)) {
         std::fputs("usage: orvantel-bench-floor HOST PAUSE_MS COUNT\n", stderr);
         return 2;
     }

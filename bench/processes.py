@@ -15,20 +15,23 @@ class Child:
     (time.time()) at which it was read; a pipe delivers a line the moment the
     program writes it, so these times are the times of the writes."""
 
-    def __init__(self, argv, cwd, env):
+    def __init__(self, argv, cwd, env, stdout=subprocess.PIPE):
+        """`stdout`: a descriptor to hand the child instead of a collected
+        pipe (it is closed here once the child has it)."""
         self.argv = argv
         self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=stdout, stderr=subprocess.PIPE)
+        if stdout != subprocess.PIPE:
+            os.close(stdout)
         self.pid = self.proc.pid
         self._pidfd = os.pidfd_open(self.pid)
         self._changed = threading.Condition()
         self.out_lines = []  # (time, text)
         self.err_lines = []
-        self._open_streams = 2
-        self._readers = [
-            threading.Thread(target=self._collect, args=(self.proc.stdout, self.out_lines), daemon=True),
-            threading.Thread(target=self._collect, args=(self.proc.stderr, self.err_lines), daemon=True),
-        ]
+        streams = [(self.proc.stdout, self.out_lines), (self.proc.stderr, self.err_lines)]
+        streams = [(stream, lines) for stream, lines in streams if stream is not None]
+        self._open_streams = len(streams)
+        self._readers = [threading.Thread(target=self._collect, args=stream, daemon=True) for stream in streams]
         for reader in self._readers:
             reader.start()
 

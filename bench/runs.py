@@ -6,6 +6,7 @@ timing) and a latency run (title changes at the handheld stand-in)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import time
 from dataclasses import dataclass, field
@@ -16,6 +17,7 @@ from sandbox import Sandbox
 
 _EXIT_TIMEOUT = 10  # seconds granted for the exit after SIGINT
 _READY_TIMEOUT = 20  # seconds for the program to reach its steady state
+FLOOR_WINDOW_PASSES = 10  # passes per window read beside the floor probe
 
 
 @dataclass
@@ -30,6 +32,8 @@ class Setup:
     steady_text: str = None       # output line that marks the steady state
     private_network: bool = False  # run in a network namespace of its own
     warmup_passes: int = 5
+    floor_windows: int = 0        # windows in which the floor probe runs beside the program
+    stalled_output: bool = False  # the program's standard output is a full pipe nobody reads
 
     @property
     def window_s(self):
@@ -49,6 +53,8 @@ class Timing:
     handheld_sessions: int  # connection lines of the handheld stand-in in the window
     discord_connects: int   # "connected" events of the Discord stand-in in the window
     window_s: float
+    floor_ratios: list = field(default_factory=list)  # program CPU / floor probe CPU, per window
+    last_request_clears: bool = None  # Discord was left with no presence at the exit
 
 
 @dataclass
@@ -78,17 +84,52 @@ def private_network_prefix():
     return prefix
 
 
+def _wait_playing(box, timeout):
+    """True once the Discord stand-in has accepted a presence with a game."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any("activity" in e["args"] for e in _discord_events(box, "set_activity", 0, time.time())):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def _start_world(box, setup, prefix=()):
     """Starts the stand-ins and the program and waits out the warm-up; the
     program and the handheld stand-in (None when there is none)."""
     handheld = box.start_handheld(*setup.handheld) if setup.handheld is not None else None
     if setup.discord:
         box.start_discord()
-    program = box.start_program(prefix)
-    if setup.steady_text and not program.wait_line(lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
+    if setup.stalled_output:
+        # Its frames cannot be read: the steady state shows at the stand-in Discord.
+        program = box.start_program(prefix, stalled_output=True)
+        if not _wait_playing(box, _READY_TIMEOUT):
+            raise RuntimeError("the program with a stalled output never published a game")
+    else:
+        program = box.start_program(prefix)
+    if setup.steady_text and not setup.stalled_output and not program.wait_line(
+            lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
         raise RuntimeError(f"the program never showed {setup.steady_text!r}")
     time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
     return program, handheld
+
+
+def _floor_ratios(box, setup, program):
+    """Runs the floor probe beside the program against the same stand-in and
+    reads both CPU times at the same moments, window by window: the
+    program's CPU over the probe's in each window."""
+    probe = box.start_floor_probe(setup.update_timer)
+    time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
+    window_s = FLOOR_WINDOW_PASSES * setup.update_timer / 1000.0
+    ratios = []
+    before = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
+    for _ in range(setup.floor_windows):
+        time.sleep(window_s)
+        after = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
+        ratios.append((after[0] - before[0]) / max(after[1] - before[1], 1))
+        before = after
+    probe.stop()
+    return ratios
 
 
 def _discord_events(box, event, start, end):
@@ -109,8 +150,16 @@ def timing_run(bin_dir, setup, prefix=()):
         end_wall, end_mono = time.time(), time.monotonic()
         hwm = proc_stats.vm_hwm_kib(program.pid)
         threads = proc_stats.thread_count(program.pid)
+        floor_ratios = _floor_ratios(box, setup, program) if setup.floor_windows else []
         exit_ms = program.interrupt(_EXIT_TIMEOUT)
+        if exit_ms is None:
+            os.kill(program.pid, signal.SIGKILL)
         status, usage = program.reap()
+        last_request_clears = None
+        if setup.discord:
+            # None at all, or a clear last: Discord shows nothing once the program is gone.
+            requests = _discord_events(box, "set_activity", 0, time.time())
+            last_request_clears = not requests or "activity" not in requests[-1]["args"]
         sessions = 0
         if handheld is not None:
             sessions = sum(1 for stamp, text in handheld.lines()
@@ -121,7 +170,7 @@ def timing_run(bin_dir, setup, prefix=()):
                       total_cpu_us=int((usage.ru_utime + usage.ru_stime) * 1e6), vm_hwm_kib=hwm,
                       threads=threads, exit_ms=exit_ms, exit_status=status, handheld_sessions=sessions,
                       discord_connects=len(_discord_events(box, "connected", start_wall, end_wall)),
-                      window_s=window)
+                      window_s=window, floor_ratios=floor_ratios, last_request_clears=last_request_clears)
 
 
 def _tracee_pid(tracer_pid):
@@ -143,9 +192,13 @@ def trace_run(bin_dir, setup, prefix=()):
         start = time.time()
         time.sleep(setup.window_s)
         end = time.time()
-        os.kill(_tracee_pid(tracer.pid), 2)
+        tracee = _tracee_pid(tracer.pid)
+        os.kill(tracee, signal.SIGINT)
         if not tracer.wait_end(_EXIT_TIMEOUT):
-            raise RuntimeError("the traced program did not stop")
+            # The timing run reports the missed exit; the counts still stand.
+            os.kill(tracee, signal.SIGKILL)
+            if not tracer.wait_end(_EXIT_TIMEOUT):
+                raise RuntimeError("the traced program did not stop")
         tracer.reap()
         counts = strace_trace.count_trace(trace_file, start, end, box.discord_socket)
         return Trace(passes=(end - start) * 1000.0 / setup.update_timer, window_s=end - start, counts=counts)

@@ -2,6 +2,7 @@
 cwd, HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR, a handheld stand-in on a
 loopback address of its own, and a Discord stand-in on a socket inside it."""
 
+import fcntl
 import itertools
 import os
 import random
@@ -17,6 +18,25 @@ _START_TIMEOUT = 10  # seconds for a stand-in or the program to show it is up
 # suites, which use 127.0.0.x) do not meet on an address.
 _LOOPBACK_PREFIX = f"127.{random.randint(100, 199)}.{random.randint(1, 254)}."
 _next_host = itertools.count(1)
+
+
+def full_pipe():
+    """The write end of a pipe that is full and whose read end stays open
+    unread (kept here for the life of the process): a writer waits for good."""
+    read_end, write_end = os.pipe()
+    _unread.append(read_end)
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return write_end
+
+
+_unread = []
 
 
 def fresh_loopback_address():
@@ -66,10 +86,21 @@ class Sandbox:
                             "--socket", self.discord_socket, "--log", self.discord_log],
                            "listening on")
 
-    def start_program(self, prefix=()):
+    def start_program(self, prefix=(), stalled_output=False):
         """The program, optionally under `prefix` (a tracer, unshare); ready
-        once its first frame is out."""
-        return self._start([*prefix, os.path.join(self.bin_dir, "orvantel")], "Discord ID:")
+        once its first frame is out. With `stalled_output` its standard
+        output is a pipe that is full and never read, and it is not waited for."""
+        argv = [*prefix, os.path.join(self.bin_dir, "orvantel")]
+        if not stalled_output:
+            return self._start(argv, "Discord ID:")
+        child = Child(argv, self.dir, self._environment(), stdout=full_pipe())
+        self._children.append(child)
+        return child
+
+    def start_floor_probe(self, pause_ms):
+        """The floor probe's passes against this run's handheld stand-in."""
+        return self._start([os.path.join(self.bin_dir, "orvantel-bench-floor"), "--passes", self.vita_host,
+                            str(pause_ms)], "running")
 
     def close(self):
         for child in reversed(self._children):

@@ -1,4 +1,4 @@
-"""The six scenarios, what each measures, and the bound each figure keeps."""
+"""The seven scenarios, what each measures, and the bound each figure keeps."""
 
 import statistics
 from dataclasses import dataclass, field
@@ -16,6 +16,9 @@ MEMORY_BOUND_KIB = 4096
 HEALTHY_CPU_BOUND_MS = 0.1
 IDLE_CORE_BOUND_PERCENT = 0.01
 EXIT_BOUND_MS = 50
+STALLED_EXIT_BOUND_MS = 1500  # the stop gives a stalled output about a second
+FLOOR_WINDOWS = 15        # windows of ten passes of the healthy run read beside the floor probe
+FLOOR_RATIO_BOUND = 1.3
 
 
 @dataclass
@@ -49,7 +52,7 @@ def _healthy_setup(**timings):
 def all_scenarios():
     return [
         Scenario("healthy", "handheld answering, Discord stand-in up",
-                 _healthy_setup(passes=PASSES, **FAST)),
+                 _healthy_setup(passes=PASSES, floor_windows=FLOOR_WINDOWS, **FAST)),
         Scenario("refused", "handheld refusing (nothing listening)",
                  runs.Setup(passes=PASSES, **FAST)),
         Scenario("null_host", 'handheld host "NULL", no network reachable',
@@ -58,6 +61,8 @@ def all_scenarios():
                  runs.Setup(passes=PASSES, handheld=["--delay", "3600000"], **FAST)),
         Scenario("no_discord", "Discord absent (no socket), handheld healthy",
                  runs.Setup(passes=PASSES, handheld=[], discord=False, steady_text="Playing:", **FAST)),
+        Scenario("stalled_output", "healthy, standard output a full pipe nobody reads",
+                 runs.Setup(passes=PASSES, handheld=[], stalled_output=True, **FAST)),
         Scenario("idle", "idle at default timings (5000/5000), healthy",
                  _healthy_setup(passes=IDLE_SECONDS * 1000 // 5000, update_timer=5000, vita_timeout=5000,
                                 warmup_passes=1)),
@@ -80,9 +85,19 @@ def timing_figures(scenario, timing, healthy_cpu_ms):
         Figure("CPU of the whole run (getrusage)", timing.total_cpu_us / 1000.0, "ms",
                note="start-up and shutdown included"),
         Figure("peak resident memory (VmHWM)", timing.vm_hwm_kib, "KiB", MEMORY_BOUND_KIB),
-        Figure("SIGINT to exit", timing.exit_ms, "ms", EXIT_BOUND_MS,
+        Figure("SIGINT to exit", timing.exit_ms, "ms",
+               STALLED_EXIT_BOUND_MS if setup.stalled_output else EXIT_BOUND_MS,
                "" if timing.exit_ms is not None else "did not exit within 10 s"),
     ]
+    if timing.last_request_clears is not None:
+        figures.append(Figure("presence left shown after the exit", 0 if timing.last_request_clears else 1,
+                              "", 0, "the last SET_ACTIVITY, if any, must be a clear"))
+    if timing.floor_ratios:
+        ratios = timing.floor_ratios
+        figures.insert(1, Figure("CPU per pass over the floor probe's, median", statistics.median(ratios), "x",
+                                 FLOOR_RATIO_BOUND,
+                                 f"{len(ratios)} windows side by side with one TCP exchange and three timed waits "
+                                 f"per pass; range {min(ratios):.2f}-{max(ratios):.2f}"))
     if scenario.key == "idle":
         core = timing.cpu_ns / 1e9 / timing.window_s * 100.0
         figures.insert(1, Figure("CPU, share of one core", core, "%", IDLE_CORE_BOUND_PERCENT))

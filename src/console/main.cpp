@@ -1,17 +1,21 @@
 // The composition root: start-up, the two worker threads, the status loop
 // on the main thread, and the orderly stop.
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/workers.h"
+#include "console/console_output.h"
 #include "core/config.h"
 #include "core/config_places.h"
 #include "console/information_options.h"
 #include "console/signal_handler.h"
 #include "console/startup_failure.h"
 #include "console/status_screen.h"
+#include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
@@ -22,12 +26,16 @@
 
 namespace {
 
+// How long the stop waits for the console to take its last output; a
+// stalled terminal gets no more, and the program ends anyway.
+constexpr std::chrono::milliseconds kOutputGrace{1000};
+
 // Start-up warnings go out once, before the first frame, so a pipe or file
 // gets them; on a terminal the frames show them as well.
 void print_warnings(const std::vector<std::string>& warnings)
 {
     for (const std::string& warning : warnings)
-        std::fprintf(stderr, "%s\n", warning.c_str());
+        post_message(warning);
 }
 
 // The working directory first, then the folder of the executable, for a
@@ -55,24 +63,34 @@ int main(int argc, char** argv)
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
 
+    // Declared before the watcher, whose thread posts through it, so that it
+    // outlives that thread; made after it, so that the console's threads
+    // start with the stop signals blocked.
+    std::optional<ConsoleOutput> console;
     InterruptWatcher interrupts;
+    console.emplace();
+    install_output_sink(&*console);
+    // Before anything that can block, so that a stop signal is always heard.
+    interrupts.start(signalHandler, [] { return !work.load(); });
 
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);
     const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config)
+    if (!config) {
+        // Nothing is pending yet; the failure is told, and waited on, directly.
+        console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
+    }
     std::vector<std::string> warnings = config->warnings;
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     print_warnings(warnings);
 
-    interrupts.start(signalHandler, [] { return !work.load(); });
-
     Workers workers(*config, presenceOptions);
 
-    run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings);
+    run_status_screen(*console, config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings);
 
-    std::fputs("Cleaning up...\n", stderr);
+    post_message("Cleaning up...");
     workers.join();
+    console->finish(kOutputGrace);
     return 0;
 }

@@ -1,21 +1,10 @@
 #include "console/status_screen.h"
 
+#include "core/output_sink.h"
 #include "core/stop.h"
 #include "core/terminal_text.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
-
-namespace {
-
-// Nobody reads the frames any more: stop in order, as a stop signal does.
-void stop_for_closed_output()
-{
-    static const char message[] = "Standard output closed, exiting gracefully...\n";
-    write_stderr_raw(message, sizeof message - 1);
-    request_stop();
-}
-
-} // namespace
 
 std::string render_frame(const StatusSnapshot& snapshot)
 {
@@ -48,25 +37,26 @@ std::string render_frame(const StatusSnapshot& snapshot)
     return frame;
 }
 
-void run_status_screen(const std::string& appID, const std::string& vitaIP, int port, long pauseMs,
-                       const std::vector<std::string>& warnings)
+void run_status_screen(ConsoleOutput& console, const std::string& appID, const std::string& vitaIP, int port,
+                       long pauseMs, const std::vector<std::string>& warnings)
 {
     const bool terminal = stdout_is_terminal();
-    std::string lastFrame;
+    unsigned lossesShown = 0;
     while (work.load()) {
         StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port);
         if (terminal)
             snapshot.warnings = warnings;
-        const std::string frame = render_frame(snapshot);
-        if (terminal) {
-            console_clear_screen();
-            write_stdout(frame);
-        } else if (frame != lastFrame) {
-            write_stdout(frame);
-            lastFrame = frame;
+        console.show_frame(render_frame(snapshot));
+        // However many connections were lost since the last pass: one line.
+        const unsigned losses = vitaLinkLosses.load();
+        if (losses != lossesShown) {
+            console.output_line("Client disconnected");
+            lossesShown = losses;
         }
         if (stdout_reader_gone()) {
-            stop_for_closed_output();
+            // Nobody reads the frames any more: stop in order, as a stop signal does.
+            post_message("Standard output closed, exiting gracefully...");
+            request_stop();
             break;
         }
         pause_ms(pauseMs);

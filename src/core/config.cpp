@@ -51,10 +51,11 @@ void handle_cut_lines(const std::string& text, Config& config)
 
 std::optional<Config> read_config(const std::string& path)
 {
-    // A directory opens as a file that reads as empty, which would pass for
-    // a configuration of all defaults.
+    // Only a regular file, after links are followed, is opened: a directory
+    // reads as empty, which would pass for a configuration of all defaults,
+    // and opening a FIFO or a device may wait for good.
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file)

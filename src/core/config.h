@@ -26,10 +26,11 @@ struct Config {
     std::vector<std::string> warnings;
 };
 
-// Reads the configuration file at `path`. Returns nothing when the file
-// cannot be opened or is a directory; a syntax error on some line is not a
-// failure: the values read before and after it are used. A file that starts
-// with a UTF-16 byte order mark is read as the same text in UTF-8. vitaIP
-// is the host alone (vita_address.h); an imageURL whose line was cut is not
-// used.
+// Reads the configuration file at `path`. Returns nothing when it is not a
+// regular file after links are followed (missing, a directory, a FIFO, a
+// device: checked without opening it) or cannot be opened; a syntax error on
+// some line is not a failure: the values read before and after it are used.
+// A file that starts with a UTF-16 byte order mark is read as the same text
+// in UTF-8. vitaIP is the host alone (vita_address.h); an imageURL whose line
+// was cut is not used.
 std::optional<Config> read_config(const std::string& path);

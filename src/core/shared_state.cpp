@@ -2,6 +2,8 @@
 
 std::atomic<bool> work{true};
 std::atomic<bool> vitaOk{false};
+std::atomic<bool> vitaRecord{false};
+std::atomic<unsigned> vitaLinkLosses{0};
 
 std::mutex gameLock;
 GameData game{};

@@ -25,6 +25,16 @@ extern std::atomic<bool> work;
 // poller and its read callback; read by the publisher and the status screen.
 extern std::atomic<bool> vitaOk;
 
+// True once a record has arrived since the link last went down. Set by the
+// poller's read callback after it stores `game`, cleared wherever `vitaOk`
+// is cleared; the publisher publishes nothing for a link without a record.
+extern std::atomic<bool> vitaRecord;
+
+// How many handheld connections have ended without a record: bumped by the
+// poller's read callback, shown by the status screen as "Client
+// disconnected" when it has moved since its last pass.
+extern std::atomic<unsigned> vitaLinkLosses;
+
 // Latest game status record, all zero at start; replaced as a whole by the
 // handheld poller's read callback. Protected by gameLock.
 extern std::mutex gameLock;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "core/shared_state.h"
+#include "core/wait_limit.h"
 
 namespace {
 
@@ -33,11 +33,8 @@ bool pause_ms(long ms)
 {
     if (ms <= 0)
         return work.load();
-    // chrono's nanosecond arithmetic overflows for the largest longs.
-    if (ms > INT_MAX)
-        ms = INT_MAX;
     std::unique_lock<std::mutex> lock(stopMutex);
-    stopped.wait_for(lock, std::chrono::milliseconds(ms), [] { return !work.load(); });
+    stopped.wait_for(lock, wait_ms(ms), [] { return !work.load(); });
     return work.load();
 }
 

@@ -11,7 +11,7 @@
 void request_stop();
 
 // Sleeps `ms` milliseconds, or less when `work` is or becomes false. Zero or
-// less returns at once; pauses beyond 2^31-1 ms are cut to that. Returns the
+// less returns at once; a longer pause than wait_limit.h allows is cut to it. Returns the
 // value of `work` on return.
 bool pause_ms(long ms);
 

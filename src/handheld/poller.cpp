@@ -1,13 +1,13 @@
 #include "handheld/poller.h"
 
 #include <chrono>
-#include <climits>
 #include <mutex>
+#include <optional>
 
 #include "core/shared_state.h"
 #include "core/stop.h"
+#include "core/wait_limit.h"
 #include "handheld/vita_record.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -15,13 +15,20 @@ namespace {
 // client, so a connect never meets a socket that is being closed.
 std::mutex clientLock;
 
-// Connects once; false when the attempt failed, with `timedOut` telling
-// whether it ran into its time limit.
-bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, bool& timedOut)
+// Connects once and starts the read of the record, with on_newVitaMessage
+// as its callback; false when the attempt failed, with `timedOut` telling
+// whether it ran into its time limit. The link is up once connected: set
+// under clientLock, which the callback takes first, so the callback's
+// report comes after it.
+bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, long pauseMs,
+                     bool& timedOut)
 {
     std::lock_guard<std::mutex> lock(clientLock);
     try {
-        client.connect(host, port, timeoutMs);
+        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
+        client.connect_and_read(host, port, timeoutMs, record,
+                                [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
+        vitaOk.store(true);
         return true;
     } catch (const ConnectError& error) {
         timedOut = error.timed_out();
@@ -29,21 +36,55 @@ bool connect_to_vita(TcpClient& client, const std::string& host, int port, long 
     }
 }
 
-long remaining_ms(std::chrono::steady_clock::time_point since, long pauseMs)
+// The link went down: nothing of it is shown or published any more.
+void link_down()
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
-    return pauseMs - static_cast<long>(elapsed.count());
+    vitaRecord.store(false);
+    vitaOk.store(false);
+}
+
+// Closes the connection once its read is over (a failed read has closed it
+// already), under clientLock, so that it never meets the next connect and
+// comes after the poller has marked the link up.
+void close_connection(TcpClient& client)
+{
+    std::lock_guard<std::mutex> lock(clientLock);
+    client.disconnect();
+}
+
+void store_record(const GameData& record)
+{
+    vitaOk.store(true);
+    {
+        std::lock_guard<std::mutex> lock(gameLock);
+        game = record;
+    }
+    vitaRecord.store(true);
+}
+
+// The status screen reports it; this thread writes nothing itself.
+void report_lost_link()
+{
+    link_down();
+    vitaLinkLosses.fetch_add(1);
 }
 
 } // namespace
+
+long pause_left_ms(long pauseMs, long long elapsedMs)
+{
+    if (pauseMs <= 0 || elapsedMs >= pauseMs)
+        return 0;
+    return elapsedMs <= 0 ? pauseMs : pauseMs - static_cast<long>(elapsedMs);
+}
 
 std::chrono::milliseconds vita_read_deadline(long pauseMs)
 {
     constexpr long kShortestMs = 15000;
     if (pauseMs <= kShortestMs / 3)
         return std::chrono::milliseconds(kShortestMs);
-    const long threePauses = pauseMs > LONG_MAX / 3 ? LONG_MAX : 3 * pauseMs;
-    return std::chrono::milliseconds(threePauses);
+    // Three of the longest pauses are still one longest wait.
+    return wait_ms(pauseMs > kLongestWaitMs / 3 ? kLongestWaitMs : 3LL * pauseMs);
 }
 
 void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
@@ -55,34 +96,26 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
     while (work.load()) {
         const auto started = std::chrono::steady_clock::now();
         bool timedOut = false;
-        if (!connect_to_vita(client, host, port, timeoutMs, timedOut)) {
-            vitaOk.store(false);
+        if (!connect_to_vita(client, host, port, timeoutMs, pauseMs, timedOut)) {
+            link_down();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
-            if (!timedOut)
-                pause_ms(remaining_ms(started, pauseMs));
+            if (!timedOut) {
+                const auto elapsed = std::chrono::steady_clock::now() - started;
+                pause_ms(pause_left_ms(pauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+            }
             continue;
         }
-        vitaOk.store(true);
-        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
-        client.async_read(record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
         pause_ms(pauseMs);
     }
 }
 
 void on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
-    if (!result.success) {
-        write_stdout("Client disconnected\n");
-        vitaOk.store(false);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(clientLock);
-        client.disconnect();
-    }
-    vitaOk.store(true);
-    const GameData record = vita_record_from(result.buffer);
-    std::lock_guard<std::mutex> lock(gameLock);
-    game = record;
+    close_connection(client);
+    const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
+    if (record)
+        store_record(*record);
+    else
+        report_lost_link();
 }

@@ -16,15 +16,22 @@
 // unresolvable name costs no CPU. A stop ends a pause or a connect at once.
 void runVita(const std::string& host, int port, long timeoutMs, long pauseMs);
 
+// What is left of a pause of `pauseMs` after `elapsedMs` have passed: never
+// negative, and zero for a pause of zero or less, whatever the values.
+long pause_left_ms(long pauseMs, long long elapsedMs);
+
 // How long the read of one connection may take: the larger of 15 s and three
-// pauses of `pauseMs`. The service answers within milliseconds; a peer that
-// holds the connection open without sending is left once it has passed, so
-// the next pass can connect again. A record slower than the pause still
-// gets through.
+// pauses of `pauseMs`, within wait_ms's bound. The service answers within
+// milliseconds; a peer that holds the connection open without sending is
+// left once it has passed, so the next pass can connect again. A record
+// slower than the pause still gets through.
 std::chrono::milliseconds vita_read_deadline(long pauseMs);
 
-// The read's completion, on the client's worker thread. On failure (the
-// client has disconnected itself) prints "Client disconnected" and clears
-// `vitaOk`. On success closes the connection, sets `vitaOk` and replaces
-// `game` with the record the bytes carry.
+// The read's completion, on the client's worker thread: a short dispatcher
+// that writes nothing itself. Bytes that carry a record (see vita_record.h)
+// close the connection, set `vitaOk` and `vitaRecord` and replace `game`.
+// Anything else (no bytes: the client has disconnected itself; too few for
+// a record) is a lost link: `vitaOk` and `vitaRecord` are cleared, `game`
+// keeps the previous record and `vitaLinkLosses` moves on, which the status
+// screen reports as "Client disconnected".
 void on_newVitaMessage(TcpClient& client, const ReadResult& result);

@@ -1,10 +1,10 @@
 #include "handheld/tcp_client.h"
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <future>
+#include <optional>
 
+#include "core/wait_limit.h"
 #include "platform/keepalive.h"
 
 // One connect attempt, shared by the handlers that may finish it: the
@@ -17,6 +17,9 @@ struct TcpClient::Attempt {
     std::size_t next = 0;
     asio::error_code lastError = asio::error::host_not_found;
     std::string lookupKey; // "host:port" while it waits for a lookup's answer
+    // connect_and_read's read, started by finish_attempt on success.
+    std::optional<ReadRequest> thenRead;
+    ReadCallback thenCallback;
 };
 
 // One read under way: the bytes gathered so far. Whichever ends it first
@@ -55,6 +58,21 @@ TcpClient::~TcpClient()
 
 void TcpClient::connect(const std::string& host, int port, long timeoutMs)
 {
+    run_attempt(std::make_shared<Attempt>(), host, port, timeoutMs);
+}
+
+void TcpClient::connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
+                                 ReadCallback callback)
+{
+    auto attempt = std::make_shared<Attempt>();
+    attempt->thenRead = request;
+    attempt->thenCallback = std::move(callback);
+    run_attempt(attempt, host, port, timeoutMs);
+}
+
+void TcpClient::run_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port,
+                            long timeoutMs)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cancelled_)
@@ -62,7 +80,6 @@ void TcpClient::connect(const std::string& host, int port, long timeoutMs)
         if (connected_)
             throw ConnectError("still connected", false);
     }
-    auto attempt = std::make_shared<Attempt>();
     auto outcome = attempt->outcome.get_future();
     asio::post(io_, [this, attempt, host, port, timeoutMs] { start_attempt(attempt, host, port, timeoutMs); });
     // Finished on the worker by success, failure, the deadline or cancel_connects().
@@ -71,8 +88,12 @@ void TcpClient::connect(const std::string& host, int port, long timeoutMs)
         throw ConnectError("connect timed out", true);
     if (error)
         throw ConnectError(error.message(), false);
-    std::lock_guard<std::mutex> lock(mutex_);
-    connected_ = true;
+    // With a read, the worker has marked the client connected itself, and
+    // the read may have ended (and disconnected it) by now.
+    if (!attempt->thenRead) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connected_ = true;
+    }
 }
 
 void TcpClient::start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port,
@@ -89,8 +110,7 @@ void TcpClient::start_attempt(const std::shared_ptr<Attempt>& attempt, const std
     }
     attempt_ = attempt;
     if (timeoutMs > 0) {
-        // steady_clock's nanosecond arithmetic overflows for the largest longs.
-        deadline_.expires_after(std::chrono::milliseconds(std::min<long>(timeoutMs, INT_MAX)));
+        deadline_.expires_after(wait_ms(timeoutMs));
         deadline_.async_wait([this, attempt](const asio::error_code& error) {
             if (!error)
                 finish_attempt(attempt, asio::error::timed_out);
@@ -157,6 +177,17 @@ void TcpClient::finish_attempt(const std::shared_ptr<Attempt>& attempt, const as
         close_socket();
     } else {
         enable_keepalive(socket_);
+        if (attempt->thenRead) {
+            std::uint64_t generation = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                connected_ = true;
+                readCallback_ = std::move(attempt->thenCallback);
+                generation = readGeneration_;
+            }
+            // Its completion runs on this thread later, never inside this call.
+            start_read(generation, *attempt->thenRead);
+        }
     }
     attempt->outcome.set_value(error);
 }
@@ -200,7 +231,7 @@ void TcpClient::start_read(std::uint64_t generation, const ReadRequest& request)
     read->wantBytes = request.wantBytes;
     read->buffer.resize(request.maxBytes);
     read_ = read;
-    readDeadline_.expires_after(std::min(request.deadline, std::chrono::milliseconds(INT_MAX)));
+    readDeadline_.expires_after(wait_ms(request.deadline.count()));
     readDeadline_.async_wait([this, read](const asio::error_code& error) {
         if (!error)
             finish_read(read);

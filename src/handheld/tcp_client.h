@@ -37,7 +37,7 @@ private:
 struct ReadRequest {
     std::size_t maxBytes = 0;
     std::size_t wantBytes = 0;
-    std::chrono::milliseconds deadline{0}; // cut to 2^31-1 ms
+    std::chrono::milliseconds deadline{0}; // bounded by wait_ms (core/wait_limit.h)
 };
 
 // The outcome of one read: on success the bytes gathered (at least one),
@@ -71,6 +71,12 @@ public:
     // own (the system's resolver and connect limits still apply).
     void connect(const std::string& host, int port, long timeoutMs);
 
+    // connect() and then async_read(request, callback) in one hand-over to
+    // the worker: on success the read has started when this returns; on
+    // failure it throws as connect() does, and `callback` is never called.
+    void connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
+                          ReadCallback callback);
+
     // Reads as `request` asks. Returns at once; `callback` later runs exactly
     // once on the worker thread: with success and the bytes gathered when any
     // arrived, or with failure after the client has disconnected itself when
@@ -90,6 +96,7 @@ private:
     struct Attempt;
     struct Read;
 
+    void run_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_lookup(const std::string& host, int port, const std::string& key);
     void connect_next(const std::shared_ptr<Attempt>& attempt);

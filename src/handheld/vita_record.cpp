@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-GameData vita_record_from(const std::vector<char>& received)
+std::optional<GameData> vita_record_from(const std::vector<char>& received)
 {
+    if (received.size() < kShortestVitaRecord)
+        return std::nullopt;
     GameData record{};
     std::memcpy(&record, received.data(), std::min(received.size(), sizeof record));
     if (game_magic(record) == kGameMagic && record.title[0] == '\0') {

@@ -1,20 +1,26 @@
 #pragma once
 
 // The console as the platform offers it (console_posix.cpp, console_win.cpp).
+// The writes may block for as long as the stream's reader does not read, so
+// only the console writer's threads (console/console_writer.h) call them.
 
-#include <cstddef>
 #include <string>
+
+enum class StandardStream { output, error };
 
 // True when standard output is a terminal (not a pipe, file or journal).
 bool stdout_is_terminal();
+
+// True when standard output and standard error lead to the same place (one
+// terminal, one file), where what goes to each must be written in order.
+bool standard_streams_share_target();
 
 // Clears the console window so the next frame starts on an empty screen.
 // Its result is ignored.
 void console_clear_screen();
 
-// Writes `text` to standard output and flushes it.
-void write_stdout(const std::string& text);
-
-// Writes `size` bytes to standard error with one unbuffered system call,
-// safe from a signal handler. Nothing is reported when it fails.
-void write_stderr_raw(const char* text, std::size_t size);
+// Writes all of `text` (UTF-8, lines ended by "\n") to `stream`. A Windows
+// console gets it as UTF-16 through the console itself, whatever its code
+// page; a pipe or file gets the UTF-8 bytes, on Windows with "\r\n" line
+// ends. Gives up, silently, when the stream fails (its reader has gone).
+void write_standard_stream(StandardStream stream, const std::string& text);

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
-#include <cstdio>
+#include <cerrno>
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool stdout_is_terminal()
@@ -9,20 +11,34 @@ bool stdout_is_terminal()
     return isatty(STDOUT_FILENO) == 1;
 }
 
+bool standard_streams_share_target()
+{
+    struct stat output {};
+    struct stat error {};
+    return fstat(STDOUT_FILENO, &output) == 0 && fstat(STDERR_FILENO, &error) == 0
+        && output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+}
+
 void console_clear_screen()
 {
     // Home, clear the screen, clear the scrollback.
-    write_stdout("\x1b[H\x1b[2J\x1b[3J");
+    write_standard_stream(StandardStream::output, "\x1b[H\x1b[2J\x1b[3J");
 }
 
-void write_stdout(const std::string& text)
+void write_standard_stream(StandardStream stream, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-void write_stderr_raw(const char* text, std::size_t size)
-{
-    // Nothing sensible is left to do when standard error is gone.
-    [[maybe_unused]] auto written = ::write(STDERR_FILENO, text, size);
+    const int fd = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            // A stream inherited in non-blocking mode: wait until it takes more.
+            pollfd ready{fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else if (written == 0 || errno != EINTR) {
+            return;
+        }
+    }
 }

@@ -1,31 +1,96 @@
 #include "platform/console.h"
 
-#include <cstdio>
-
-#include <io.h>
 #include <windows.h>
 
 namespace {
 
-HANDLE console_output()
+HANDLE stream_handle(StandardStream stream)
 {
-    return GetStdHandle(STD_OUTPUT_HANDLE);
+    return GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool is_console(HANDLE handle)
+{
+    // A console answers GetConsoleMode; a pipe, a file and NUL do not.
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// `text` with every "\n" written as "\r\n", as Windows programs end lines.
+std::string with_crlf(const std::string& text)
+{
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+std::wstring utf16_from_utf8(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring converted(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, converted.data(), units);
+    return converted;
+}
+
+void write_console(HANDLE console, const std::wstring& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(text.size() - done);
+        if (!WriteConsoleW(console, text.data() + done, chunk, &written, nullptr) || written == 0)
+            return;
+        done += written;
+    }
+}
+
+void write_file(HANDLE file, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return;
+        done += written;
+    }
 }
 
 } // namespace
 
 bool stdout_is_terminal()
 {
-    // A console answers GetConsoleMode; a pipe, a file and NUL do not.
-    DWORD mode = 0;
-    return GetConsoleMode(console_output(), &mode) != 0;
+    return is_console(stream_handle(StandardStream::output));
+}
+
+bool standard_streams_share_target()
+{
+    const HANDLE output = stream_handle(StandardStream::output);
+    const HANDLE error = stream_handle(StandardStream::error);
+    if (output == error || (is_console(output) && is_console(error)))
+        return true;
+    BY_HANDLE_FILE_INFORMATION outputFile;
+    BY_HANDLE_FILE_INFORMATION errorFile;
+    return GetFileType(output) == FILE_TYPE_DISK && GetFileInformationByHandle(output, &outputFile)
+        && GetFileInformationByHandle(error, &errorFile)
+        && outputFile.dwVolumeSerialNumber == errorFile.dwVolumeSerialNumber
+        && outputFile.nFileIndexHigh == errorFile.nFileIndexHigh && outputFile.nFileIndexLow == errorFile.nFileIndexLow;
 }
 
 void console_clear_screen()
 {
     // The whole screen buffer, scrollback included, becomes blanks in the
     // current colours, and the cursor goes home.
-    const HANDLE console = console_output();
+    const HANDLE console = stream_handle(StandardStream::output);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console, &info))
         return;
@@ -37,14 +102,14 @@ void console_clear_screen()
     SetConsoleCursorPosition(console, home);
 }
 
-void write_stdout(const std::string& text)
+void write_standard_stream(StandardStream stream, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-void write_stderr_raw(const char* text, std::size_t size)
-{
-    // Nothing sensible is left to do when standard error is gone.
-    [[maybe_unused]] auto written = _write(2, text, static_cast<unsigned>(size));
+    const HANDLE handle = stream_handle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return;
+    const std::string lines = with_crlf(text);
+    if (is_console(handle))
+        write_console(handle, utf16_from_utf8(lines));
+    else
+        write_file(handle, lines);
 }

@@ -9,8 +9,9 @@
 //
 // Owns the delivery of the stop signals for the life of main.
 //
-// On POSIX, the constructor blocks SIGINT and SIGTERM in the calling thread;
-// made before any other thread exists, every thread inherits the mask and a
+// On POSIX, the constructor blocks SIGINT, SIGTERM and SIGHUP (the terminal
+// was closed) in the calling thread; made before any other thread exists,
+// every thread inherits the mask and a
 // signal stays pending instead of killing the process. start() then
 // runs a thread that takes these signals with sigwait and calls
 // the handler in ordinary thread context, where waking the pauses is safe.

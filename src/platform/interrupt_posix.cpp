@@ -14,6 +14,8 @@ sigset_t stop_signals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // The terminal was closed: nobody will see the screen again.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 

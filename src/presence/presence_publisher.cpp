@@ -71,7 +71,8 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     Discord_RunCallbacks();
 
     while (work.load()) {
-        if (vitaOk.load()) {
+        // A link that has not delivered a record yet has nothing to show.
+        if (vitaOk.load() && vitaRecord.load()) {
             tracker.publish(copy_game_text(), static_cast<std::int64_t>(std::time(nullptr)));
             presence.name = tracker.name().c_str();
             presence.state = tracker.state().c_str();

@@ -9,9 +9,10 @@
 // The presence publisher thread's body. Connects to the local Discord client
 // under `appID` through the Discord library and, once per pass of `pauseMs`
 // milliseconds while `work` is true, publishes the running game while the
-// handheld link is up and clears the presence while it is down; `options`
-// decide the status display type, the pictures, the activity's name and
-// whether the home screen is shown or cleared. On the way out it clears
+// handheld link is up and has delivered a record (`vitaRecord`), and clears
+// the presence otherwise; `options` decide the status display type, the
+// pictures, the activity's name and whether the home screen is shown or
+// cleared. On the way out it clears
 // the presence, runs the callbacks once more and shuts the library down, in
 // that order. It owns the library from initialise to shutdown, its handler
 // table and its presence record.

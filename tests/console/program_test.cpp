@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "support/full_pipe.h"
 #include "support/process.h"
 #include "support/sealed_program.h"
 
 namespace {
 
+using testsupport::FullPipe;
 using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
@@ -42,19 +44,31 @@ std::string folder_of(const std::string& program)
     return path.substr(0, path.rfind('/'));
 }
 
-TEST(Program, WithoutIniFileFailsAtOnceNamingBothPlaces)
+// Only a regular file, after links are followed, is read; anything else is
+// not opened at all (a FIFO would block the start for good), and the report
+// names both places looked in.
+TEST(Program, WithoutARegularIniFileFailsAtOnceNamingBothPlaces)
 {
     const std::string hint = "Looked for orvantel.ini in the working directory and in "
         + folder_of(testsupport::bin_path("orvantel"))
         + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\n";
-    for (const bool directoryInItsPlace : {false, true}) {
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"missing", [](const std::string&) {}},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a fifo", [](const std::string& path) {
+            ASSERT_EQ(mkfifo((path + ".fifo").c_str(), 0600), 0);
+            std::filesystem::create_symlink(path + ".fifo", path);
+        }},
+        {"dangling link", [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); }},
+    };
+    for (const auto& [name, make] : cases) {
         TempDir dir;
-        if (directoryInItsPlace)
-            std::filesystem::create_directory(dir.path() + "/orvantel.ini");
+        make(dir.path() + "/orvantel.ini");
         Process program(program_in(dir));
-        EXPECT_EQ(program.wait_exit(), 1) << "directory: " << directoryInItsPlace;
-        EXPECT_EQ(program.errors(), "Failed to find ini file\n" + hint) << "directory: " << directoryInItsPlace;
-        EXPECT_EQ(program.output(), "");
+        EXPECT_EQ(program.wait_exit(), 1) << name;
+        EXPECT_EQ(program.errors(), "Failed to find ini file\n" + hint) << name;
+        EXPECT_EQ(program.output(), "") << name;
     }
 }
 
@@ -104,6 +118,17 @@ TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
     EXPECT_TRUE(program.wait_output([&](const std::string& out) {
         return testsupport::count_of(out, "Discord ID: NULL") >= 3 && last_frame(out).find(warnings) != std::string::npos;
     })) << program.output();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
+TEST(Program, IniFileReachedThroughALinkIsRead)
+{
+    TempDir dir;
+    dir.write_file("real.ini", kMinimalIni);
+    std::filesystem::create_symlink(dir.path() + "/real.ini", dir.path() + "/orvantel.ini");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("Discord ID: 123\n"));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
 }
@@ -177,49 +202,55 @@ TEST_P(StopSignal, StopsInOrderWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(
     StopCase{"Interrupt", SIGINT, "Caught signal 2, exiting gracefully...\n"},
-    StopCase{"Terminate", SIGTERM, "Caught signal 15, exiting gracefully...\n"}),
+    StopCase{"Terminate", SIGTERM, "Caught signal 15, exiting gracefully...\n"},
+    // The terminal was closed.
+    StopCase{"Hangup", SIGHUP, "Caught signal 1, exiting gracefully...\n"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-// A pipe that is full and never read, as a terminal stopped with Ctrl-S:
-// whoever writes into it waits for good.
-class FullPipe {
-public:
-    FullPipe()
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        readEnd_ = fds[0];
-        writeEnd_ = fds[1];
-        fcntl(writeEnd_, F_SETPIPE_SZ, 4096);
-        const int flags = fcntl(writeEnd_, F_GETFL);
-        fcntl(writeEnd_, F_SETFL, flags | O_NONBLOCK);
-        const std::string block(4096, 'x');
-        while (write(writeEnd_, block.data(), block.size()) > 0) {
-        }
-        fcntl(writeEnd_, F_SETFL, flags);
-    }
-    ~FullPipe()
-    {
-        close(readEnd_);
-        close(writeEnd_);
-    }
-    FullPipe(const FullPipe&) = delete;
-    FullPipe& operator=(const FullPipe&) = delete;
+// True while a thread of `pid` waits in a write to descriptor `fd`.
+bool writing_to(int pid, int fd)
+{
+    const std::string call = std::to_string(SYS_write) + " 0x" + std::to_string(fd) + " ";
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        if (testsupport::read_file(task.path().string() + "/syscall").rfind(call, 0) == 0)
+            return true;
+    return false;
+}
 
-    int write_end() const { return writeEnd_; }
-
-private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+struct StallCase {
+    const char* name;
+    bool errorsStalledToo; // both streams on the one pipe, as on a terminal stopped with Ctrl-S
 };
 
-// True while the main thread of `pid` waits in a write to standard output.
-bool writing_to_stdout(int pid)
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledOutput : public testing::TestWithParam<StallCase> {};
+
+// Nothing waits for the stalled stream but the thread that writes it: the
+// stop ends with status 0, after giving the console a bounded time.
+TEST_P(StalledOutput, StopsInOrder)
 {
-    const std::string call = testsupport::read_file("/proc/" + std::to_string(pid) + "/syscall");
-    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    FullPipe output;
+    ProcessOptions options = program_in(dir);
+    options.stdoutFd = output.write_end();
+    if (GetParam().errorsStalledToo)
+        options.stderrFd = output.write_end();
+    Process program(options);
+    ASSERT_TRUE(testsupport::wait_until([&] { return writing_to(program.pid(), 1); }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    if (!GetParam().errorsStalledToo) {
+        EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, StalledOutput, testing::Values(
+    StallCase{"OutputOnly", false}, StallCase{"OutputAndErrors", true}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 struct SecondSignalCase {
     const char* name;
@@ -230,7 +261,7 @@ void PrintTo(const SecondSignalCase& c, std::ostream* os) { *os << c.name; }
 
 class SecondStopSignal : public testing::TestWithParam<SecondSignalCase> {};
 
-TEST_P(SecondStopSignal, EndsAStopThatIsStuckAtOnce)
+TEST_P(SecondStopSignal, EndsTheStopAtOnce)
 {
     TempDir dir;
     dir.write_file("orvantel.ini", kMinimalIni);
@@ -238,13 +269,14 @@ TEST_P(SecondStopSignal, EndsAStopThatIsStuckAtOnce)
     ProcessOptions options = program_in(dir);
     options.stdoutFd = output.write_end();
     Process program(options);
-    // Its first frame cannot be written, so the orderly stop can never finish.
-    ASSERT_TRUE(testsupport::wait_until([&] { return writing_to_stdout(program.pid()); }));
+    // Its first frame cannot be written, so the stop gives the console its
+    // whole grace (a second) before it ends: the second signal comes in it.
+    ASSERT_TRUE(testsupport::wait_until([&] { return writing_to(program.pid(), 1); }));
     program.send_signal(SIGINT);
     ASSERT_TRUE(program.wait_errors_contains("Caught signal 2, exiting gracefully...\n"));
     program.send_signal(GetParam().second);
     EXPECT_EQ(program.wait_exit(), 128 + GetParam().second);
-    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\n");
+    EXPECT_EQ(program.errors().rfind("Caught signal 2, exiting gracefully...\n", 0), 0u) << program.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SecondStopSignal, testing::Values(

@@ -235,11 +235,13 @@ TEST(LinkProgram, PeerThatNeverSendsIsLeftAtTheReadDeadlineAndTheServiceIsReache
     // At this updateTimer the read deadline is its shortest, 15 s.
     constexpr auto kPastTheReadDeadline = std::chrono::seconds(60);
     ASSERT_TRUE(program.wait_output_contains("Client disconnected\n", kPastTheReadDeadline));
-    const std::size_t left = program.output().find("Client disconnected\n");
-    EXPECT_TRUE(program.wait_output([left](const std::string& out) {
-        return out.find("Playing: Some Game (ABCD12345)\n", left) != std::string::npos;
+    // The loss is reported after the first frame drawn since, which may
+    // already show the service's answer; no frame before it shows a game.
+    const std::size_t reported = program.output().rfind("Discord ID:", program.output().find("Client disconnected\n"));
+    EXPECT_TRUE(program.wait_output([reported](const std::string& out) {
+        return out.find("Playing: Some Game (ABCD12345)\n", reported) != std::string::npos;
     }));
-    EXPECT_EQ(program.output().find("Playing:"), program.output().find("Playing:", left)) << "nothing before";
+    EXPECT_EQ(program.output().find("Playing:"), program.output().find("Playing:", reported)) << "nothing before";
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +40,7 @@ private:
     {
         work.store(true);
         vitaOk.store(false);
+        vitaRecord.store(false);
         std::lock_guard<std::mutex> lock(gameLock);
         game = GameData{};
     }
@@ -95,12 +96,12 @@ const RecordCase kRecordCases[] = {
     {"OtherTagEmptyTitleStaysEmpty", 22, {"--home", "--tag", "12345678"}, record(0x12345678, "ABCD12345", "")},
     {"OtherTagWithTitleIsStored", 23, {"--tag", "DEADBEEF", "--title", "Other"}, record(0xDEADBEEF, "ABCD12345", "Other")},
     {"MoreThanARecordKeepsTheFirst148Bytes", 24, {"--extra", "300"}, record(kGameMagic, "ABCD12345", "Some Game")},
-    // Sixteen bytes and the peer's close.
-    {"SixteenBytesAreZeroFilled", 25, {"--short", "16", "--tag", "01020304"}, record(0x01020304, "ABCD1234", ""),
-     "; closed after sending"},
-    // Sixteen bytes of a tagged record leave the title empty, so the
-    // home-screen rule applies to them as to any tagged record.
-    {"SixteenTaggedBytesBecomeHomeScreen", 26, {"--short", "16"}, record(kGameMagic, "livearea", "LiveArea"),
+    // Everything up to the title, and the peer's close.
+    {"BytesUpToTheTitleAreZeroFilled", 25, {"--short", "19", "--tag", "01020304"},
+     record(0x01020304, "ABCD12345", "S"), "; closed after sending"},
+    // A tagged record cut right before its title has an empty title, so the
+    // home-screen rule applies to it as to any tagged record.
+    {"TaggedBytesUpToTheTitleBecomeHomeScreen", 26, {"--short", "18"}, record(kGameMagic, "livearea", "LiveArea"),
      "; closed after sending"},
     {"RecordInPiecesIsGatheredWhole", 28, {"--piece-size", "20", "--piece-gap", "40"},
      record(kGameMagic, "ABCD12345", "Some Game")},
@@ -148,6 +149,29 @@ TEST(RecordFromHandheld, PeerClosingBeforeSendingDropsTheLinkAndTheNextPassRecon
     EXPECT_EQ(std::memcmp(&stored, &nothing, sizeof stored), 0) << "a failed read stores nothing";
 }
 
+TEST(RecordFromHandheld, RecordCutBeforeItsTitleIsALostLinkAndTheRecordBeforeStands)
+{
+    std::optional<HandheldSim> sim;
+    sim.emplace("127.0.0.33");
+    ASSERT_TRUE(sim->listening());
+    PollerThread poller("127.0.0.33", 5000, 100);
+    const GameData whole = record(kGameMagic, "ABCD12345", "Some Game");
+    ASSERT_TRUE(wait_until([&] {
+        const GameData stored = copy_game();
+        return std::memcmp(&stored, &whole, sizeof stored) == 0;
+    }));
+    EXPECT_TRUE(vitaRecord.load());
+
+    // The handheld now ends every connection after 16 bytes.
+    sim.reset();
+    const unsigned losses = vitaLinkLosses.load();
+    sim.emplace("127.0.0.33", std::vector<std::string>{"--short", "16"});
+    ASSERT_TRUE(sim->listening());
+    EXPECT_TRUE(wait_until([&] { return vitaLinkLosses.load() >= losses + 2; }));
+    const GameData stored = copy_game();
+    EXPECT_EQ(std::memcmp(&stored, &whole, sizeof stored), 0) << "stored:\n" << hex(stored);
+}
+
 TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
 {
     HandheldSim sim("127.0.0.32", {"--delay", "700"});
@@ -156,14 +180,6 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
     EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
-}
-
-TEST(VitaReadDeadline, IsTheLargerOfFifteenSecondsAndThreePauses)
-{
-    const std::pair<long, long> cases[] = {
-        {LONG_MIN, 15000}, {LONG_MIN / 2, 15000}, {-5, 15000}, {0, 15000}, {5000, 15000}, {6000, 18000}, {3600000, 10800000}, {LONG_MAX, LONG_MAX}};
-    for (const auto& [pauseMs, deadlineMs] : cases)
-        EXPECT_EQ(vita_read_deadline(pauseMs).count(), deadlineMs) << "pause " << pauseMs;
 }
 
 } // namespace

@@ -118,6 +118,43 @@ TEST(TcpClient, ReadCallbackRunsOnTheWorkerAndFailsWhenThePeerCloses)
     EXPECT_EQ(calls.load(), 1);
 }
 
+// One hand-over for the connect and its read: the read's outcome is the
+// same as with async_read after connect, and a connect that fails never
+// calls back.
+TEST(TcpClient, ConnectAndReadDeliversTheReadOrThrowsWithoutCallingBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> simArgs;
+        bool success;
+    };
+    for (const Case& c : {Case{"record", {}, true}, Case{"peer closes", {"--close"}, false}}) {
+        SCOPED_TRACE(c.name);
+        HandheldSim sim("127.0.0.38", c.simArgs);
+        ASSERT_TRUE(sim.listening());
+        TcpClient client;
+        std::promise<ReadResult> read;
+        client.connect_and_read("127.0.0.38", 51966, 5000, kRecordRead, [&](const ReadResult& result) {
+            client.disconnect();
+            read.set_value(result);
+        });
+        auto done = read.get_future();
+        ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
+        const ReadResult result = done.get();
+        EXPECT_EQ(result.success, c.success);
+        EXPECT_EQ(result.buffer.size(), c.success ? 148u : 0u);
+        // Either way the client is ready for the next connection.
+        EXPECT_NO_THROW(client.connect("127.0.0.38", 51966, 5000));
+    }
+
+    // Nothing listens there.
+    TcpClient client;
+    std::atomic<int> calls{0};
+    EXPECT_THROW(client.connect_and_read("127.0.0.39", 51966, 5000, kRecordRead, [&](const ReadResult&) { ++calls; }),
+                 ConnectError);
+    EXPECT_EQ(calls.load(), 0);
+}
+
 TEST(TcpClient, DestroyingDropsAPendingReadWithoutItsCallback)
 {
     HandheldSim sim("127.0.0.43", {"--delay", "60000"});

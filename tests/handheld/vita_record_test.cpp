@@ -33,6 +33,16 @@ struct VitaRecordCase {
     std::string title;
 };
 
+// Fewer bytes than reach the title say nothing about what runs.
+TEST(VitaRecord, BytesEndingBeforeTheTitleAreNoRecord)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{16}, kShortestVitaRecord - 1}) {
+        EXPECT_FALSE(vita_record_from(bytes(kGameMagic, "ABCD12345", "Some Game", size))) << size << " bytes";
+        EXPECT_FALSE(vita_record_from(bytes(0x01020304, "ABCD12345", "Some Game", size))) << size << " bytes";
+    }
+    EXPECT_EQ(kShortestVitaRecord, 18u);
+}
+
 TEST(VitaRecord, IsTakenFromTheFirst148BytesWithTheHomeScreenRule)
 {
     const VitaRecordCase cases[] = {
@@ -40,13 +50,16 @@ TEST(VitaRecord, IsTakenFromTheFirst148BytesWithTheHomeScreenRule)
         {"tagged, empty title", bytes(kGameMagic, "ABCD12345", "", 148), kGameMagic, "livearea", "LiveArea"},
         {"other tag, empty title", bytes(0x12345678, "ABCD12345", "", 148), 0x12345678, "ABCD12345", ""},
         {"more than a record", bytes(kGameMagic, "ABCD12345", "Some Game", 600), kGameMagic, "ABCD12345", "Some Game"},
-        {"sixteen bytes, other tag", bytes(0x01020304, "ABCD12345", "Some Game", 16), 0x01020304, "ABCD1234", ""},
-        {"sixteen tagged bytes", bytes(kGameMagic, "ABCD12345", "Some Game", 16), kGameMagic, "livearea", "LiveArea"},
+        {"up to the title, other tag", bytes(0x01020304, "ABCDEFGHIJ", "Some Game", 18), 0x01020304, "ABCDEFGHIJ", ""},
+        {"up to the title, tagged", bytes(kGameMagic, "ABCD12345", "Some Game", 18), kGameMagic, "livearea", "LiveArea"},
+        {"one title byte", bytes(kGameMagic, "ABCD12345", "Some Game", 19), kGameMagic, "ABCD12345", "S"},
         {"full fields without NUL", bytes(kGameMagic, "ABCDEFGHIJ", std::string(130, 'T'), 148), kGameMagic,
          "ABCDEFGHIJ", std::string(130, 'T')},
     };
     for (const auto& c : cases) {
-        const GameData record = vita_record_from(c.received);
+        const auto taken = vita_record_from(c.received);
+        ASSERT_TRUE(taken) << c.name;
+        const GameData& record = *taken;
         EXPECT_EQ(game_magic(record), c.tag) << c.name;
         EXPECT_EQ(game_title_id(record), c.titleId) << c.name;
         EXPECT_EQ(game_title(record), c.title) << c.name;
@@ -55,16 +68,16 @@ TEST(VitaRecord, IsTakenFromTheFirst148BytesWithTheHomeScreenRule)
 
 TEST(VitaRecord, HomeScreenLeavesTheBytesBehindItsNulAsReceived)
 {
-    const GameData record = vita_record_from(bytes(kGameMagic, "ABCDEFGHIJ", "", 148));
+    const GameData record = vita_record_from(bytes(kGameMagic, "ABCDEFGHIJ", "", 148)).value();
     EXPECT_EQ(std::string(record.titleId, 10), std::string("livearea\0J", 10));
     EXPECT_EQ(std::string(record.title, 9), std::string("LiveArea\0", 9));
 }
 
 TEST(VitaRecord, BytesThatDidNotArriveAreZero)
 {
-    const GameData record = vita_record_from(bytes(0x01020304, "ABCD12345", "Some Game", 16));
+    const GameData record = vita_record_from(bytes(0x01020304, "ABCD12345", "Some Game", 20)).value();
     const auto* raw = reinterpret_cast<const unsigned char*>(&record);
-    for (std::size_t i = 16; i < kGameDataSize; ++i)
+    for (std::size_t i = 20; i < kGameDataSize; ++i)
         ASSERT_EQ(raw[i], 0u) << "byte " << i;
 }
 

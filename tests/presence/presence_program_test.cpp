@@ -12,6 +12,7 @@
 
 #include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
+#include "support/full_pipe.h"
 #include "support/process.h"
 #include "support/sealed_program.h"
 
@@ -48,8 +49,7 @@ std::string state_of(const Event& event)
     return shown.HasMember("state") ? shown["state"].GetString() : "";
 }
 
-// A request showing `title`. Before the first record has arrived the program
-// publishes an empty title, which is left out of what is sent.
+// A request showing `title`.
 std::function<bool(const Event&)> playing(const std::string& title)
 {
     return [title](const Event& event) { return has_activity(event) && state_of(event) == title; };
@@ -547,6 +547,30 @@ TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
     }
 }
 
+// A reader that stopped reading (Ctrl-S, a paused pager) holds up neither
+// the handheld link nor the stop: every lost connection is reported as
+// state, never written by the worker that notices it.
+TEST(Presence, StalledOutputHoldsUpNeitherTheLinkNorTheStop)
+{
+    Bridge bridge("127.0.7.10");
+    // Every connection ends without a record, so each one is a lost link.
+    bridge.start_handheld({"--close"});
+    bridge.start_discord();
+    testsupport::FullPipe output;
+    bridge.start_program(100, "", "123456789012345678",
+                         [&](testsupport::ProcessOptions& options) { options.stdoutFd = output.write_end(); });
+    EXPECT_TRUE(bridge.handheld().wait_connections(5));
+
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+    ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+    const auto requests = bridge.activities();
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests)
+        EXPECT_FALSE(has_activity(request)) << "no record, nothing to show: " << discordtest::to_json(request);
+}
+
 TEST(Presence, RecordSentInPiecesIsShownAndPublishedOnlyWhole)
 {
     Bridge bridge("127.0.7.9");
@@ -559,14 +583,12 @@ TEST(Presence, RecordSentInPiecesIsShownAndPublishedOnlyWhole)
     const std::size_t seen = bridge.handheld().connections();
     ASSERT_TRUE(bridge.handheld().wait_connections(seen + 3));
 
-    // Until the first record is in, the empty title is published (and left
-    // out of the request); from then on only the whole one, with one start.
+    // Until the first record is in, nothing is published; from then on only
+    // the whole record, with one start.
     const auto requests = bridge.activities();
     const std::int64_t start = start_of(bridge.last_request(playing("Some Game")));
-    bool recordIn = false;
     for (const auto& request : requests) {
-        recordIn = recordIn || playing("Some Game")(request);
-        if (!recordIn || !has_activity(request))
+        if (!has_activity(request))
             continue;
         EXPECT_EQ(state_of(request), "Some Game") << discordtest::to_json(request);
         EXPECT_EQ(start_of(request), start) << discordtest::to_json(request);

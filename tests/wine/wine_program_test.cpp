@@ -525,6 +525,35 @@ TEST(WindowsProgram, HandheldConnectionHasTheLinuxKeepaliveTimers)
     close(fd);
 }
 
+// A title outside the console's code page: a console shows it as the same
+// characters (wine's console passes what it shows to its terminal, here a
+// pseudo-terminal, as UTF-8), a pipe gets its UTF-8 bytes.
+TEST(WindowsProgram, JapaneseTitleReachesConsoleAndPipeAsSent)
+{
+    const std::string title = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0 \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"; // ゲーム テスト
+    struct Case {
+        const char* name;
+        const char* address;
+        bool console;
+    };
+    for (const Case& shown : {Case{"console", "127.0.9.60", true}, Case{"pipe", "127.0.9.61", false}}) {
+        SCOPED_TRACE(shown.name);
+        HandheldSim handheld(shown.address, {"--title", title});
+        ASSERT_TRUE(handheld.listening());
+        TempDir dir;
+        dir.write_file("orvantel.ini", with_crlf(std::string("[General]\nvitaIP=") + shown.address
+                                                 + "\nappID=4242424260\nupdateTimer=300\nvitaTimeout=1000\n"));
+        testsupport::ProcessOptions options = under_wine("orvantel.exe", {}, dir.path());
+        options.terminal = shown.console;
+        options.env["LANG"] = "C.UTF-8";
+        Process program(options);
+        EXPECT_TRUE(program.wait_output_contains("Playing: " + title + " (ABCD12345)", kLongDeadline))
+            << program.output();
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(), 0);
+    }
+}
+
 TEST(WindowsDiscordStandIn, RefusesAPipeInUseAndANameThatIsNoPipe)
 {
     TempDir dir;

@@ -39,7 +39,7 @@ constexpr int kErrorCode = 4000;
 
 void say(const std::string& line)
 {
-    write_stdout(line + "\n");
+    write_standard_stream(StandardStream::output, line + "\n");
 }
 
 // "to client 3: CLOSE 4000 Invalid Client ID": what a client was told.

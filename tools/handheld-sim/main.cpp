@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options->help) {
-        write_stdout(sim_usage());
+        write_standard_stream(StandardStream::output, sim_usage());
         return 0;
     }
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     const std::string where = terminal_safe(options->listen) + ":" + std::to_string(options->port);
     try {
         SimServer server(io, *options);
-        write_stdout("Listening on " + where + "\n");
+        write_standard_stream(StandardStream::output, "Listening on " + where + "\n");
         io.run();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "orvantel-handheld-sim: cannot listen on %s: %s\n", where.c_str(), failure.what());

@@ -155,8 +155,8 @@ private:
         timer_.cancel();
         asio::error_code ignored;
         socket_.close(ignored);
-        write_stdout(clock_text() + " " + terminal_safe(peer_) + " " + describe(options_, title_, payload_.size())
-                     + "; " + ending + "\n");
+        write_standard_stream(StandardStream::output, clock_text() + " " + terminal_safe(peer_) + " "
+                                  + describe(options_, title_, payload_.size()) + "; " + ending + "\n");
     }
 
     asio::ip::tcp::socket socket_;
