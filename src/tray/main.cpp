@@ -4,6 +4,7 @@
 // threads, the hidden window's message loop on the main thread, and the
 // orderly stop.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,7 +80,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const auto config = found ? read_config(*found) : std::nullopt;
     if (!config)
         return fail("Failed to find ini file\n" + config_places_hint(places));
-    const std::string configPath = *found;
+    // Shown as Windows writes paths.
+    std::string configPath = *found;
+    std::replace(configPath.begin(), configPath.end(), '/', '\\');
 
     LogFile log(default_log_path());
     DWORD error = 0;
