@@ -12,6 +12,7 @@
 #include "core/shared_state.h"
 #include "handheld/poller.h"
 #include "core/wire_format.h"
+#include "discovery/discovery.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
@@ -55,12 +56,23 @@ int main()
     interrupts.start(signalHandler, [] { return !work.load(); });
 
     std::thread discordThread(runDiscord, config->appID, config->updateTimer, presenceOptions);
-    std::thread vitaThread(runVita, config->vitaIP, kVitaPort, config->vitaTimeout, config->updateTimer);
+    // vitaIP=auto: discovery finds the handheld and hands the poller its address.
+    const bool discover = discovery_requested(config->vitaIP);
+    std::thread discoveryThread;
+    HostSource hostOf = [host = config->vitaIP] { return host; };
+    if (discover) {
+        announce_discovery();
+        discoveryThread = std::thread(runDiscovery, config->updateTimer);
+        hostOf = discovered_host;
+    }
+    std::thread vitaThread(runVita, hostOf, kVitaPort, config->vitaTimeout, config->updateTimer);
 
     run_status_screen(config->appID, config->vitaIP, kVitaPort, config->updateTimer);
 
     std::fputs("Cleaning up...\n", stderr);
     discordThread.join();
     vitaThread.join();
+    if (discoveryThread.joinable())
+        discoveryThread.join();
     return 0;
 }

@@ -15,6 +15,15 @@ void stop_for_closed_output()
     request_stop();
 }
 
+// Discovery's addresses and networks, as "a, b, c".
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + terminal_safe(item);
+    return text;
+}
+
 } // namespace
 
 std::string render_frame(const StatusSnapshot& snapshot)
@@ -29,8 +38,13 @@ std::string render_frame(const StatusSnapshot& snapshot)
         frame += "not connected\n";
     }
 
-    frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ")
-        + terminal_safe(snapshot.vitaIP) + ":" + std::to_string(snapshot.port) + "\n";
+    if (snapshot.discovery.on && snapshot.discovery.host.empty()) {
+        frame += "PS Vita: searching " + (snapshot.discovery.searching.empty()
+            ? std::string("(no network to search)") : joined(snapshot.discovery.searching)) + "\n";
+    } else {
+        frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ")
+            + terminal_safe(snapshot.vitaIP) + ":" + std::to_string(snapshot.port) + "\n";
+    }
 
     if (snapshot.vitaOk) {
         if (!snapshot.game.title.empty())
@@ -38,6 +52,13 @@ std::string render_frame(const StatusSnapshot& snapshot)
         else
             frame += "At LiveArea\n";
     }
+
+    if (snapshot.discovery.handhelds.size() > 1) {
+        frame += "Several PS Vitas answered: " + joined(snapshot.discovery.handhelds)
+            + "; to pick one, set vitaIP=<address> in orvantel.ini\n";
+    }
+    for (const std::string& note : snapshot.discovery.notes)
+        frame += terminal_safe(note) + "\n";
 
     if (!snapshot.notice.empty())
         frame += terminal_safe(snapshot.notice) + "\n";

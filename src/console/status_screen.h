@@ -4,8 +4,10 @@
 
 #include "core/status_snapshot.h"
 
-// The frame's text: three lines, a fourth while the handheld link is up and
-// a last one while there is a notice from Discord, each ending in a newline.
+// The frame's text: three lines, a fourth while the handheld link is up,
+// discovery's lines (several handhelds, notes) and a last one while there is
+// a notice from Discord, each ending in a newline. While discovery knows no
+// handheld, the third line names the networks it searches.
 // Text from outside passes through terminal_safe.
 std::string render_frame(const StatusSnapshot& snapshot);
 

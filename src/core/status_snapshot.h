@@ -15,8 +15,10 @@ struct StatusSnapshot {
     bool vitaOk = false;
     GameText game;
     std::string notice; // Discord's latest refusal or notice; empty: none
+    DiscoveryStatus discovery; // with `on`, vitaIP is the address in use
 };
 
 // Copies the shared records, each under its own lock; the configured values
-// are passed in as the front end holds them.
+// are passed in as the front end holds them. While discovery is on and has
+// found a handheld, vitaIP is the address it found.
 StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port);

@@ -46,7 +46,7 @@ std::chrono::milliseconds vita_read_deadline(long pauseMs)
     return std::chrono::milliseconds(threePauses);
 }
 
-void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
+void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
 {
     TcpClient client;
     // Ends a connect in progress when the program stops; pause_ms ends the pauses.
@@ -54,9 +54,16 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
 
     while (work.load()) {
         const auto started = std::chrono::steady_clock::now();
+        const std::string host = hostOf();
+        if (host.empty()) {
+            vitaOk.store(false);
+            pause_ms(remaining_ms(started, pauseMs));
+            continue;
+        }
         bool timedOut = false;
         if (!connect_to_vita(client, host, port, timeoutMs, timedOut)) {
             vitaOk.store(false);
+            vitaMisses.fetch_add(1);
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
             if (!timedOut)
@@ -75,6 +82,7 @@ void on_newVitaMessage(TcpClient& client, const ReadResult& result)
     if (!result.success) {
         write_stdout("Client disconnected\n");
         vitaOk.store(false);
+        vitaMisses.fetch_add(1);
         return;
     }
     {
@@ -82,6 +90,7 @@ void on_newVitaMessage(TcpClient& client, const ReadResult& result)
         client.disconnect();
     }
     vitaOk.store(true);
+    vitaMisses.store(0);
     const GameData record = vita_record_from(result.buffer);
     std::lock_guard<std::mutex> lock(gameLock);
     game = record;
