@@ -43,6 +43,24 @@ std::string hardware_of(std::uint32_t address)
     return "";
 }
 
+// The networks to sweep now, also written to `discovery` for the screen.
+std::vector<SweepNetwork> publish_networks()
+{
+    std::vector<SweepNetwork> networks = plan_networks(list_ipv4_interfaces());
+    std::vector<std::string> searching;
+    std::vector<std::string> notes;
+    for (const SweepNetwork& network : networks) {
+        searching.push_back(network_text(network));
+        const std::string note = cut_note(network);
+        if (!note.empty())
+            notes.push_back(note);
+    }
+    std::lock_guard<std::mutex> lock(discoveryLock);
+    discovery.searching = searching;
+    discovery.notes = notes;
+    return networks;
+}
+
 // Everything discovery does, on the discovery thread's io_context.
 class Discoverer {
 public:
@@ -87,18 +105,7 @@ public:
 private:
     void refresh_networks()
     {
-        networks_ = plan_networks(list_ipv4_interfaces());
-        std::vector<std::string> searching;
-        std::vector<std::string> notes;
-        for (const SweepNetwork& network : networks_) {
-            searching.push_back(network_text(network));
-            const std::string note = cut_note(network);
-            if (!note.empty())
-                notes.push_back(note);
-        }
-        std::lock_guard<std::mutex> lock(discoveryLock);
-        discovery.searching = searching;
-        discovery.notes = notes;
+        networks_ = publish_networks();
     }
 
     static void add_note(const std::string& note)
@@ -222,6 +229,7 @@ bool discovery_requested(const std::string& vitaIP)
 
 void announce_discovery()
 {
+    publish_networks();
     std::lock_guard<std::mutex> lock(discoveryLock);
     discovery.on = true;
 }

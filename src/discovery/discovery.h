@@ -20,8 +20,9 @@
 // True when `vitaIP` asks for discovery: "auto" in any letter case.
 bool discovery_requested(const std::string& vitaIP);
 
-// Marks discovery on in the shared records; called by the root before the
-// worker threads start, so the first frame already says "searching".
+// Marks discovery on in the shared records, with the networks it will
+// search (asking the system, sending nothing); called by the root before
+// the worker threads start, so the first frame already names them.
 void announce_discovery();
 
 // The discovery thread's body: runs until `work` is false; a stop ends it
