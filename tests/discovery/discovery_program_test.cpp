@@ -217,6 +217,26 @@ TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOn
     EXPECT_LT(net->packets_into(lan) - before, 50u) << "a sweep sends hundreds";
 }
 
+TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)
+{
+    const auto lan = net->add_segment("lan0", "10.50.5.1/24");
+    const auto handheld = net->add_device(lan, "10.50.5.33/24", "02:00:00:50:05:20");
+    const auto sim = stand_in(*net, handheld);
+    // Found last at .20; the computer has since learnt that its hardware
+    // address is at .33.
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/handheld", "address=10.50.5.20\nhardware=02:00:00:50:05:20\n");
+    net->computer_output({"/usr/sbin/ip", "neigh", "replace", "10.50.5.33", "lladdr", "02:00:00:50:05:20", "dev",
+                          "lan0", "nud", "stale"});
+    const unsigned long before = net->packets_into(lan);
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.5.33:51966\n")) << program->output();
+    stop(*program);
+    EXPECT_LT(net->packets_into(lan) - before, 50u) << "a sweep sends hundreds";
+    EXPECT_NE(state_file(dir).find("address=10.50.5.33\nhardware=02:00:00:50:05:20\n"), std::string::npos);
+}
+
 TEST_F(DiscoveryProgram, GarbledStateFileIsIgnoredAndRewritten)
 {
     const auto lan = net->add_segment("lan0", "10.50.4.1/24");
