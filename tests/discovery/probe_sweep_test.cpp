@@ -9,6 +9,7 @@
 #include <future>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -128,41 +129,48 @@ TEST(ProbeSweep, NoMoreProbesInFlightThanAllowed)
 {
     std::vector<std::unique_ptr<SilentHost>> hosts;
     std::vector<std::string> candidates;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= 8; ++i) {
         candidates.push_back("127.0.17." + std::to_string(i));
         hosts.push_back(std::make_unique<SilentHost>(candidates.back()));
     }
-    std::size_t most = 0;
+    // /proc/net/tcp is not read in one piece: while probes end and others
+    // start, one read may see both. Within a wave, before the first connect
+    // limit passes, nothing changes, so the count there is exact.
+    constexpr auto kConnectLimit = 1500ms;
+    std::optional<std::chrono::steady_clock::time_point> firstSeen;
+    std::size_t mostInFirstWave = 0;
     std::set<std::string> attempted;
-    const Outcome outcome = sweep(candidates, ProbeLimits{200ms, 1000ms, 4}, [&] {
+    const Outcome outcome = sweep(candidates, ProbeLimits{kConnectLimit, 1000ms, 4}, [&] {
         const auto pending = connects_in_flight();
         for (const auto& address : pending)
             attempted.insert(address);
-        most = std::max(most, pending.size());
+        if (!pending.empty() && !firstSeen)
+            firstSeen = std::chrono::steady_clock::now();
+        if (firstSeen && std::chrono::steady_clock::now() - *firstSeen < kConnectLimit / 2)
+            mostInFirstWave = std::max(mostInFirstWave, pending.size());
     });
     EXPECT_EQ(outcome.doneCalls, 1);
     EXPECT_TRUE(outcome.found.empty());
-    EXPECT_GE(most, 1u);
-    EXPECT_LE(most, 4u);
-    EXPECT_GT(attempted.size(), 4u) << "later probes start as earlier ones end";
+    EXPECT_EQ(mostInFirstWave, 4u);
+    EXPECT_EQ(attempted.size(), 8u) << "later probes start as earlier ones end";
 }
 
 TEST(ProbeSweep, CancelClosesEveryProbeAndReportsNothing)
 {
-    SilentHost silent("127.0.17.20");
+    SilentHost silent("127.0.18.20");
     asio::io_context io;
     bool called = false;
-    auto running = ProbeSweep::start(io, {*parse_ipv4("127.0.17.20")}, ProbeLimits{20000ms, 1000ms, 256},
+    auto running = ProbeSweep::start(io, {*parse_ipv4("127.0.18.20")}, ProbeLimits{20000ms, 1000ms, 256},
         [&](std::uint32_t) { called = true; }, [&](const std::vector<std::uint32_t>&) { called = true; });
     std::thread runner([&] { io.run_for(testsupport::kDeadline); });
-    EXPECT_TRUE(testsupport::wait_until([] { return !handheldtest::syn_sent_ports("127.0.17.20").empty(); }));
+    EXPECT_TRUE(testsupport::wait_until([] { return !handheldtest::syn_sent_ports("127.0.18.20").empty(); }));
     asio::post(io, [&] {
         running->cancel();
         io.stop();
     });
     runner.join();
     EXPECT_FALSE(called);
-    EXPECT_TRUE(handheldtest::syn_sent_ports("127.0.17.20").empty());
+    EXPECT_TRUE(handheldtest::syn_sent_ports("127.0.18.20").empty());
 }
 
 } // namespace
