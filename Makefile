@@ -63,8 +63,9 @@ windows: deps
 fuzz: deps
 	$(call fuzz_run,$(FUZZ_SECONDS))
 
-# Measures the program against the stand-ins in six states (about four
-# minutes): one table on the screen, the same in build/bench/results.json.
+# Measures the program against the stand-ins in six states, and discovery on
+# a network of namespaces (root; about six minutes): one table on the
+# screen, the same in build/bench/results.json.
 bench: build
 	python3 bench/run_bench.py --bin-dir build/bin --out build/bench/results.json
 

@@ -6,6 +6,7 @@ namespaces."""
 
 import os
 import shutil
+import statistics
 import subprocess
 import tempfile
 import threading
@@ -23,6 +24,7 @@ SWEEP_CPU_BOUND_MS = 5
 SWEEP_RSS_BOUND_KIB = 512
 SWEEPS_PER_HOUR_BOUND = 6
 EXIT_BOUND_MS = 50
+COST_RUNS = 3      # the CPU figures move by milliseconds from run to run
 AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the first two intervals of the backoff
 _START_TIMEOUT = 10
 
@@ -158,9 +160,17 @@ class World:
         self.close()
 
 
-def _connected_ms(child, started, address, timeout=20):
-    line = child.wait_line(lambda line: f"PS Vita: connected to {address}:51966" in line[1], timeout)
-    return None if line is None else (line[0] - started) * 1000.0
+def _session_ms(sim, count, since, timeout=20):
+    """Milliseconds from `since` to the end of the stand-in's `count`th
+    session: it writes a line when the client closes, which the poller does
+    as soon as the record is in. The probe that finds the handheld is one
+    session, the poller's first pass the next."""
+    line = sim.wait_line(lambda line: " sent " in line[1] and sum(" sent " in text for _, text in sim.lines()) >= count,
+                         timeout)
+    if line is None:
+        return None
+    sessions = [stamp for stamp, text in sim.lines() if " sent " in text]
+    return (sessions[count - 1] - since) * 1000.0
 
 
 def _sockets(pid):
@@ -180,55 +190,67 @@ def _wait(condition, timeout):
     return condition()
 
 
-def found_on(bin_dir, cidr, handheld_cidr, handheld_address, state=False):
-    """Milliseconds from start to "connected" with one handheld on a network
-    of silent addresses; with `state`, a second start that finds the state
-    file of the first."""
+def found_on(bin_dir, cidr, handheld_cidr, state=False):
+    """Milliseconds from start to the poller's first record with one handheld
+    on a network of silent addresses; with `state`, of a second start that
+    finds the state file of the first."""
     with World(bin_dir) as world:
         lan = world.net.segment("lan0", cidr)
-        world.handheld(world.net.device(lan, handheld_cidr, "02:00:00:80:00:01"))
+        sim = world.handheld(world.net.device(lan, handheld_cidr, "02:00:00:80:00:01"))
         program, started = world.program()
-        first = _connected_ms(program, started, handheld_address)
+        first = _session_ms(sim, 2, started)
         if not state:
             return first
         program.stop()
-        again, started = world.program()
-        return _connected_ms(again, started, handheld_address)
+        _, started = world.program()
+        return _session_ms(sim, 4, started)
 
 
 def found_after_move(bin_dir):
+    """Milliseconds from the move to the poller's first record at the new
+    address."""
     with World(bin_dir) as world:
         lan = world.net.segment("lan0", "10.81.1.1/24")
         device = world.net.device(lan, "10.81.1.20/24", "02:00:00:81:00:01")
-        world.handheld(device)
-        program, started = world.program()
-        if _connected_ms(program, started, "10.81.1.20") is None:
+        sim = world.handheld(device)
+        _, started = world.program()
+        if _session_ms(sim, 2, started) is None:
             return None
+        before = sum(" sent " in text for _, text in sim.lines())
         moved = time.time()
         Network.move(device, "10.81.1.20/24", "10.81.1.77/24")
-        return _connected_ms(program, moved, "10.81.1.77", 30)
+        return _session_ms(sim, before + 2, moved, 30)
 
 
 def sweep_cost(bin_dir):
-    """CPU time and resident memory of one full sweep of a silent /24: the
-    program with vitaIP=auto against the same program pinned to a silent
-    address, over the same time from start."""
+    """CPU time and peak resident memory of one full sweep of a silent /24,
+    read when its last probe has ended: the program with vitaIP=auto against
+    the same program with nothing to sweep (no LAN interface: the sweep's own
+    cost) and against it pinned to a silent address (the whole of discovery),
+    each read the same time after its start. Three (cpu ms, KiB) pairs."""
     readings = {}
-    for kind in ("auto", "pinned"):
+    for kind in ("sweep", "nothing to sweep", "pinned"):
         with World(bin_dir) as world:
-            world.net.segment("lan0", "10.82.1.1/24")
-            program, started = world.program("auto" if kind == "auto" else "10.82.1.99", update_timer=5000)
-            if kind == "auto":
+            if kind != "nothing to sweep":
+                world.net.segment("lan0", "10.82.1.1/24")
+            program, started = world.program("10.82.1.99" if kind == "pinned" else "auto", update_timer=5000)
+            if kind == "sweep":
                 if not _wait(lambda: _sockets(program.pid) > 50, 10) or not _wait(
                         lambda: _sockets(program.pid) <= 4, 10):
-                    return None, None
-                readings["elapsed"] = time.time() - started
+                    return None
+                elapsed = time.time() - started
             else:
-                time.sleep(readings["elapsed"])
-            readings[kind] = (proc_stats.cpu_ns(program.pid), proc_stats.vm_hwm_kib(program.pid))
-    cpu_ms = (readings["auto"][0] - readings["pinned"][0]) / 1e6
-    rss_kib = readings["auto"][1] - readings["pinned"][1]
-    return cpu_ms, rss_kib
+                time.sleep(max(0.0, started + elapsed - time.time()))
+            readings[kind] = (proc_stats.cpu_ns(program.pid) / 1e6, proc_stats.vm_hwm_kib(program.pid))
+    return readings
+
+
+def _median_cost(runs_):
+    """Each reading's median over the runs; None when a run failed."""
+    if any(run is None for run in runs_):
+        return None
+    return {kind: tuple(statistics.median(run[kind][index] for run in runs_) for index in range(2))
+            for kind in runs_[0]}
 
 
 def sweeps_while_away(bin_dir, window_s=AWAY_WINDOW_S):
@@ -270,23 +292,38 @@ def scenario(bin_dir):
     watcher = threading.Thread(target=lambda: away.setdefault("starts", sweeps_while_away(bin_dir)))
     watcher.start()
     figures = [
-        Figure("start to connected, /24 (1 handheld, 252 silent)",
-               found_on(bin_dir, "10.80.1.1/24", "10.80.1.200/24", "10.80.1.200"), "ms", FOUND_BOUND_MS),
-        Figure("start to connected, /22 (1 handheld, 1020 silent)",
-               found_on(bin_dir, "10.80.4.1/22", "10.80.7.200/22", "10.80.7.200"), "ms",
+        Figure("start to first record, /24 (1 handheld, 252 silent)",
+               found_on(bin_dir, "10.80.1.1/24", "10.80.1.200/24"), "ms", FOUND_BOUND_MS),
+        Figure("start to first record, /22 (1 handheld, 1020 silent)",
+               found_on(bin_dir, "10.80.4.1/22", "10.80.7.200/22"), "ms",
                note="handheld in the last /24 swept"),
-        Figure("start to connected, state file present",
-               found_on(bin_dir, "10.80.8.1/24", "10.80.8.200/24", "10.80.8.200", state=True), "ms",
+        Figure("start to first record, state file present",
+               found_on(bin_dir, "10.80.8.1/24", "10.80.8.200/24", state=True), "ms",
                FOUND_BOUND_MS),
-        Figure("move to connected at the new address", found_after_move(bin_dir), "ms",
+        Figure("move to first record at the new address", found_after_move(bin_dir), "ms",
                3 * max(UPDATE_TIMER, VITA_TIMEOUT) + UPDATE_TIMER + 1300,
                "three passes, one pass of discovery's watch, one sweep (300 ms connect, 1 s read limit)"),
     ]
-    cpu_ms, rss_kib = sweep_cost(bin_dir)
-    figures.append(Figure("CPU of one full sweep of a /24", cpu_ms, "ms", SWEEP_CPU_BOUND_MS,
-                          "against the same program pinned, over the same time"))
-    figures.append(Figure("peak resident memory, up for a sweep", rss_kib, "KiB", SWEEP_RSS_BOUND_KIB,
-                          "VmHWM against the same program pinned"))
+    cost = _median_cost([sweep_cost(bin_dir) for _ in range(COST_RUNS)])
+    if cost is None:
+        result.notes.append("the sweep of a /24 did not start and end within 10 s each")
+        cost = {kind: (None, None) for kind in ("sweep", "nothing to sweep", "pinned")}
+
+    def more(kind, index):
+        if cost["sweep"][index] is None or cost[kind][index] is None:
+            return None
+        return cost["sweep"][index] - cost[kind][index]
+
+    figures += [
+        Figure("CPU of one full sweep of a /24", more("nothing to sweep", 0), "ms", SWEEP_CPU_BOUND_MS,
+               "against vitaIP=auto with nothing to sweep, same time from start"),
+        Figure("CPU of discovery with that sweep", more("pinned", 0), "ms",
+               note="against the same program pinned to a silent address"),
+        Figure("peak resident memory, up for a sweep", more("nothing to sweep", 1), "KiB", SWEEP_RSS_BOUND_KIB,
+               "VmHWM against vitaIP=auto with nothing to sweep"),
+        Figure("peak resident memory, up for discovery", more("pinned", 1), "KiB",
+               note="VmHWM against the same program pinned (the discovery thread included)"),
+    ]
     exit_ms, status = exit_during_sweep(bin_dir)
     figures.append(Figure("SIGINT to exit during a sweep of a /22", exit_ms, "ms", EXIT_BOUND_MS))
     if status != 0:

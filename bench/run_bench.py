@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures what the program costs per pass in six states, against the real
-binary and the stand-ins, and prints one table (figure, value, bound); the
-same results go to a JSON file.
+binary and the stand-ins, and discovery (vitaIP=auto) on a network of
+namespaces; prints one table (figure, value, bound); the same results go to
+a JSON file.
 
 Usage: run_bench.py --bin-dir DIR --out FILE
 DIR holds orvantel, orvantel-handheld-sim, orvantel-discord-sim and
