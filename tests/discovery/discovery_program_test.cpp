@@ -190,6 +190,7 @@ TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOn
 {
     const auto lan = net->add_segment("lan0", "10.50.3.1/24");
     auto handheld = net->add_device(lan, "10.50.3.20/24", "02:00:00:50:03:20");
+    const auto witness = net->add_device(lan, "10.50.3.99/24", "02:00:00:50:03:99"); // refuses every sweep's probe
     const auto sim = stand_in(*net, handheld);
 
     auto program = start_program(*net, dir);
@@ -209,32 +210,54 @@ TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOn
 
     // The next start asks the address found last first and connects on
     // its first pass, without a sweep.
-    const unsigned long before = net->packets_into(lan);
+    // One or two sweeps so far: the handheld may answer an ARP retry of the
+    // first sweep at its new address, and the neighbour table leads to it.
+    const unsigned long sweeps = net->refused_by(witness);
     auto again = start_program(*net, dir);
     ASSERT_TRUE(again->wait_output_contains("PS Vita: connected to 10.50.3.33:51966\n")) << again->output();
     stop(*again);
     EXPECT_EQ(again->output().find("connecting to"), std::string::npos) << again->output();
-    EXPECT_LT(net->packets_into(lan) - before, 50u) << "a sweep sends hundreds";
+    EXPECT_EQ(net->refused_by(witness), sweeps) << "swept again";
 }
 
 TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)
 {
     const auto lan = net->add_segment("lan0", "10.50.5.1/24");
     const auto handheld = net->add_device(lan, "10.50.5.33/24", "02:00:00:50:05:20");
+    const auto witness = net->add_device(lan, "10.50.5.99/24", "02:00:00:50:05:99"); // refuses a sweep's probe
     const auto sim = stand_in(*net, handheld);
     // Found last at .20; the computer has since learnt that its hardware
     // address is at .33.
     std::filesystem::create_directories(dir.path() + "/state/orvantel");
     dir.write_file("state/orvantel/handheld", "address=10.50.5.20\nhardware=02:00:00:50:05:20\n");
-    net->computer_output({"/usr/sbin/ip", "neigh", "replace", "10.50.5.33", "lladdr", "02:00:00:50:05:20", "dev",
-                          "lan0", "nud", "stale"});
-    const unsigned long before = net->packets_into(lan);
+    net->learn_neighbour(lan, "10.50.5.33", "02:00:00:50:05:20");
 
     auto program = start_program(*net, dir);
     EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.5.33:51966\n")) << program->output();
     stop(*program);
-    EXPECT_LT(net->packets_into(lan) - before, 50u) << "a sweep sends hundreds";
+    EXPECT_EQ(net->refused_by(witness), 0u) << "swept";
     EXPECT_NE(state_file(dir).find("address=10.50.5.33\nhardware=02:00:00:50:05:20\n"), std::string::npos);
+}
+
+TEST_F(DiscoveryProgram, MoveThatTheNeighbourTableKnowsIsFollowedWithoutASweep)
+{
+    const auto lan = net->add_segment("lan0", "10.50.6.1/24");
+    auto handheld = net->add_device(lan, "10.50.6.20/24", "02:00:00:50:06:20");
+    const auto witness = net->add_device(lan, "10.50.6.99/24", "02:00:00:50:06:99"); // refuses every sweep's probe
+    const auto sim = stand_in(*net, handheld);
+    auto program = start_program(*net, dir, 300);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.6.20:51966\n")) << program->output();
+    ASSERT_TRUE(sweep_finished(*program));
+
+    ASSERT_EQ(net->refused_by(witness), 1u) << "the first sweep";
+    net->move_device(handheld, "10.50.6.44/24");
+    net->learn_neighbour(lan, "10.50.6.44", "02:00:00:50:06:20");
+    const std::size_t moved = program->output().size();
+    EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
+        return out.find("PS Vita: connected to 10.50.6.44:51966\n", moved) != std::string::npos;
+    })) << program->output().substr(moved);
+    stop(*program);
+    EXPECT_EQ(net->refused_by(witness), 1u) << "swept again";
 }
 
 TEST_F(DiscoveryProgram, GarbledStateFileIsIgnoredAndRewritten)

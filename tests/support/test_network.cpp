@@ -174,9 +174,40 @@ void TestNetwork::add_tun(const std::string& name, const std::string& cidr, bool
     tuns_.push_back(Tun{name, std::move(holder)});
 }
 
+void TestNetwork::learn_neighbour(const Segment& segment, const std::string& address, const std::string& hardware)
+{
+    run({ip(), "-n", computer_, "neigh", "replace", address, "lladdr", hardware, "dev", segment.link, "nud",
+         "stale"});
+}
+
 unsigned long TestNetwork::packets_into(const Segment& segment) const
 {
     return received_packets(segment.ns, "uplink");
+}
+
+unsigned long TestNetwork::refused_by(const Device& device) const
+{
+    auto argv = enter(device.ns);
+    argv.insert(argv.end(), {program("cat"), "/proc/net/snmp"});
+    std::istringstream table(run(argv));
+    // Two "Tcp:" lines: the names, then the values.
+    std::vector<std::string> names;
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind("Tcp:", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(4));
+        std::vector<std::string> values;
+        for (std::string field; fields >> field;)
+            values.push_back(field);
+        if (names.empty()) {
+            names = values;
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            if (names[i] == "OutRsts")
+                return std::stoul(values[i]);
+    }
+    throw std::runtime_error("test network: no TCP counters in " + device.ns);
 }
 
 unsigned long TestNetwork::packets_into_tun(const std::string& name) const

@@ -66,8 +66,16 @@ public:
     // `cidr`, up, held open by a process that counts what it receives.
     void add_tun(const std::string& name, const std::string& cidr, bool tap);
 
+    // The computer's neighbour table maps `address` on `segment` to
+    // `hardware`, as if it had talked to it (state stale: known, unconfirmed).
+    void learn_neighbour(const Segment& segment, const std::string& address, const std::string& hardware);
+
     // Packets that reached `segment` from the computer since it was made.
     unsigned long packets_into(const Segment& segment) const;
+    // Connections that `device` refused (TCP resets it sent): with nothing
+    // listening, one per probe it received. Unlike packets_into(), blind to
+    // the neighbour table's own retries.
+    unsigned long refused_by(const Device& device) const;
     // Packets routed into the tun or tap link `name`.
     unsigned long packets_into_tun(const std::string& name) const;
 

@@ -146,7 +146,7 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     const auto lan = net->add_segment("lan0", "10.70.1.1/24");
     const auto handheld = net->add_device(lan, "10.70.1.20/24", "02:00:00:70:01:20");
     const auto impostor = net->add_device(lan, "10.70.1.40/24", "02:00:00:70:01:40");
-    net->add_device(lan, "10.70.1.30/24", "02:00:00:70:01:30"); // refuses
+    const auto refusing = net->add_device(lan, "10.70.1.30/24", "02:00:00:70:01:30"); // refuses every sweep's probe
     const auto docker = net->add_segment("docker0", "172.17.0.1/24");
     const auto dockerHandheld = net->add_device(docker, "172.17.0.2/24", "02:00:00:17:00:02");
     net->add_tun("vpn0", "10.8.0.2/24", false);
@@ -174,13 +174,14 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
 
     // The next start goes to the address kept, without a sweep.
-    const unsigned long before = net->packets_into(lan);
+    const unsigned long sweeps = net->refused_by(refusing);
+    EXPECT_EQ(sweeps, 1u);
     auto again = start_program(wine);
     EXPECT_TRUE(again->wait_output_contains("PS Vita: connected to 10.70.1.20:51966\r\n", kLongDeadline))
         << again->output();
     stop(*again);
     EXPECT_EQ(again->output().find("connecting to"), std::string::npos) << again->output();
-    EXPECT_LT(net->packets_into(lan) - before, 50u) << "a sweep sends hundreds";
+    EXPECT_EQ(net->refused_by(refusing), sweeps) << "swept again";
 }
 
 TEST_F(WineDiscovery, FollowsAMove)
