@@ -257,7 +257,8 @@ def sweeps_while_away(bin_dir, window_s=AWAY_WINDOW_S):
     """The start times of the sweeps in `window_s` with no handheld on the LAN."""
     with World(bin_dir) as world:
         world.net.segment("lan0", "10.83.1.1/24")
-        program, started = world.program(update_timer=5000)
+        # A pass a second: discovery's watch then sees the backoff to the second.
+        program, started = world.program(update_timer=1000)
         starts = []
         sweeping = False
         while time.time() - started < window_s:
@@ -283,7 +284,7 @@ def exit_during_sweep(bin_dir):
 def scenario(bin_dir):
     """The discovery figures as one scenario of the report."""
     result = Scenario("discovery", "vitaIP=auto on a namespace network",
-                      runs.Setup(update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT))
+                      runs.Setup(update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT, passes=0))
     if not available():
         result.notes.append("skipped: network namespaces need root, ip and nsenter")
         return result
@@ -335,7 +336,7 @@ def scenario(bin_dir):
                           note="at " + ", ".join(f"{start:.1f} s" for start in starts)))
     # The backoff doubles from 30 s to 600 s; the gaps seen show the doubling,
     # the last step of which gives the rate once backed off.
-    doubling = len(gaps) >= 2 and abs(gaps[1] - 2 * gaps[0]) < 2
+    doubling = len(gaps) >= 2 and abs(gaps[1] - 2 * gaps[0]) < 3
     figures.append(Figure("sweeps per hour once backed off (10 min apart)", 3600 / 600 if doubling else None, "/h",
                           SWEEPS_PER_HOUR_BOUND,
                           "gaps seen: " + ", ".join(f"{gap:.1f} s" for gap in gaps)

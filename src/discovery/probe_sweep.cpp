@@ -6,10 +6,10 @@
 #include "core/wire_format.h"
 
 struct ProbeSweep::Probe {
-    explicit Probe(asio::io_context& io) : socket(io), limit(io) {}
+    explicit Probe(asio::io_context& io) : socket(io) {}
     std::uint32_t address = 0;
     asio::ip::tcp::socket socket;
-    asio::steady_timer limit;
+    Clock::time_point deadline; // the connect limit, then the read limit
     std::array<unsigned char, kGameDataSize> record{};
     std::size_t received = 0;
     bool done = false;
@@ -27,17 +27,17 @@ std::shared_ptr<ProbeSweep> ProbeSweep::start(asio::io_context& io, std::vector<
 ProbeSweep::ProbeSweep(asio::io_context& io, std::vector<std::uint32_t> candidates, const ProbeLimits& limits,
                        FoundHandler onFound, DoneHandler onDone)
     : io_(io), candidates_(std::move(candidates)), limits_(limits), onFound_(std::move(onFound)),
-      onDone_(std::move(onDone))
+      onDone_(std::move(onDone)), limit_(io)
 {
 }
 
 void ProbeSweep::cancel()
 {
     cancelled_ = true;
+    limit_.cancel();
     for (const auto& probe : running_) {
         probe->done = true;
         asio::error_code ignored;
-        probe->limit.cancel();
         probe->socket.close(ignored);
     }
     running_.clear();
@@ -57,13 +57,10 @@ void ProbeSweep::launch(std::uint32_t address)
 {
     auto probe = std::make_shared<Probe>(io_);
     probe->address = address;
+    probe->deadline = Clock::now() + limits_.connect;
     running_.push_back(probe);
+    arm_limit(probe->deadline);
     auto self = shared_from_this();
-    probe->limit.expires_after(limits_.connect);
-    probe->limit.async_wait([self, probe](const asio::error_code& error) {
-        if (!error)
-            self->finish(probe, false);
-    });
     const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4(address), static_cast<unsigned short>(kVitaPort));
     probe->socket.async_connect(endpoint, [self, probe](const asio::error_code& error) {
         if (probe->done)
@@ -72,13 +69,41 @@ void ProbeSweep::launch(std::uint32_t address)
             self->finish(probe, false);
             return;
         }
-        probe->limit.expires_after(self->limits_.read);
-        probe->limit.async_wait([self, probe](const asio::error_code& timerError) {
-            if (!timerError)
-                self->finish(probe, false);
-        });
+        probe->deadline = Clock::now() + self->limits_.read;
+        self->arm_limit(probe->deadline);
         self->read_more(probe);
     });
+}
+
+void ProbeSweep::arm_limit(Clock::time_point deadline)
+{
+    if (limitArmed_ && limitAt_ <= deadline)
+        return;
+    limitArmed_ = true;
+    limitAt_ = deadline;
+    limit_.expires_at(deadline);
+    limit_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+        if (!error)
+            self->end_overdue();
+    });
+}
+
+void ProbeSweep::end_overdue()
+{
+    limitArmed_ = false;
+    const auto now = Clock::now();
+    std::vector<std::shared_ptr<Probe>> overdue;
+    for (const auto& probe : running_)
+        if (probe->deadline <= now)
+            overdue.push_back(probe);
+    for (const auto& probe : overdue)
+        finish(probe, false);
+    if (cancelled_ || running_.empty())
+        return;
+    Clock::time_point next = running_.front()->deadline;
+    for (const auto& probe : running_)
+        next = std::min(next, probe->deadline);
+    arm_limit(next);
 }
 
 void ProbeSweep::read_more(const std::shared_ptr<Probe>& probe)
@@ -116,7 +141,6 @@ void ProbeSweep::finish(const std::shared_ptr<Probe>& probe, bool handheld)
         return;
     probe->done = true;
     asio::error_code ignored;
-    probe->limit.cancel();
     probe->socket.close(ignored);
     running_.erase(std::remove(running_.begin(), running_.end(), probe), running_.end());
     if (cancelled_)

@@ -10,9 +10,11 @@
 //      └─ connected ─ read ──(first 4 bytes are not the tag)──> not a handheld
 //                       ├──(peer closes, error, read limit)──> not a handheld
 //                       └──(148 bytes with tag 0xCAFECAFE)───> a handheld
-// The connect limit and the read limit are one timer per probe, set again
-// when the connect succeeds. A new probe starts when one ends, so that at
-// most `inFlight` run at once, in the order of the candidates.
+// Each probe has one deadline, the connect limit, moved to the read limit
+// when the connect succeeds; one timer for the whole sweep fires at the
+// earliest deadline and ends the probes that are overdue. A new probe starts
+// when one ends, so that at most `inFlight` run at once, in the order of
+// the candidates.
 
 #include <chrono>
 #include <cstdint>
@@ -50,9 +52,13 @@ public:
 
 private:
     struct Probe;
+    using Clock = std::chrono::steady_clock;
 
     void launch_more();
     void launch(std::uint32_t address);
+    // Makes the sweep's timer fire no later than `deadline`.
+    void arm_limit(Clock::time_point deadline);
+    void end_overdue();
     void read_more(const std::shared_ptr<Probe>& probe);
     void finish(const std::shared_ptr<Probe>& probe, bool handheld);
 
@@ -65,4 +71,7 @@ private:
     std::vector<std::shared_ptr<Probe>> running_;
     std::vector<std::uint32_t> found_;
     bool cancelled_ = false;
+    asio::steady_timer limit_;
+    bool limitArmed_ = false;
+    Clock::time_point limitAt_;
 };
