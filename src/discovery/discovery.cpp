@@ -82,9 +82,8 @@ public:
     void begin()
     {
         refresh_networks();
-        if (stateDir_.empty())
-            add_note("No state directory (HOME is not set): the address found is not kept");
-        else if (const auto text = read_state_file(stateDir_, kStateFileName, kStateFileMaxBytes))
+        if (const auto text = stateDir_.empty() ? std::nullopt
+                                                : read_state_file(stateDir_, kStateFileName, kStateFileMaxBytes))
             known_ = parse_handheld_state(*text);
         const AttemptPlan plan = plan_attempts(known_, read_neighbours(), networks_);
         if (plan.first.empty()) {
@@ -106,12 +105,10 @@ private:
     void refresh_networks()
     {
         networks_ = publish_networks();
-    }
-
-    static void add_note(const std::string& note)
-    {
-        std::lock_guard<std::mutex> lock(discoveryLock);
-        discovery.notes.push_back(note);
+        if (stateDir_.empty()) {
+            std::lock_guard<std::mutex> lock(discoveryLock);
+            discovery.notes.push_back("No state directory (HOME is not set): the address found is not kept");
+        }
     }
 
     void start_sweep(const std::vector<std::uint32_t>& candidates)
