@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -108,8 +109,14 @@ TEST_F(DiscoveryProgram, FindsTheHandheldAndProbesNoVirtualOrTunnelLink)
     const auto dockerHandheld = net->add_device(docker, "172.17.0.2/24", "02:00:00:17:00:02");
     const auto veth = net->add_segment("veth3f2a9c1", "172.18.0.1/24");
     const auto vethHandheld = net->add_device(veth, "172.18.0.2/24", "02:00:00:18:00:02");
-    net->add_tun("vpn0", "10.8.0.2/24", false);
-    net->add_tun("eth7", "10.9.0.2/24", true);
+    // Without /dev/net/tun the kernel offers no tun or tap: the rest still runs.
+    const bool tuns = TestNetwork::tun_available();
+    if (tuns) {
+        net->add_tun("vpn0", "10.8.0.2/24", false);
+        net->add_tun("eth7", "10.9.0.2/24", true);
+    } else {
+        std::cerr << "no /dev/net/tun: the tun and tap links are left out\n";
+    }
 
     const auto sim = stand_in(*net, handheld);
     const auto wrongTag = stand_in(*net, impostor, {"--tag", "0xDEADBEEF", "--title", "Impostor"});
@@ -139,8 +146,10 @@ TEST_F(DiscoveryProgram, FindsTheHandheldAndProbesNoVirtualOrTunnelLink)
     EXPECT_EQ(connections(*vethSim), 0u);
     EXPECT_EQ(net->packets_into(docker), dockerBefore) << "a packet went into the container network";
     EXPECT_EQ(net->packets_into(veth), vethBefore) << "a packet went into the container link";
-    EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
-    EXPECT_EQ(net->packets_into_tun("eth7"), 0u);
+    if (tuns) {
+        EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
+        EXPECT_EQ(net->packets_into_tun("eth7"), 0u);
+    }
 }
 
 TEST_F(DiscoveryProgram, TwoHandheldsAreBothNamedWithHowToPickOne)

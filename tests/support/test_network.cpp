@@ -89,6 +89,11 @@ bool TestNetwork::available()
     return geteuid() == 0 && access(ip().c_str(), X_OK) == 0 && access(program("nsenter").c_str(), X_OK) == 0;
 }
 
+bool TestNetwork::tun_available()
+{
+    return access("/dev/net/tun", R_OK | W_OK) == 0;
+}
+
 TestNetwork::TestNetwork()
 {
     static int instances = 0;

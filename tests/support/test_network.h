@@ -62,6 +62,8 @@ public:
     Device add_device(const Segment& segment, const std::string& cidr, const std::string& hardware);
     // The device leaves its address for `cidr` on the same link.
     void move_device(Device& device, const std::string& cidr);
+    // Whether the kernel offers tun and tap links (/dev/net/tun).
+    static bool tun_available();
     // A tun (or, with `tap`, a tap) link named `name` in the computer with
     // `cidr`, up, held open by a process that counts what it receives.
     void add_tun(const std::string& name, const std::string& cidr, bool tap);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "support/process.h"
@@ -149,7 +150,12 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     const auto refusing = net->add_device(lan, "10.70.1.30/24", "02:00:00:70:01:30"); // refuses every sweep's probe
     const auto docker = net->add_segment("docker0", "172.17.0.1/24");
     const auto dockerHandheld = net->add_device(docker, "172.17.0.2/24", "02:00:00:17:00:02");
-    net->add_tun("vpn0", "10.8.0.2/24", false);
+    // Without /dev/net/tun the kernel offers no tun: the rest still runs.
+    const bool tun = TestNetwork::tun_available();
+    if (tun)
+        net->add_tun("vpn0", "10.8.0.2/24", false);
+    else
+        std::cerr << "no /dev/net/tun: the tun link is left out\n";
     const auto sim = stand_in(handheld);
     const auto wrongTag = stand_in(impostor, {"--tag", "0xDEADBEEF", "--title", "Impostor"});
     const auto dockerSim = stand_in(dockerHandheld);
@@ -171,7 +177,9 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     EXPECT_EQ(program->output().find("Impostor"), std::string::npos);
     EXPECT_EQ(connections(*dockerSim), 0u);
     EXPECT_EQ(net->packets_into(docker), dockerBefore) << "a packet went into the container network";
-    EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
+    if (tun) {
+        EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
+    }
 
     // The next start goes to the address kept, without a sweep.
     const unsigned long sweeps = net->refused_by(refusing);
