@@ -76,6 +76,10 @@ std::string excluded_because(const NetInterface& link)
         return "down";
     if (link.address == 0)
         return "no address";
+    // 169.254.0.0/16: what a card gives itself when no DHCP server answers
+    // (and what capture and VPN adapters carry); no router put a handheld there.
+    if ((link.address & 0xFFFF0000) == 0xA9FE0000)
+        return "link-local address";
     const std::string name = lower(link.name);
     const std::string description = lower(link.description);
     for (const Rule& rule : kRules)

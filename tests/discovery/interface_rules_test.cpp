@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Links, InterfaceRules, testing::Values(
     RuleCase{"Down", NetInterface{"eth0", "", "", LinkKind::ethernet, false, kAddress, 24}, false},
     RuleCase{"NoAddress", NetInterface{"eth0", "", "", LinkKind::ethernet, true, 0, 24}, false},
     RuleCase{"Loopback", card("lo", "", "", LinkKind::loopback), false},
+    RuleCase{"LinkLocalAddress", NetInterface{"Ethernet 4", "Npcap Loopback Adapter", "", LinkKind::ethernet, true,
+                                              0xA9FE0C22, 16}, false},
     RuleCase{"Ppp", card("ppp0", "", "", LinkKind::pointToPoint), false},
     RuleCase{"TunByKind", card("vpn", "", "tun", LinkKind::tunnel), false},
     RuleCase{"WireGuardByKind", card("home", "", "wireguard", LinkKind::tunnel), false},
