@@ -24,7 +24,7 @@ SWEEP_CPU_BOUND_MS = 5
 SWEEP_RSS_BOUND_KIB = 512
 SWEEPS_PER_HOUR_BOUND = 6
 EXIT_BOUND_MS = 50
-COST_RUNS = 3      # the CPU figures move by milliseconds from run to run
+COST_RUNS = 5      # the CPU figures move by milliseconds from run to run
 AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the first two intervals of the backoff
 _START_TIMEOUT = 10
 

@@ -90,11 +90,15 @@ void ProbeSweep::arm_limit(Clock::time_point deadline)
 
 void ProbeSweep::end_overdue()
 {
+    // Probes started together have deadlines microseconds apart: ending
+    // those due within a few milliseconds at once spares the event loop a
+    // wake-up for each of them.
+    constexpr auto kSlack = std::chrono::milliseconds(10);
     limitArmed_ = false;
     const auto now = Clock::now();
     std::vector<std::shared_ptr<Probe>> overdue;
     for (const auto& probe : running_)
-        if (probe->deadline <= now)
+        if (probe->deadline <= now + kSlack)
             overdue.push_back(probe);
     for (const auto& probe : overdue)
         finish(probe, false);

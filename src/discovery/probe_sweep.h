@@ -12,7 +12,8 @@
 //                       └──(148 bytes with tag 0xCAFECAFE)───> a handheld
 // Each probe has one deadline, the connect limit, moved to the read limit
 // when the connect succeeds; one timer for the whole sweep fires at the
-// earliest deadline and ends the probes that are overdue. A new probe starts
+// earliest deadline and ends the probes that are overdue (or due within a
+// few milliseconds, so that a wave ends in one go). A new probe starts
 // when one ends, so that at most `inFlight` run at once, in the order of
 // the candidates.
 
