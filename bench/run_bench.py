@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures what the program costs per pass in seven states, against the real
-binary and the stand-ins, and prints one table (figure, value, bound); the
-same results go to a JSON file.
+binary and the stand-ins, and discovery (vitaIP=auto) on a network of
+namespaces; prints one table (figure, value, bound); the same results go to
+a JSON file.
 
 Usage: run_bench.py --bin-dir DIR --out FILE
 DIR holds orvantel, orvantel-handheld-sim, orvantel-discord-sim and
@@ -17,7 +18,8 @@ import threading
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
-import proc_stats  # noqa: E402 (after the bytecode setting)
+import discovery_bench  # noqa: E402 (after the bytecode setting)
+import proc_stats  # noqa: E402
 import runs
 import scenarios
 from report import print_table, write_json
@@ -92,6 +94,9 @@ def main():
             latency = runs.latency_run(bin_dir, scenario.setup, scenarios.LATENCY_CHANGES,
                                        scenarios.LATENCY_SPACING_S, scenarios.RATE_WINDOW_S)
             scenario.figures += scenarios.latency_figures(latency)
+
+    print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
+    all_scenarios.append(discovery_bench.scenario(bin_dir))
 
     print_table(machine, all_scenarios, sys.stdout)
     write_json(args.out, {

@@ -5,9 +5,10 @@
 #include "core/config.h"
 #include "presence/presence_options.h"
 
-// The bridge's two worker threads, as every front end starts them: the
-// presence publisher first, then the handheld poller, each with its own
-// copies of the configured values. Both end once `work` is false.
+// The bridge's worker threads, as every front end starts them: the presence
+// publisher first, then, with vitaIP=auto, discovery, then the handheld
+// poller, each with its own copies of the configured values. All end once
+// `work` is false.
 //
 // Owned by the root's thread, which is the only one to call join().
 class Workers {
@@ -18,11 +19,12 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    // Waits for the publisher, then the poller. Returns at once when they
-    // have been joined before.
+    // Waits for the publisher, the poller and discovery. Returns at once when
+    // they have been joined before.
     void join();
 
 private:
     std::thread discordThread_;
+    std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;
 };

@@ -6,6 +6,19 @@
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 
+namespace {
+
+// Discovery's addresses and networks, as "a, b, c".
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + terminal_safe(item);
+    return text;
+}
+
+} // namespace
+
 std::string render_frame(const StatusSnapshot& snapshot)
 {
     std::string frame = "Discord ID: " + terminal_safe(snapshot.appID) + "\n";
@@ -18,10 +31,15 @@ std::string render_frame(const StatusSnapshot& snapshot)
         frame += "not connected\n";
     }
 
-    // An IPv6 address in brackets, so its last colon is not taken for the port's.
-    const bool ipv6 = snapshot.vitaIP.find(':') != std::string::npos;
-    frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ") + (ipv6 ? "[" : "")
-        + terminal_safe(snapshot.vitaIP) + (ipv6 ? "]" : "") + ":" + std::to_string(snapshot.port) + "\n";
+    if (snapshot.discovery.on && snapshot.discovery.host.empty()) {
+        frame += "PS Vita: searching " + (snapshot.discovery.searching.empty()
+            ? std::string("(no network to search)") : joined(snapshot.discovery.searching)) + "\n";
+    } else {
+        // An IPv6 address in brackets, so its last colon is not taken for the port's.
+        const bool ipv6 = snapshot.vitaIP.find(':') != std::string::npos;
+        frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ") + (ipv6 ? "[" : "")
+            + terminal_safe(snapshot.vitaIP) + (ipv6 ? "]" : "") + ":" + std::to_string(snapshot.port) + "\n";
+    }
 
     if (snapshot.vitaOk) {
         if (!snapshot.game.title.empty())
@@ -29,6 +47,13 @@ std::string render_frame(const StatusSnapshot& snapshot)
         else
             frame += "At LiveArea\n";
     }
+
+    if (snapshot.discovery.handhelds.size() > 1) {
+        frame += "Several PS Vitas answered: " + joined(snapshot.discovery.handhelds)
+            + "; to pick one, set vitaIP=<address> in orvantel.ini\n";
+    }
+    for (const std::string& note : snapshot.discovery.notes)
+        frame += terminal_safe(note) + "\n";
 
     if (!snapshot.notice.empty())
         frame += terminal_safe(snapshot.notice) + "\n";

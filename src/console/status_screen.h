@@ -6,10 +6,12 @@
 #include "console/console_output.h"
 #include "core/status_snapshot.h"
 
-// The frame's text: three lines, a fourth while the handheld link is up, one
-// while there is a notice from Discord, and then the snapshot's warnings,
-// each ending in a newline. An IPv6 address is shown in brackets before the
-// port. Text from outside passes through terminal_safe.
+// The frame's text: three lines, a fourth while the handheld link is up,
+// discovery's lines (several handhelds, notes), one while there is a notice
+// from Discord, and then the snapshot's warnings, each ending in a newline.
+// While discovery knows no handheld, the third line names the networks it
+// searches; an IPv6 address is shown in brackets before the port. Text from
+// outside passes through terminal_safe.
 std::string render_frame(const StatusSnapshot& snapshot);
 
 // Hands `console` the status frame, then pauses `pauseMs`, while `work` is

@@ -11,6 +11,11 @@ GameData game{};
 std::mutex userLock;
 UserData user;
 
+std::atomic<unsigned> vitaMisses{0};
+
+std::mutex discoveryLock;
+DiscoveryStatus discovery;
+
 std::mutex noticeLock;
 std::string discordNotice;
 
@@ -36,4 +41,10 @@ std::string copy_discord_notice()
 {
     std::lock_guard<std::mutex> lock(noticeLock);
     return discordNotice;
+}
+
+DiscoveryStatus copy_discovery()
+{
+    std::lock_guard<std::mutex> lock(discoveryLock);
+    return discovery;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/wire_format.h"
 
@@ -57,6 +58,29 @@ extern std::string discordNotice;
 // The notice while no Discord client answers at all, as at login before
 // Discord has started.
 constexpr const char* kNoDiscordClientNotice = "Discord: no desktop client found";
+
+// Failed passes of the handheld poller in a row: a pass whose connect failed
+// or whose read brought nothing adds one, a record sets it back to 0.
+// Written by the handheld poller and its read callback; read by discovery,
+// which follows the handheld when it stops answering.
+extern std::atomic<unsigned> vitaMisses;
+
+// What discovery (vitaIP=auto) knows: the handheld's address in use and
+// what the status screen says about the search. Written by the discovery
+// thread; read by the status screen and, through discovery's host source,
+// by the handheld poller. Protected by discoveryLock.
+struct DiscoveryStatus {
+    bool on = false;                     // vitaIP=auto; set once, before the workers start
+    std::string host;                    // address in use; empty while no handheld is known
+    std::vector<std::string> searching;  // the networks swept, as "192.168.1.0/24"
+    std::vector<std::string> handhelds;  // every address that answered the last sweep, when more than one
+    std::vector<std::string> notes;      // one line each, such as a network cut to its /24
+};
+extern std::mutex discoveryLock;
+extern DiscoveryStatus discovery;
+
+// A copy of `discovery`, taken under discoveryLock.
+DiscoveryStatus copy_discovery();
 
 // The two texts of `game`, copied under gameLock.
 struct GameText {

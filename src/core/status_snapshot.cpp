@@ -2,5 +2,9 @@
 
 StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port)
 {
-    return StatusSnapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text(), copy_discord_notice(), {}};
+    StatusSnapshot snapshot{appID, vitaIP, port, copy_user(), vitaOk.load(), copy_game_text(), copy_discord_notice(),
+                            {}, copy_discovery()};
+    if (snapshot.discovery.on && !snapshot.discovery.host.empty())
+        snapshot.vitaIP = snapshot.discovery.host;
+    return snapshot;
 }

@@ -19,8 +19,10 @@ struct StatusSnapshot {
     // Start-up warnings, shown for as long as the configuration that caused
     // them is in use; set by the front end, not from the shared records.
     std::vector<std::string> warnings;
+    DiscoveryStatus discovery; // with `on`, vitaIP is the address in use
 };
 
 // Copies the shared records, each under its own lock; the configured values
-// are passed in as the front end holds them.
+// are passed in as the front end holds them. While discovery is on and has
+// found a handheld, vitaIP is the address it found.
 StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port);

@@ -60,6 +60,7 @@ void store_record(const GameData& record)
         game = record;
     }
     vitaRecord.store(true);
+    vitaMisses.store(0);
 }
 
 // The status screen reports it; this thread writes nothing itself.
@@ -67,6 +68,14 @@ void report_lost_link()
 {
     link_down();
     vitaLinkLosses.fetch_add(1);
+    vitaMisses.fetch_add(1);
+}
+
+// Waits out what is left of a pass that began at `started`.
+void pause_rest_of_pass(std::chrono::steady_clock::time_point started, long pauseMs)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    pause_ms(pause_left_ms(pauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 } // namespace
@@ -87,7 +96,7 @@ std::chrono::milliseconds vita_read_deadline(long pauseMs)
     return wait_ms(pauseMs > kLongestWaitMs / 3 ? kLongestWaitMs : 3LL * pauseMs);
 }
 
-void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
+void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
 {
     TcpClient client;
     // Ends a connect in progress when the program stops; pause_ms ends the pauses.
@@ -95,15 +104,20 @@ void runVita(const std::string& host, int port, long timeoutMs, long pauseMs)
 
     while (work.load()) {
         const auto started = std::chrono::steady_clock::now();
+        const std::string host = hostOf();
+        if (host.empty()) {
+            link_down();
+            pause_rest_of_pass(started, pauseMs);
+            continue;
+        }
         bool timedOut = false;
         if (!connect_to_vita(client, host, port, timeoutMs, pauseMs, timedOut)) {
             link_down();
+            vitaMisses.fetch_add(1);
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
-            if (!timedOut) {
-                const auto elapsed = std::chrono::steady_clock::now() - started;
-                pause_ms(pause_left_ms(pauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-            }
+            if (!timedOut)
+                pause_rest_of_pass(started, pauseMs);
             continue;
         }
         pause_ms(pauseMs);

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "handheld/tcp_client.h"
 
+// Where the poller connects on each pass: a constant (the configured vitaIP)
+// or discovery's address in use. It may wait for a host; empty means none
+// is known (the pass is then skipped, `vitaOk` false). Called on the
+// poller thread at the start of every pass.
+using HostSource = std::function<std::string()>;
+
 // The handheld poller's thread body. While `work` is true: connect to
-// host:port within `timeoutMs` (0 or less: no limit of our own), set
+// the host that `hostOf` names, on `port`, within `timeoutMs` (0 or less: no limit of our own), set
 // `vitaOk`, ask for one read of the record (kVitaReadSize bytes at most,
 // gathered until kGameDataSize have arrived, the peer closes or
 // vita_read_deadline passes) with on_newVitaMessage as its callback, and
@@ -14,7 +21,9 @@
 // at once after one that ran into `timeoutMs`, otherwise no sooner than
 // `pauseMs` after the failed one started, so an unreachable handheld or an
 // unresolvable name costs no CPU. A stop ends a pause or a connect at once.
-void runVita(const std::string& host, int port, long timeoutMs, long pauseMs);
+// Every failed pass (a failed connect or a read that brings nothing) adds
+// one to `vitaMisses`; a record sets it back to 0.
+void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs);
 
 // What is left of a pause of `pauseMs` after `elapsedMs` have passed: never
 // negative, and zero for a pause of zero or less, whatever the values.

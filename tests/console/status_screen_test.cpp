@@ -25,53 +25,68 @@ TEST_P(FrameTest, RendersExactText)
 
 INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
     FrameCase{"BothLinksUp",
-        {"123", "192.168.0.5", 51966, kAlex, true, {"Some Game", "ABCD12345"}, "", {}},
+        {"123", "192.168.0.5", 51966, kAlex, true, {"Some Game", "ABCD12345"}, "", {}, {}},
         "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connected to 192.168.0.5:51966\n"
         "Playing: Some Game (ABCD12345)\n"},
     FrameCase{"NothingYet",
-        {"NULL", "NULL", 51966, kNobody, false, {"", ""}, "", {}},
+        {"NULL", "NULL", 51966, kNobody, false, {"", ""}, "", {}, {}},
         "Discord ID: NULL\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n"},
     FrameCase{"LinkDownHidesTheGame",
-        {"123", "10.0.0.2", 51966, kAlex, false, {"Some Game", "ABCD12345"}, "", {}},
+        {"123", "10.0.0.2", 51966, kAlex, false, {"Some Game", "ABCD12345"}, "", {}, {}},
         "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connecting to 10.0.0.2:51966\n"},
     FrameCase{"ConnectedBeforeAnyRecord",
-        {"123", "10.0.0.2", 51966, kNobody, true, {"", ""}, "", {}},
+        {"123", "10.0.0.2", 51966, kNobody, true, {"", ""}, "", {}, {}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\nAt LiveArea\n"},
     FrameCase{"HomeScreenRecord",
-        {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}, "", {}},
+        {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}, "", {}, {}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: LiveArea (livearea)\n"},
     FrameCase{"ControlBytesBecomePlaceholders",
         {"1\x1b[2J", "host\nmore", 51966, UserData{"a\x07li\x7f", "9\r", "\xC2\x9B" "1"}, true,
-         {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}, "", {}},
+         {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}, "", {}, {}},
         "Discord ID: 1?[2J\nDiscord user: a?li?(#?1) 9?\nPS Vita: connected to host?more:51966\n"
         "Playing: Evil?]0;pwned? Game (AB?C)\n"},
     // A right-to-left override in a title would show the rest of the line,
     // the title id included, reversed.
     FrameCase{"BidiOverrideInTitleBecomesPlaceholder",
-        {"123", "10.0.0.2", 51966, kNobody, true, {"Game\xE2\x80\xAE" "21DCBA", "ABCD12"}, "", {}},
+        {"123", "10.0.0.2", 51966, kNobody, true, {"Game\xE2\x80\xAE" "21DCBA", "ABCD12"}, "", {}, {}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: Game?21DCBA (ABCD12)\n"},
     FrameCase{"NoticeFollowsTheFourLines",
-        {"abc", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "Discord says: Invalid Client ID (4000)", {}},
+        {"abc", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "Discord says: Invalid Client ID (4000)", {}, {}},
         "Discord ID: abc\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: Some Game (ABCD12345)\nDiscord says: Invalid Client ID (4000)\n"},
     FrameCase{"NoticeWhileTheLinkIsDown",
-        {"123", "10.0.0.2", 51966, kAlex, false, {"", ""}, "Discord: no desktop client found", {}},
+        {"123", "10.0.0.2", 51966, kAlex, false, {"", ""}, "Discord: no desktop client found", {}, {}},
         "Discord ID: 123\nDiscord user: alex(#42) 987\nPS Vita: connecting to 10.0.0.2:51966\n"
         "Discord: no desktop client found\n"},
     FrameCase{"NoticeControlBytesBecomePlaceholders",
-        {"123", "10.0.0.2", 51966, kNobody, false, {"", ""}, "Discord says: bad\n\x1b[31mred\xC2\x9B (4000)", {}},
+        {"123", "10.0.0.2", 51966, kNobody, false, {"", ""}, "Discord says: bad\n\x1b[31mred\xC2\x9B (4000)", {}, {}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to 10.0.0.2:51966\n"
         "Discord says: bad??[31mred? (4000)\n"},
     FrameCase{"WarningsFollowEverythingElse",
         {"NULL", "10.0.0.2", 51966, kNobody, true, {"", ""}, "Discord: no desktop client found",
-         {"Warning: first", "Warning: \x1b[2Jsecond"}},
+         {"Warning: first", "Warning: \x1b[2Jsecond"}, {}},
         "Discord ID: NULL\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\nAt LiveArea\n"
         "Discord: no desktop client found\nWarning: first\nWarning: ?[2Jsecond\n"},
     FrameCase{"Ipv6AddressInBrackets",
-        {"123", "fe80::1", 51966, kNobody, false, {"", ""}, "", {}},
-        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to [fe80::1]:51966\n"}),
+        {"123", "fe80::1", 51966, kNobody, false, {"", ""}, "", {}, {}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to [fe80::1]:51966\n"},
+    FrameCase{"DiscoverySearchingNamesItsNetworks",
+        {"123", "auto", 51966, kNobody, false, {"", ""}, "",
+         {}, DiscoveryStatus{true, "", {"192.168.1.0/24", "10.1.0.0/22"}, {},
+                         {"eth1: 10.0.0.0/8 is wider than /22; searching only 10.1.2.0/24"}}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: searching 192.168.1.0/24, 10.1.0.0/22\n"
+        "eth1: 10.0.0.0/8 is wider than /22; searching only 10.1.2.0/24\n"},
+    FrameCase{"DiscoveryWithoutANetwork",
+        {"123", "auto", 51966, kNobody, false, {"", ""}, "", {}, DiscoveryStatus{true, "", {}, {}, {}}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: searching (no network to search)\n"},
+    FrameCase{"DiscoveryFoundSeveralHandhelds",
+        {"123", "10.0.0.7", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "",
+         {}, DiscoveryStatus{true, "10.0.0.7", {"10.0.0.0/24"}, {"10.0.0.7", "10.0.0.9"}, {}}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.7:51966\n"
+        "Playing: Some Game (ABCD12345)\n"
+        "Several PS Vitas answered: 10.0.0.7, 10.0.0.9; to pick one, set vitaIP=<address> in orvantel.ini\n"}),
     [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 struct SafeCase {

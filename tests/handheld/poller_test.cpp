@@ -26,7 +26,7 @@ public:
     PollerThread(const std::string& host, long timeoutMs, long pauseMs)
     {
         reset_shared_records();
-        thread_ = std::thread(runVita, host, 51966, timeoutMs, pauseMs);
+        thread_ = std::thread(runVita, [host] { return host; }, 51966, timeoutMs, pauseMs);
     }
     ~PollerThread()
     {

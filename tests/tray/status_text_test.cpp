@@ -12,7 +12,7 @@ const std::string kRefusal = "Discord says: Invalid Client ID (4000)";
 StatusSnapshot snapshot(bool vitaOk, const UserData& user, const std::string& title, const std::string& titleId,
                         const std::string& notice = "")
 {
-    return StatusSnapshot{"123", "192.168.0.5", 51966, user, vitaOk, GameText{title, titleId}, notice, {}};
+    return StatusSnapshot{"123", "192.168.0.5", 51966, user, vitaOk, GameText{title, titleId}, notice, {}, {}};
 }
 
 struct TooltipCase {
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, TooltipTest, testing::Values(
         u"Playing: Caf\u00E9 \u3042 \U0001F3AE (PCSG00001)"},
     TooltipCase{"ControlBytesAndIllFormedPartsBecomePlaceholders",
         snapshot(true, kAlex, "Evil\x1b]0;x\x07\nGame\xC3", "AB\tC"), u"Playing: Evil?]0;x??Game? (AB?C)"},
-    TooltipCase{"HostWithANewline", StatusSnapshot{"123", "host\nmore", 51966, kAlex, false, {}, "", {}},
+    TooltipCase{"HostWithANewline", StatusSnapshot{"123", "host\nmore", 51966, kAlex, false, {}, "", {}, {}},
         u"PS Vita: connecting to host?more:51966"}),
     [](const testing::TestParamInfo<TooltipCase>& info) { return std::string(info.param.name); });
 
@@ -83,7 +83,7 @@ TEST(StatusLogLine, IsTheScreensLinesOnOneLine)
               "Discord ID: 123 | Discord user: not connected | PS Vita: connecting to 192.168.0.5:51966"
               " | Discord says: Invalid Client ID (4000)");
     // A newline from the network or the configuration never starts a line.
-    EXPECT_EQ(status_log_line(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}}),
+    EXPECT_EQ(status_log_line(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}, {}}),
               "Discord ID: 1??2 | Discord user: not connected | PS Vita: connected to h?x:51966 | Playing: A?B (C)");
 }
 

@@ -623,6 +623,10 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
         EXPECT_FALSE(dlls.empty()) << program;
         for (const std::string& dll : dlls)
             EXPECT_TRUE(dll.rfind("lib", 0) != 0) << program << " needs " << dll;
+        // Discovery asks the IP Helper for the adapters and the neighbour table.
+        if (std::string(program) == "orvantel.exe") {
+            EXPECT_EQ(dlls.count("IPHLPAPI.DLL"), 1u) << "orvantel.exe without the IP Helper";
+        }
         const std::string sections = output_of({environment("OBJDUMP"), "-h", dir + "/" + program});
         EXPECT_EQ(sections.find(".debug_"), std::string::npos) << program;
     }

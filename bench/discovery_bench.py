@@ -1,0 +1,346 @@
+"""Discovery (vitaIP=auto) on a test network of namespaces, as the tests
+build it (tests/support/test_network.h): how fast the handheld is found, what
+a sweep costs, how often the sweeps come while it is away, and how quickly a
+stop ends a sweep. Needs root, ip and nsenter; no packet leaves the
+namespaces."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import threading
+import time
+
+import proc_stats
+from processes import Child
+from scenarios import Figure, Scenario
+import runs
+
+UPDATE_TIMER = 500
+VITA_TIMEOUT = 300
+FOUND_BOUND_MS = 1000
+SWEEP_CPU_BOUND_MS = 5
+SWEEP_RSS_BOUND_KIB = 512
+SWEEPS_PER_HOUR_BOUND = 6
+EXIT_BOUND_MS = 50
+COST_RUNS = 5      # the CPU figures move by milliseconds from run to run
+AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the first two intervals of the backoff
+_START_TIMEOUT = 10
+
+
+def available():
+    return os.geteuid() == 0 and shutil.which("ip") and shutil.which("nsenter")
+
+
+def _run(*argv):
+    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+
+
+class Network:
+    """The computer's namespace with LAN segments (a bridge each) and devices
+    (a namespace each, with their own hardware address)."""
+
+    _count = 0
+
+    def __init__(self):
+        Network._count += 1
+        self.prefix = f"ovb{os.getpid()}-{Network._count}"
+        self.namespaces = []
+        self.next = 0
+        self.computer = self._namespace("pc")
+
+    def _namespace(self, role):
+        ns = f"{self.prefix}-{role}"
+        _run("ip", "netns", "add", ns)
+        self.namespaces.append(ns)
+        _run("ip", "netns", "exec", ns, "sysctl", "-q", "-w", "net.ipv6.conf.all.disable_ipv6=1",
+             "net.ipv6.conf.default.disable_ipv6=1")
+        _run("ip", "-n", ns, "link", "set", "lo", "up")
+        return ns
+
+    def _wait_up(self, ns, link):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            shown = subprocess.run(["ip", "-n", ns, "-o", "link", "show", link], capture_output=True,
+                                   text=True).stdout
+            if ",LOWER_UP" in shown and "state UP" in shown:
+                return
+            time.sleep(0.01)
+        raise RuntimeError(f"{link} in {ns} does not come up")
+
+    def segment(self, link, cidr):
+        self.next += 1
+        ns = self._namespace(f"s{self.next}")
+        _run("ip", "-n", ns, "link", "add", "br0", "type", "bridge")
+        _run("ip", "-n", ns, "link", "set", "br0", "up")
+        _run("ip", "-n", self.computer, "link", "add", link, "type", "veth", "peer", "name", "uplink", "netns", ns)
+        _run("ip", "-n", ns, "link", "set", "uplink", "master", "br0", "up")
+        _run("ip", "-n", self.computer, "addr", "add", cidr, "dev", link)
+        _run("ip", "-n", self.computer, "link", "set", link, "up")
+        self._wait_up(self.computer, link)
+        return ns
+
+    def device(self, segment, cidr, hardware):
+        self.next += 1
+        ns = self._namespace(f"d{self.next}")
+        port = f"p{self.next}"
+        _run("ip", "-n", ns, "link", "add", "eth0", "address", hardware, "type", "veth", "peer", "name", port,
+             "netns", segment)
+        _run("ip", "-n", segment, "link", "set", port, "master", "br0", "up")
+        _run("ip", "-n", ns, "addr", "add", cidr, "dev", "eth0")
+        _run("ip", "-n", ns, "link", "set", "eth0", "up")
+        self._wait_up(ns, "eth0")
+        return ns
+
+    @staticmethod
+    def move(device, old_cidr, new_cidr):
+        _run("ip", "-n", device, "addr", "del", old_cidr, "dev", "eth0")
+        _run("ip", "-n", device, "addr", "add", new_cidr, "dev", "eth0")
+
+    @staticmethod
+    def enter(ns):
+        return ["nsenter", f"--net=/run/netns/{ns}", "--"]
+
+    def close(self):
+        for ns in reversed(self.namespaces):
+            pids = subprocess.run(["ip", "netns", "pids", ns], capture_output=True, text=True).stdout.split()
+            for pid in pids:
+                try:
+                    os.kill(int(pid), 9)
+                except ProcessLookupError:
+                    pass
+            subprocess.run(["ip", "netns", "delete", ns], stderr=subprocess.DEVNULL)
+
+
+class World:
+    """One run: a network, a directory that is the program's cwd, home and
+    XDG directories, and the children started in it."""
+
+    def __init__(self, bin_dir):
+        self.bin_dir = bin_dir
+        self.net = Network()
+        self.dir = tempfile.mkdtemp(prefix="orvantel-bench-disco-")
+        self.children = []
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.dir, XDG_DATA_HOME=f"{self.dir}/data",
+                   XDG_STATE_HOME=f"{self.dir}/state", TMPDIR=self.dir)
+        return env
+
+    def handheld(self, device):
+        child = Child([*Network.enter(device), os.path.join(self.bin_dir, "orvantel-handheld-sim"),
+                       "--listen", "0.0.0.0"], self.dir, self.env())
+        self.children.append(child)
+        if not child.wait_line(lambda line: "Listening on" in line[1], _START_TIMEOUT):
+            raise RuntimeError("the handheld stand-in did not start")
+        return child
+
+    def program(self, vita_ip="auto", update_timer=UPDATE_TIMER):
+        with open(os.path.join(self.dir, "orvantel.ini"), "w") as ini:
+            ini.write(f"[General]\nvitaIP={vita_ip}\nappID=123456789012345678\n"
+                      f"updateTimer={update_timer}\nvitaTimeout={VITA_TIMEOUT}\n")
+        started = time.time()
+        child = Child([*Network.enter(self.net.computer), os.path.join(self.bin_dir, "orvantel")], self.dir,
+                      self.env())
+        self.children.append(child)
+        return child, started
+
+    def close(self):
+        for child in reversed(self.children):
+            child.stop()
+        self.net.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def _session_ms(sim, count, since, timeout=20):
+    """Milliseconds from `since` to the end of the stand-in's `count`th
+    session: it writes a line when the client closes, which the poller does
+    as soon as the record is in. The probe that finds the handheld is one
+    session, the poller's first pass the next."""
+    line = sim.wait_line(lambda line: " sent " in line[1] and sum(" sent " in text for _, text in sim.lines()) >= count,
+                         timeout)
+    if line is None:
+        return None
+    sessions = [stamp for stamp, text in sim.lines() if " sent " in text]
+    return (sessions[count - 1] - since) * 1000.0
+
+
+def _sockets(pid):
+    try:
+        return sum(1 for fd in os.listdir(f"/proc/{pid}/fd")
+                   if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:"))
+    except (FileNotFoundError, ProcessLookupError):
+        return 0
+
+
+def _wait(condition, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.002)
+    return condition()
+
+
+def found_on(bin_dir, cidr, handheld_cidr, state=False):
+    """Milliseconds from start to the poller's first record with one handheld
+    on a network of silent addresses; with `state`, of a second start that
+    finds the state file of the first."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", cidr)
+        sim = world.handheld(world.net.device(lan, handheld_cidr, "02:00:00:80:00:01"))
+        program, started = world.program()
+        first = _session_ms(sim, 2, started)
+        if not state:
+            return first
+        program.stop()
+        _, started = world.program()
+        return _session_ms(sim, 4, started)
+
+
+def found_after_move(bin_dir):
+    """Milliseconds from the move to the poller's first record at the new
+    address."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", "10.81.1.1/24")
+        device = world.net.device(lan, "10.81.1.20/24", "02:00:00:81:00:01")
+        sim = world.handheld(device)
+        _, started = world.program()
+        if _session_ms(sim, 2, started) is None:
+            return None
+        before = sum(" sent " in text for _, text in sim.lines())
+        moved = time.time()
+        Network.move(device, "10.81.1.20/24", "10.81.1.77/24")
+        return _session_ms(sim, before + 2, moved, 30)
+
+
+def sweep_cost(bin_dir):
+    """CPU time and peak resident memory of one full sweep of a silent /24,
+    read when its last probe has ended: the program with vitaIP=auto against
+    the same program with nothing to sweep (no LAN interface: the sweep's own
+    cost) and against it pinned to a silent address (the whole of discovery),
+    each read the same time after its start. Three (cpu ms, KiB) pairs."""
+    readings = {}
+    for kind in ("sweep", "nothing to sweep", "pinned"):
+        with World(bin_dir) as world:
+            if kind != "nothing to sweep":
+                world.net.segment("lan0", "10.82.1.1/24")
+            program, started = world.program("10.82.1.99" if kind == "pinned" else "auto", update_timer=5000)
+            if kind == "sweep":
+                if not _wait(lambda: _sockets(program.pid) > 50, 10) or not _wait(
+                        lambda: _sockets(program.pid) <= 4, 10):
+                    return None
+                elapsed = time.time() - started
+            else:
+                time.sleep(max(0.0, started + elapsed - time.time()))
+            readings[kind] = (proc_stats.cpu_ns(program.pid) / 1e6, proc_stats.vm_hwm_kib(program.pid))
+    return readings
+
+
+def _median_cost(runs_):
+    """Each reading's median over the runs; None when a run failed."""
+    if any(run is None for run in runs_):
+        return None
+    return {kind: tuple(statistics.median(run[kind][index] for run in runs_) for index in range(2))
+            for kind in runs_[0]}
+
+
+def sweeps_while_away(bin_dir, window_s=AWAY_WINDOW_S):
+    """The start times of the sweeps in `window_s` with no handheld on the LAN."""
+    with World(bin_dir) as world:
+        world.net.segment("lan0", "10.83.1.1/24")
+        # A pass a second: discovery's watch then sees the backoff to the second.
+        program, started = world.program(update_timer=1000)
+        starts = []
+        sweeping = False
+        while time.time() - started < window_s:
+            now = _sockets(program.pid) > 50
+            if now and not sweeping:
+                starts.append(time.time() - started)
+            sweeping = now
+            time.sleep(0.02)
+        return starts
+
+
+def exit_during_sweep(bin_dir):
+    with World(bin_dir) as world:
+        world.net.segment("lan0", "10.84.0.1/22")
+        program, _ = world.program(update_timer=5000)
+        if not _wait(lambda: _sockets(program.pid) > 100, 10):
+            return None, None
+        exit_ms = program.interrupt(10)
+        status, _ = program.reap()
+        return exit_ms, status
+
+
+def scenario(bin_dir):
+    """The discovery figures as one scenario of the report."""
+    result = Scenario("discovery", "vitaIP=auto on a namespace network",
+                      runs.Setup(update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT, passes=0))
+    if not available():
+        result.notes.append("skipped: network namespaces need root, ip and nsenter")
+        return result
+    away = {}
+    # The minute and a half with the handheld away runs beside the rest.
+    watcher = threading.Thread(target=lambda: away.setdefault("starts", sweeps_while_away(bin_dir)))
+    watcher.start()
+    figures = [
+        Figure("start to first record, /24 (1 handheld, 252 silent)",
+               found_on(bin_dir, "10.80.1.1/24", "10.80.1.200/24"), "ms", FOUND_BOUND_MS),
+        Figure("start to first record, /22 (1 handheld, 1020 silent)",
+               found_on(bin_dir, "10.80.4.1/22", "10.80.7.200/22"), "ms",
+               note="handheld in the last /24 swept"),
+        Figure("start to first record, state file present",
+               found_on(bin_dir, "10.80.8.1/24", "10.80.8.200/24", state=True), "ms",
+               FOUND_BOUND_MS),
+        Figure("move to first record at the new address", found_after_move(bin_dir), "ms",
+               3 * max(UPDATE_TIMER, VITA_TIMEOUT) + UPDATE_TIMER + 1300,
+               "three passes, one pass of discovery's watch, one sweep (300 ms connect, 1 s read limit)"),
+    ]
+    cost = _median_cost([sweep_cost(bin_dir) for _ in range(COST_RUNS)])
+    if cost is None:
+        result.notes.append("the sweep of a /24 did not start and end within 10 s each")
+        cost = {kind: (None, None) for kind in ("sweep", "nothing to sweep", "pinned")}
+
+    def more(kind, index):
+        if cost["sweep"][index] is None or cost[kind][index] is None:
+            return None
+        return cost["sweep"][index] - cost[kind][index]
+
+    figures += [
+        Figure("CPU of one full sweep of a /24", more("nothing to sweep", 0), "ms", SWEEP_CPU_BOUND_MS,
+               "against vitaIP=auto with nothing to sweep, same time from start"),
+        Figure("CPU of discovery with that sweep", more("pinned", 0), "ms",
+               note="against the same program pinned to a silent address"),
+        Figure("peak resident memory, up for a sweep", more("nothing to sweep", 1), "KiB", SWEEP_RSS_BOUND_KIB,
+               "VmHWM against vitaIP=auto with nothing to sweep"),
+        Figure("peak resident memory, up for discovery", more("pinned", 1), "KiB",
+               note="VmHWM against the same program pinned (the discovery thread included)"),
+    ]
+    exit_ms, status = exit_during_sweep(bin_dir)
+    figures.append(Figure("SIGINT to exit during a sweep of a /22", exit_ms, "ms", EXIT_BOUND_MS))
+    if status != 0:
+        result.notes.append(f"exit status {status} after SIGINT during a sweep")
+    watcher.join()
+    starts = away["starts"]
+    gaps = [later - earlier for earlier, later in zip(starts, starts[1:])]
+    figures.append(Figure(f"sweeps in {AWAY_WINDOW_S} s with the handheld away", len(starts), "",
+                          note="at " + ", ".join(f"{start:.1f} s" for start in starts)))
+    # The backoff doubles from 30 s to 600 s; the gaps seen show the doubling,
+    # the last step of which gives the rate once backed off.
+    doubling = len(gaps) >= 2 and abs(gaps[1] - 2 * gaps[0]) < 3
+    figures.append(Figure("sweeps per hour once backed off (10 min apart)", 3600 / 600 if doubling else None, "/h",
+                          SWEEPS_PER_HOUR_BOUND,
+                          "gaps seen: " + ", ".join(f"{gap:.1f} s" for gap in gaps)
+                          + ("; doubling, so the 600 s cap is reached after 930 s" if doubling else
+                             "; no doubling seen")))
+    result.figures = figures
+    return result

@@ -1,0 +1,80 @@
+#include "discovery/state_file.h"
+
+#include <cctype>
+
+#include "discovery/ipv4.h"
+
+namespace {
+
+// One line without its line end (LF, or CRLF as a Windows editor leaves it).
+std::string without_line_end(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+std::string normal_hardware_address(const std::string& text)
+{
+    if (text.size() != 17)
+        return "";
+    std::string normal;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (i % 3 == 2) {
+            if (c != ':' && c != '-')
+                return "";
+            normal += ':';
+        } else {
+            if (!std::isxdigit(c))
+                return "";
+            normal += static_cast<char>(std::tolower(c));
+        }
+    }
+    return normal;
+}
+
+std::optional<HandheldState> parse_handheld_state(const std::string& text)
+{
+    std::optional<std::uint32_t> address;
+    std::optional<std::string> hardware;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = without_line_end(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return std::nullopt;
+        const std::string name = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (name == "address" && !address) {
+            address = parse_ipv4(value);
+            if (!address || *address == 0)
+                return std::nullopt;
+        } else if (name == "hardware" && !hardware) {
+            hardware = normal_hardware_address(value);
+            if (hardware->empty())
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!address)
+        return std::nullopt;
+    return HandheldState{*address, hardware.value_or("")};
+}
+
+std::string format_handheld_state(const HandheldState& state)
+{
+    std::string text = "# Orvantel: the PS Vita found last\naddress=" + ipv4_text(state.address) + "\n";
+    if (!state.hardware.empty())
+        text += "hardware=" + state.hardware + "\n";
+    return text;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Where the program keeps what it learns between runs, and the few file
+// operations on it (state_dir_posix.cpp, state_dir_win.cpp). Paths are UTF-8.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// Linux: $XDG_STATE_HOME/orvantel, or ~/.local/state/orvantel when that is
+// unset or not absolute. Windows: %LOCALAPPDATA%\Orvantel. Empty when no
+// such directory can be named (no home). The directory may not exist yet.
+std::string state_directory();
+
+// The content of the file `name` in `directory` when it is a regular file of
+// at most `maxBytes` bytes; nothing otherwise.
+std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
+                                           std::size_t maxBytes);
+
+// Writes `text` as the file `name` in `directory`, creating the directory (and the ones
+// above it) as needed. The file is replaced whole: a reader sees the old
+// content or the new, never a part. False when it cannot be written.
+bool replace_state_file(const std::string& directory, const std::string& name, const std::string& text);

@@ -1,0 +1,312 @@
+// The real program with vitaIP=auto on a test network of namespaces
+// (support/test_network.h): stand-in handhelds, hosts that are silent,
+// refuse, send the wrong tag or never send, and links that must never see a
+// probe.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "support/process.h"
+#include "support/sealed_program.h"
+#include "support/test_network.h"
+
+namespace {
+
+using testsupport::Process;
+using testsupport::TempDir;
+using testsupport::TestNetwork;
+using testsupport::wait_until;
+
+// A stand-in on 0.0.0.0 inside `device`, so it serves whatever address the
+// device has.
+std::unique_ptr<Process> stand_in(const TestNetwork& net, const TestNetwork::Device& device,
+                                  const std::vector<std::string>& args = {})
+{
+    testsupport::ProcessOptions options;
+    options.argv = net.in_device(device);
+    options.argv.insert(options.argv.end(), {testsupport::bin_path("orvantel-handheld-sim"), "--listen", "0.0.0.0"});
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    auto process = std::make_unique<Process>(options);
+    EXPECT_TRUE(process->wait_output_contains("Listening on ")) << process->errors();
+    return process;
+}
+
+std::size_t connections(const Process& sim)
+{
+    return testsupport::count_of(sim.output(), " sent ");
+}
+
+// The program in the computer's namespace with vitaIP=auto.
+std::unique_ptr<Process> start_program(const TestNetwork& net, const TempDir& dir, long updateTimer = 200)
+{
+    dir.write_file("orvantel.ini", testsupport::ini_text("auto", "123", updateTimer, 300));
+    return std::make_unique<Process>(
+        testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), net.in_computer()));
+}
+
+// Sockets the process holds: a sweep holds one per probe in flight.
+std::size_t open_sockets(int pid)
+{
+    std::size_t count = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        char target[256];
+        const ssize_t size = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+        if (size > 0 && std::string(target, static_cast<std::size_t>(size)).rfind("socket:", 0) == 0)
+            ++count;
+    }
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
+// The sweep is over once the program holds no more than its own few
+// sockets (poller, Discord, netlink) for a moment.
+bool sweep_finished(const Process& program)
+{
+    return wait_until([&] { return open_sockets(program.pid()) <= 4; });
+}
+
+void stop(Process& program)
+{
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+class DiscoveryProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TestNetwork::available())
+            GTEST_SKIP() << "network namespaces need root, ip and nsenter";
+        net = std::make_unique<TestNetwork>();
+    }
+
+    std::unique_ptr<TestNetwork> net;
+    TempDir dir;
+};
+
+TEST_F(DiscoveryProgram, FindsTheHandheldAndProbesNoVirtualOrTunnelLink)
+{
+    const auto lan = net->add_segment("lan0", "10.50.1.1/24");
+    const auto handheld = net->add_device(lan, "10.50.1.20/24", "02:00:00:50:01:20");
+    net->add_device(lan, "10.50.1.30/24", "02:00:00:50:01:30"); // refuses: nothing listens
+    const auto impostor = net->add_device(lan, "10.50.1.40/24", "02:00:00:50:01:40");
+    const auto mute = net->add_device(lan, "10.50.1.50/24", "02:00:00:50:01:50");
+    // A container network and a container's link, each with a handheld of
+    // its own, and a tun and a tap named like a card.
+    const auto docker = net->add_segment("docker0", "172.17.0.1/24");
+    const auto dockerHandheld = net->add_device(docker, "172.17.0.2/24", "02:00:00:17:00:02");
+    const auto veth = net->add_segment("veth3f2a9c1", "172.18.0.1/24");
+    const auto vethHandheld = net->add_device(veth, "172.18.0.2/24", "02:00:00:18:00:02");
+    // Without /dev/net/tun the kernel offers no tun or tap: the rest still runs.
+    const bool tuns = TestNetwork::tun_available();
+    if (tuns) {
+        net->add_tun("vpn0", "10.8.0.2/24", false);
+        net->add_tun("eth7", "10.9.0.2/24", true);
+    } else {
+        std::cerr << "no /dev/net/tun: the tun and tap links are left out\n";
+    }
+
+    const auto sim = stand_in(*net, handheld);
+    const auto wrongTag = stand_in(*net, impostor, {"--tag", "0xDEADBEEF", "--title", "Impostor"});
+    const auto neverSends = stand_in(*net, mute, {"--delay", "3600000", "--title", "Mute"});
+    const auto dockerSim = stand_in(*net, dockerHandheld);
+    const auto vethSim = stand_in(*net, vethHandheld);
+    const unsigned long dockerBefore = net->packets_into(docker);
+    const unsigned long vethBefore = net->packets_into(veth);
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: searching 10.50.1.0/24\n")) << program->output();
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.1.20:51966\n"
+                                              "Playing: Some Game (ABCD12345)\n")) << program->output();
+    // The impostors were asked and turned down, and the sweep has ended.
+    EXPECT_TRUE(wait_until([&] { return connections(*wrongTag) >= 1; }));
+    EXPECT_TRUE(sweep_finished(*program));
+    stop(*program);
+
+    const std::string out = program->output();
+    EXPECT_EQ(out.find("Impostor"), std::string::npos);
+    EXPECT_EQ(out.find("Mute"), std::string::npos);
+    EXPECT_EQ(out.find("10.50.1.30:"), std::string::npos);
+    EXPECT_EQ(out.find("10.50.1.40:"), std::string::npos);
+    EXPECT_EQ(out.find("10.50.1.50:"), std::string::npos);
+    EXPECT_EQ(out.find("Several PS Vitas"), std::string::npos);
+    EXPECT_EQ(connections(*dockerSim), 0u);
+    EXPECT_EQ(connections(*vethSim), 0u);
+    EXPECT_EQ(net->packets_into(docker), dockerBefore) << "a packet went into the container network";
+    EXPECT_EQ(net->packets_into(veth), vethBefore) << "a packet went into the container link";
+    if (tuns) {
+        EXPECT_EQ(net->packets_into_tun("vpn0"), 0u);
+        EXPECT_EQ(net->packets_into_tun("eth7"), 0u);
+    }
+}
+
+TEST_F(DiscoveryProgram, TwoHandheldsAreBothNamedWithHowToPickOne)
+{
+    const auto lan = net->add_segment("lan0", "10.50.2.1/24");
+    const auto first = net->add_device(lan, "10.50.2.20/24", "02:00:00:50:02:20");
+    const auto second = net->add_device(lan, "10.50.2.21/24", "02:00:00:50:02:21");
+    const auto one = stand_in(*net, first);
+    const auto other = stand_in(*net, second, {"--title", "Other Game"});
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output([](const std::string& out) {
+        return out.find("Several PS Vitas answered: 10.50.2.20, 10.50.2.21; to pick one, set vitaIP=<address> in "
+                        "orvantel.ini\n") != std::string::npos
+            || out.find("Several PS Vitas answered: 10.50.2.21, 10.50.2.20; to pick one, set vitaIP=<address> in "
+                        "orvantel.ini\n") != std::string::npos;
+    })) << program->output();
+    EXPECT_NE(program->output().find("PS Vita: connected to 10.50.2.2"), std::string::npos);
+    stop(*program);
+}
+
+TEST_F(DiscoveryProgram, FindsTheHandheldOnA22AndCutsA16ToItsOwn24)
+{
+    const auto wide = net->add_segment("lan0", "10.51.0.1/22");
+    const auto handheld = net->add_device(wide, "10.51.3.200/22", "02:00:00:51:03:c8");
+    const auto sixteen = net->add_segment("eth1", "10.60.5.1/16");
+    const auto outside = net->add_device(sixteen, "10.60.7.9/16", "02:00:00:60:07:09");
+    const auto sim = stand_in(*net, handheld);
+    const auto outsideSim = stand_in(*net, outside, {"--title", "Outside"});
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.51.3.200:51966\n")) << program->output();
+    EXPECT_NE(program->output().find("eth1: 10.60.0.0/16 is wider than /22; searching only 10.60.5.0/24\n"),
+              std::string::npos) << program->output();
+    EXPECT_TRUE(sweep_finished(*program));
+    stop(*program);
+    EXPECT_NE(program->output().find("PS Vita: searching 10.51.0.0/22, 10.60.5.0/24\n"), std::string::npos);
+    EXPECT_EQ(connections(*outsideSim), 0u) << "probed outside the own /24 of a /16";
+}
+
+std::string state_file(const TempDir& dir)
+{
+    return testsupport::read_file(dir.path() + "/state/orvantel/handheld");
+}
+
+TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOnce)
+{
+    const auto lan = net->add_segment("lan0", "10.50.3.1/24");
+    auto handheld = net->add_device(lan, "10.50.3.20/24", "02:00:00:50:03:20");
+    const auto witness = net->add_device(lan, "10.50.3.99/24", "02:00:00:50:03:99"); // refuses every sweep's probe
+    const auto sim = stand_in(*net, handheld);
+
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.3.20:51966\n")) << program->output();
+    EXPECT_TRUE(wait_until([&] {
+        return state_file(dir).find("address=10.50.3.20\nhardware=02:00:00:50:03:20\n") != std::string::npos;
+    })) << state_file(dir);
+
+    net->move_device(handheld, "10.50.3.33/24");
+    const std::size_t moved = program->output().size();
+    EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
+        return out.find("PS Vita: connected to 10.50.3.33:51966\nPlaying: Some Game", moved) != std::string::npos;
+    })) << program->output().substr(moved);
+    EXPECT_TRUE(wait_until([&] { return state_file(dir).find("address=10.50.3.33\n") != std::string::npos; }));
+    EXPECT_TRUE(sweep_finished(*program));
+    stop(*program);
+
+    // The next start asks the address found last first and connects on
+    // its first pass, without a sweep.
+    // One or two sweeps so far: the handheld may answer an ARP retry of the
+    // first sweep at its new address, and the neighbour table leads to it.
+    const unsigned long sweeps = net->refused_by(witness);
+    auto again = start_program(*net, dir);
+    ASSERT_TRUE(again->wait_output_contains("PS Vita: connected to 10.50.3.33:51966\n")) << again->output();
+    stop(*again);
+    EXPECT_EQ(again->output().find("connecting to"), std::string::npos) << again->output();
+    EXPECT_EQ(net->refused_by(witness), sweeps) << "swept again";
+}
+
+TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)
+{
+    const auto lan = net->add_segment("lan0", "10.50.5.1/24");
+    const auto handheld = net->add_device(lan, "10.50.5.33/24", "02:00:00:50:05:20");
+    const auto witness = net->add_device(lan, "10.50.5.99/24", "02:00:00:50:05:99"); // refuses a sweep's probe
+    const auto sim = stand_in(*net, handheld);
+    // Found last at .20; the computer has since learnt that its hardware
+    // address is at .33.
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/handheld", "address=10.50.5.20\nhardware=02:00:00:50:05:20\n");
+    net->learn_neighbour(lan, "10.50.5.33", "02:00:00:50:05:20");
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.5.33:51966\n")) << program->output();
+    stop(*program);
+    EXPECT_EQ(net->refused_by(witness), 0u) << "swept";
+    EXPECT_NE(state_file(dir).find("address=10.50.5.33\nhardware=02:00:00:50:05:20\n"), std::string::npos);
+}
+
+TEST_F(DiscoveryProgram, MoveThatTheNeighbourTableKnowsIsFollowedWithoutASweep)
+{
+    const auto lan = net->add_segment("lan0", "10.50.6.1/24");
+    auto handheld = net->add_device(lan, "10.50.6.20/24", "02:00:00:50:06:20");
+    const auto witness = net->add_device(lan, "10.50.6.99/24", "02:00:00:50:06:99"); // refuses every sweep's probe
+    const auto sim = stand_in(*net, handheld);
+    auto program = start_program(*net, dir, 300);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.6.20:51966\n")) << program->output();
+    ASSERT_TRUE(sweep_finished(*program));
+
+    ASSERT_EQ(net->refused_by(witness), 1u) << "the first sweep";
+    net->move_device(handheld, "10.50.6.44/24");
+    net->learn_neighbour(lan, "10.50.6.44", "02:00:00:50:06:20");
+    const std::size_t moved = program->output().size();
+    EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
+        return out.find("PS Vita: connected to 10.50.6.44:51966\n", moved) != std::string::npos;
+    })) << program->output().substr(moved);
+    stop(*program);
+    EXPECT_EQ(net->refused_by(witness), 1u) << "swept again";
+}
+
+TEST_F(DiscoveryProgram, GarbledStateFileIsIgnoredAndRewritten)
+{
+    const auto lan = net->add_segment("lan0", "10.50.4.1/24");
+    const auto handheld = net->add_device(lan, "10.50.4.20/24", "02:00:00:50:04:20");
+    const auto sim = stand_in(*net, handheld);
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/handheld", std::string("address=10.50.4.99\n\xff\x00garbage", 28));
+
+    auto program = start_program(*net, dir);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.4.20:51966\n")) << program->output();
+    EXPECT_TRUE(wait_until([&] { return state_file(dir).find("address=10.50.4.20\n") != std::string::npos; }))
+        << state_file(dir);
+    stop(*program);
+}
+
+// SYN-SENT sockets in the computer's namespace: connects of a sweep in flight.
+std::size_t connects_in_flight(const TestNetwork& net)
+{
+    std::istringstream table(net.computer_output({"/bin/cat", "/proc/net/tcp"}));
+    std::string line;
+    std::size_t count = 0;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (fields >> slot >> local >> remote >> state && state == "02")
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(DiscoveryProgram, StopDuringASweepEndsInOrder)
+{
+    net->add_segment("lan0", "10.52.0.1/22"); // a thousand silent addresses
+    auto program = start_program(*net, dir, 5000);
+    ASSERT_TRUE(wait_until([&] { return connects_in_flight(*net) > 100; }));
+    stop(*program);
+    EXPECT_NE(program->output().find("PS Vita: searching 10.52.0.0/22\n"), std::string::npos);
+}
+
+} // namespace
