@@ -552,7 +552,7 @@ TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
 // state, never written by the worker that notices it.
 TEST(Presence, StalledOutputHoldsUpNeitherTheLinkNorTheStop)
 {
-    Bridge bridge("127.0.7.10");
+    Bridge bridge("127.0.7.30");
     // Every connection ends without a record, so each one is a lost link.
     bridge.start_handheld({"--close"});
     bridge.start_discord();
