@@ -7,10 +7,11 @@
 #include <atomic>
 #include <fstream>
 #include <future>
-#include <sstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "discovery/ipv4.h"
@@ -61,10 +62,12 @@ Outcome sweep(const std::vector<std::string>& addresses, const ProbeLimits& limi
 }
 
 // The remote addresses of this machine's connects in flight to port 51966
-// on 127.0.17.x, from one read of /proc/net/tcp.
+// on 127.0.17.x, from one read of /proc/net/tcp, one entry per socket.
+// The table is read in pieces while other sockets come and go, so one read
+// may list a socket twice: each is counted once, by its local port.
 std::vector<std::string> connects_in_flight()
 {
-    std::vector<std::string> remotes;
+    std::map<std::string, std::string> remoteOf; // local address:port -> remote
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);
@@ -74,8 +77,11 @@ std::vector<std::string> connects_in_flight()
         // 127.0.17.x port 0xCAFE as /proc writes it: the address in network byte order, in hex.
         if (fields >> slot >> local >> remote >> state && state == "02" && remote.size() == 13
             && remote.substr(2) == "11007F:CAFE")
-            remotes.push_back(remote.substr(0, 2));
+            remoteOf[local] = remote.substr(0, 2);
     }
+    std::vector<std::string> remotes;
+    for (const auto& entry : remoteOf)
+        remotes.push_back(entry.second);
     return remotes;
 }
 
