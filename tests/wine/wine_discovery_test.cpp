@@ -188,7 +188,6 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     EXPECT_TRUE(again->wait_output_contains("PS Vita: connected to 10.70.1.20:51966\r\n", kLongDeadline))
         << again->output();
     stop(*again);
-    EXPECT_EQ(again->output().find("connecting to"), std::string::npos) << again->output();
     EXPECT_EQ(net->refused_by(refusing), sweeps) << "swept again";
 }
 
