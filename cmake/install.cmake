@@ -4,16 +4,19 @@
 # user unit, all in the component `orvantel`.
 include(GNUInstallDirs)
 
-install(TARGETS orvantel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+set(stand_ins "")
 foreach(stand_in orvantel-handheld-sim orvantel-discord-sim)
   if(TARGET ${stand_in})
-    install(TARGETS ${stand_in} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+    list(APPEND stand_ins ${stand_in})
   endif()
 endforeach()
 
+install(TARGETS orvantel ${stand_ins} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+
 install(FILES orvantel.ini.example DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT orvantel)
 
-# The rest is for Linux: manual page, systemd user unit and Debian package.
+# The rest is for Linux: manual pages, changelog, copyright file, systemd
+# user unit and Debian package.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
@@ -22,10 +25,8 @@ endif()
 # compressed as Debian wants them: gzip -9, without name or time stamp.
 find_program(ORVANTEL_GZIP gzip REQUIRED)
 set(man_pages orvantel.1)
-foreach(stand_in orvantel-handheld-sim orvantel-discord-sim)
-  if(TARGET ${stand_in})
-    list(APPEND man_pages ${stand_in}.1)
-  endif()
+foreach(stand_in ${stand_ins})
+  list(APPEND man_pages ${stand_in}.1)
 endforeach()
 set(compressed_docs "")
 foreach(page ${man_pages})

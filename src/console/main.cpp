@@ -1,5 +1,5 @@
-// The composition root: start-up, the two worker threads, the status loop
-// on the main thread, and the orderly stop.
+// The composition root: start-up, the worker threads, the status loop on
+// the main thread, and the orderly stop.
 
 #include <chrono>
 #include <cstdio>

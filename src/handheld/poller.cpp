@@ -17,18 +17,21 @@ std::mutex clientLock;
 
 // Connects once and starts the read of the record, with on_newVitaMessage
 // as its callback; false when the attempt failed, with `timedOut` telling
-// whether it ran into its time limit. The link is up once connected: set
-// under clientLock, which the callback takes first, so the callback's
-// report comes after it.
+// whether it ran into its time limit. The link is marked up on the client's
+// worker as soon as it is connected, before the read starts, so the read's
+// report always comes after it. clientLock is held across the connect, so
+// the read callback must never wait for it while a connect can be waiting
+// for the worker: it takes it only to close a connection that is still
+// open (then a connect throws at once, "still connected").
 bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, long pauseMs,
                      bool& timedOut)
 {
     std::lock_guard<std::mutex> lock(clientLock);
     try {
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
-        client.connect_and_read(host, port, timeoutMs, record,
-                                [&client](const ReadResult& result) { on_newVitaMessage(client, result); });
-        vitaOk.store(true);
+        client.connect_and_read(
+            host, port, timeoutMs, record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); },
+            [] { vitaOk.store(true); });
         return true;
     } catch (const ConnectError& error) {
         timedOut = error.timed_out();
@@ -43,9 +46,8 @@ void link_down()
     vitaOk.store(false);
 }
 
-// Closes the connection once its read is over (a failed read has closed it
-// already), under clientLock, so that it never meets the next connect and
-// comes after the poller has marked the link up.
+// Closes a connection whose read brought bytes, under clientLock, so that it
+// never meets the next connect.
 void close_connection(TcpClient& client)
 {
     std::lock_guard<std::mutex> lock(clientLock);
@@ -126,7 +128,9 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
 
 void on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
-    close_connection(client);
+    // A failed read has closed the connection already.
+    if (result.success)
+        close_connection(client);
     const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
     if (record)
         store_record(*record);

@@ -20,6 +20,7 @@ struct TcpClient::Attempt {
     // connect_and_read's read, started by finish_attempt on success.
     std::optional<ReadRequest> thenRead;
     ReadCallback thenCallback;
+    std::function<void()> onConnected;
 };
 
 // One read under way: the bytes gathered so far. Whichever ends it first
@@ -62,11 +63,12 @@ void TcpClient::connect(const std::string& host, int port, long timeoutMs)
 }
 
 void TcpClient::connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
-                                 ReadCallback callback)
+                                 ReadCallback callback, std::function<void()> onConnected)
 {
     auto attempt = std::make_shared<Attempt>();
     attempt->thenRead = request;
     attempt->thenCallback = std::move(callback);
+    attempt->onConnected = std::move(onConnected);
     run_attempt(attempt, host, port, timeoutMs);
 }
 
@@ -185,6 +187,8 @@ void TcpClient::finish_attempt(const std::shared_ptr<Attempt>& attempt, const as
                 readCallback_ = std::move(attempt->thenCallback);
                 generation = readGeneration_;
             }
+            if (attempt->onConnected)
+                attempt->onConnected();
             // Its completion runs on this thread later, never inside this call.
             start_read(generation, *attempt->thenRead);
         }

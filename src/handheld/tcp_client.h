@@ -74,8 +74,10 @@ public:
     // connect() and then async_read(request, callback) in one hand-over to
     // the worker: on success the read has started when this returns; on
     // failure it throws as connect() does, and `callback` is never called.
+    // `onConnected`, when given, runs on the worker once connected, before
+    // the read starts, so it always comes before `callback`.
     void connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
-                          ReadCallback callback);
+                          ReadCallback callback, std::function<void()> onConnected = {});
 
     // Reads as `request` asks. Returns at once; `callback` later runs exactly
     // once on the worker thread: with success and the bytes gathered when any

@@ -67,8 +67,9 @@ std::string expand_image_url(const std::string& urlTemplate, const std::string& 
 
 std::optional<std::string> image_url_template_problem(const std::string& urlTemplate)
 {
-    // The library would replace other bytes with U+FFFD, three bytes each,
-    // and Discord would refuse what that gives.
+    // Discord takes only printable ASCII in an address: control bytes and
+    // anything beyond ASCII would be refused (and invalid UTF-8 would come
+    // out of the library as U+FFFD, three bytes each).
     const auto notPrintable = [](char byte) {
         const auto value = static_cast<unsigned char>(byte);
         return value < 0x20 || value > 0x7E;

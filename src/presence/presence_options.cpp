@@ -57,8 +57,8 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
     if (const auto statusDisplay = status_display_of(config.statusDisplay))
         options.statusDisplay = *statusDisplay;
     else
-        warnings.push_back("Warning: statusDisplay \"" + terminal_safe(config.statusDisplay) + "\" in "
-                           + kConfigFileName + " is not name, state or details; it is left unset");
+        warnings.push_back(unknown_value("statusDisplay", config.statusDisplay, "name, state or details",
+                                         "it is left unset"));
 
     if (!config.imageURL.empty()) {
         if (const auto problem = image_url_template_problem(config.imageURL))

@@ -12,9 +12,8 @@
 // handheld link is up and has delivered a record (`vitaRecord`), and clears
 // the presence otherwise; `options` decide the status display type, the
 // pictures, the activity's name and whether the home screen is shown or
-// cleared. On the way out it clears
-// the presence, runs the callbacks once more and shuts the library down, in
-// that order. It owns the library from initialise to shutdown, its handler
+// cleared. On the way out it clears the presence, runs the callbacks once
+// more and shuts the library down, in that order. It owns the library from initialise to shutdown, its handler
 // table and its presence record.
 void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
 

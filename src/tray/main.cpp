@@ -1,6 +1,6 @@
 // The background program's composition root: the same subsystems and
 // configuration as the console program, with the notification-area icon
-// and a log file in place of the console. Start-up, the two worker
+// and a log file in place of the console. Start-up, the worker
 // threads, the hidden window's message loop on the main thread, and the
 // orderly stop.
 

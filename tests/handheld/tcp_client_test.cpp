@@ -134,10 +134,13 @@ TEST(TcpClient, ConnectAndReadDeliversTheReadOrThrowsWithoutCallingBack)
         ASSERT_TRUE(sim.listening());
         TcpClient client;
         std::promise<ReadResult> read;
+        // The connection is reported before its read can end, whatever the peer does.
+        std::atomic<bool> connectedFirst{false};
         client.connect_and_read("127.0.0.38", 51966, 5000, kRecordRead, [&](const ReadResult& result) {
+            EXPECT_TRUE(connectedFirst.load());
             client.disconnect();
             read.set_value(result);
-        });
+        }, [&] { connectedFirst.store(true); });
         auto done = read.get_future();
         ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
         const ReadResult result = done.get();

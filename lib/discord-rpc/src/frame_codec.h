@@ -31,8 +31,9 @@ const char* describe(DecodeError error);
 // Splits a byte stream into frames. Pure: bytes in, frames or an error out.
 // Bytes may arrive cut at any position; a frame is handed out once it is
 // whole. Every payload handed out is valid JSON: a CLOSE, PING or PONG
-// without one is handed out with "{}", any other empty payload is an error. A length over the cap is refused as soon as the header is there,
-// before anything is allocated for it. After an error the decoder stays
+// without one is handed out with "{}", any other empty payload is an error.
+// A length over the cap is refused as soon as the header is there, before
+// anything is allocated for it. After an error the decoder stays
 // failed: the stream cannot be resynchronised.
 class FrameDecoder {
 public:
