@@ -1,5 +1,7 @@
 #include "core/shared_state.h"
 
+#include "core/change_signal.h"
+
 std::atomic<bool> work{true};
 std::atomic<bool> vitaOk{false};
 std::atomic<bool> vitaRecord{false};
@@ -7,6 +9,8 @@ std::atomic<unsigned> vitaLinkLosses{0};
 
 std::mutex gameLock;
 GameData game{};
+std::int64_t gameStartTime = 0;
+bool gameHomeScreen = false;
 
 std::mutex userLock;
 UserData user;
@@ -22,7 +26,7 @@ std::string discordNotice;
 GameText copy_game_text()
 {
     std::lock_guard<std::mutex> lock(gameLock);
-    return GameText{game_title(game), game_title_id(game)};
+    return GameText{game_title(game), game_title_id(game), gameHomeScreen, gameStartTime};
 }
 
 UserData copy_user()
@@ -33,8 +37,13 @@ UserData copy_user()
 
 void set_discord_notice(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(noticeLock);
-    discordNotice = text;
+    {
+        std::lock_guard<std::mutex> lock(noticeLock);
+        if (discordNotice == text)
+            return;
+        discordNotice = text;
+    }
+    note_change();
 }
 
 std::string copy_discord_notice()

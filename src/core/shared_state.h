@@ -2,8 +2,10 @@
 
 // The process-wide records through which the threads cooperate. They live
 // from before main until after it returns; every subsystem reaches them by name.
+// Every writer calls note_change() (change_signal.h) after its write.
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,6 +42,12 @@ extern std::atomic<unsigned> vitaLinkLosses;
 // handheld poller's read callback. Protected by gameLock.
 extern std::mutex gameLock;
 extern GameData game;
+// Set with `game` by the read callback, protected by gameLock: when the
+// stored title was first stored (seconds since the Unix epoch; kept while
+// later records carry the same title, across lost links), and whether the
+// stored record is the home screen.
+extern std::int64_t gameStartTime;
+extern bool gameHomeScreen;
 
 // Written by the presence publisher's ready handler, read by the status
 // screen. Protected by userLock.
@@ -86,6 +94,8 @@ DiscoveryStatus copy_discovery();
 struct GameText {
     std::string title;
     std::string titleId;
+    bool homeScreen = false;
+    std::int64_t startTime = 0; // 0 before the first record
 };
 GameText copy_game_text();
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/wait_limit.h"
 
@@ -20,13 +21,17 @@ std::vector<std::function<void()>*> listeners;
 
 void request_stop()
 {
-    std::lock_guard<std::mutex> lock(stopMutex);
-    if (!work.exchange(false))
-        return;
-    // Under the lock, so a listener cannot be destroyed while its callback runs.
-    for (auto* onStop : listeners)
-        (*onStop)();
-    stopped.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        if (!work.exchange(false))
+            return;
+        // Under the lock, so a listener cannot be destroyed while its callback runs.
+        for (auto* onStop : listeners)
+            (*onStop)();
+        stopped.notify_all();
+    }
+    // Readers waiting for a change stop waiting too.
+    note_change();
 }
 
 bool pause_ms(long ms)

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "core/change_signal.h"
+#include "core/shared_state.h"
+#include "core/stop.h"
+#include "support/process.h"
+
+namespace {
+
+constexpr long kHour = 60L * 60 * 1000;
+
+TEST(ChangeSignal, AChangeMadeBeforeTheWaitEndsItAtOnce)
+{
+    work.store(true);
+    const std::uint64_t seen = change_count();
+    note_change();
+    // An hour-long wait that returned means the earlier change was seen.
+    EXPECT_EQ(wait_for_change(seen, kHour), seen + 1);
+}
+
+TEST(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
+{
+    work.store(true);
+    const std::uint64_t seen = change_count();
+    auto waiter = std::async(std::launch::async, [seen] { return wait_for_change(seen, kHour); });
+    note_change();
+    ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
+    EXPECT_GT(waiter.get(), seen);
+}
+
+TEST(ChangeSignal, NothingChangingWaitsTheWholeLimit)
+{
+    work.store(true);
+    const std::uint64_t seen = change_count();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_change(seen, 50), seen);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(wait_for_change(seen, 0), seen) << "a limit of zero returns at once";
+}
+
+TEST(ChangeSignal, AStopEndsAWaitAtOnce)
+{
+    work.store(true);
+    const std::uint64_t seen = change_count();
+    std::promise<void> waiting;
+    auto waiter = std::async(std::launch::async, [&] {
+        waiting.set_value();
+        return wait_for_change(seen, kHour);
+    });
+    waiting.get_future().wait();
+    request_stop();
+    ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
+    EXPECT_EQ(wait_for_change(change_count(), kHour), change_count()) << "a wait after the stop must not sleep";
+    work.store(true);
+}
+
+} // namespace
