@@ -1,6 +1,7 @@
 #include "handheld/poller.h"
 
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <optional>
 
@@ -54,11 +55,15 @@ void close_connection(TcpClient& client)
     client.disconnect();
 }
 
+// The start time is the moment the first record with this title arrived;
+// later records with the same title keep it, across lost links too.
 void store_record(const GameData& record)
 {
     vitaOk.store(true);
     {
         std::lock_guard<std::mutex> lock(gameLock);
+        if (gameStartTime == 0 || game_title(record) != game_title(game))
+            gameStartTime = static_cast<std::int64_t>(std::time(nullptr));
         game = record;
     }
     vitaRecord.store(true);
