@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "discovery/backoff.h"
@@ -33,6 +34,7 @@ void publish_host(const std::string& host)
         discovery.host = host;
     }
     hostKnown.notify_all();
+    note_change();
 }
 
 std::string hardware_of(std::uint32_t address)
@@ -55,9 +57,12 @@ std::vector<SweepNetwork> publish_networks()
         if (!note.empty())
             notes.push_back(note);
     }
-    std::lock_guard<std::mutex> lock(discoveryLock);
-    discovery.searching = searching;
-    discovery.notes = notes;
+    {
+        std::lock_guard<std::mutex> lock(discoveryLock);
+        discovery.searching = searching;
+        discovery.notes = notes;
+    }
+    note_change();
     return networks;
 }
 
@@ -106,8 +111,11 @@ private:
     {
         networks_ = publish_networks();
         if (stateDir_.empty()) {
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            discovery.notes.push_back("No state directory (HOME is not set): the address found is not kept");
+            {
+                std::lock_guard<std::mutex> lock(discoveryLock);
+                discovery.notes.push_back("No state directory (HOME is not set): the address found is not kept");
+            }
+            note_change();
         }
     }
 
@@ -130,6 +138,7 @@ private:
                 std::lock_guard<std::mutex> lock(discoveryLock);
                 discovery.handhelds = handhelds;
             }
+            note_change();
             emptySweeps_ = found.empty() ? emptySweeps_ + 1 : 0;
             nextSweep_ = Clock::now() + sweep_backoff(emptySweeps_);
         });

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "core/wait_limit.h"
@@ -32,7 +33,10 @@ bool connect_to_vita(TcpClient& client, const std::string& host, int port, long 
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
         client.connect_and_read(
             host, port, timeoutMs, record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); },
-            [] { vitaOk.store(true); });
+            [] {
+                vitaOk.store(true);
+                note_change();
+            });
         return true;
     } catch (const ConnectError& error) {
         timedOut = error.timed_out();
@@ -45,6 +49,7 @@ void link_down()
 {
     vitaRecord.store(false);
     vitaOk.store(false);
+    note_change();
 }
 
 // Closes a connection whose read brought bytes, under clientLock, so that it
@@ -68,6 +73,7 @@ void store_record(const GameData& record)
     }
     vitaRecord.store(true);
     vitaMisses.store(0);
+    note_change();
 }
 
 // The status screen reports it; this thread writes nothing itself.

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "presence/presence_tracker.h"
@@ -30,10 +31,13 @@ void handleDiscordReady(const DiscordUser* connectedUser)
     set_discord_notice("");
     if (!connectedUser)
         return;
-    std::lock_guard<std::mutex> lock(userLock);
-    user.username = text_or_empty(connectedUser->username);
-    user.userId = text_or_empty(connectedUser->userId);
-    user.discriminator = text_or_empty(connectedUser->discriminator);
+    {
+        std::lock_guard<std::mutex> lock(userLock);
+        user.username = text_or_empty(connectedUser->username);
+        user.userId = text_or_empty(connectedUser->userId);
+        user.discriminator = text_or_empty(connectedUser->discriminator);
+    }
+    note_change();
 }
 
 void handleDiscordDisconnected(int errorCode, const char* message)
