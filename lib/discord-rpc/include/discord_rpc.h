@@ -150,6 +150,27 @@ void Discord_UpdatePresence(const DiscordRichPresence* presence);
  * in the client. Sent like an update. */
 void Discord_ClearPresence(void);
 
+/* Called by Discord_TryEndpoints once per place, on the calling thread.
+ * `path` is valid during the call; `answered` is non-zero when the place
+ * accepted a connection. */
+typedef void (*DiscordEndpointVisitor)(const char* path, int answered, void* context);
+
+/* Tries every place where the library looks for the Discord client, in the
+ * order the library thread tries them when it connects, and calls `visit`
+ * for each with `context`. On Linux and other POSIX systems the places are
+ * Unix sockets under the first of $XDG_RUNTIME_DIR, $TMPDIR, $TMP, $TEMP
+ * that is set (else /tmp): for each index N from 0 to 9, discord-ipc-N in
+ * that directory, then in .flatpak/<app>/xdg-run for the Flatpak apps
+ * com.discordapp.Discord, com.discordapp.DiscordCanary,
+ * com.discordapp.DiscordPTB and dev.vencord.Vesktop, then in
+ * app/com.discordapp.Discord and app/com.discordapp.DiscordCanary (the
+ * Flatpak wrappers' relays), then in snap.discord and snap.discord-canary.
+ * On Windows they are the named pipes \\?\pipe\discord-ipc-0 to -9. The
+ * first place that answers is the one a connection uses.
+ * Each connection is closed at once and nothing is sent on it; the call
+ * never waits on a busy place, and needs no Discord_Initialize. */
+void Discord_TryEndpoints(DiscordEndpointVisitor visit, void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,9 +16,12 @@ std::vector<std::string> ipc_socket_paths(const std::string& base)
 {
     static const char* const kSubDirs[] = {
         "",
+        "/.flatpak/com.discordapp.Discord/xdg-run",
+        "/.flatpak/com.discordapp.DiscordCanary/xdg-run",
+        "/.flatpak/com.discordapp.DiscordPTB/xdg-run",
+        "/.flatpak/dev.vencord.Vesktop/xdg-run",
         "/app/com.discordapp.Discord",
         "/app/com.discordapp.DiscordCanary",
-        "/app/dev.vencord.Vesktop",
         "/snap.discord",
         "/snap.discord-canary",
     };

@@ -12,8 +12,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace discord_ipc {
+
+// Every Discord endpoint, in the order Transport::open() tries them: the
+// socket paths of socket_discovery.h on POSIX, the pipes
+// \\?\pipe\discord-ipc-0..9 on Windows.
+std::vector<std::string> endpoint_names();
+
+// Whether the endpoint `name` accepts a connection now, without waiting on
+// a busy one. The connection is closed again at once; nothing is sent.
+bool endpoint_accepts(const std::string& name);
 
 class Transport {
 public:

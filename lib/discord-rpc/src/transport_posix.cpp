@@ -66,6 +66,20 @@ int poll_for(pollfd* fds, nfds_t count, std::chrono::milliseconds limit)
 
 } // namespace
 
+std::vector<std::string> endpoint_names()
+{
+    return ipc_socket_paths(ipc_base_dir(std::getenv));
+}
+
+bool endpoint_accepts(const std::string& name)
+{
+    const int fd = connect_unix(name);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 struct Transport::Impl {
     int socket = -1;
     int wakeRead = -1;
@@ -110,7 +124,7 @@ Transport::~Transport()
 bool Transport::open()
 {
     close();
-    for (const std::string& path : ipc_socket_paths(ipc_base_dir(std::getenv))) {
+    for (const std::string& path : endpoint_names()) {
         impl_->socket = connect_unix(path);
         if (impl_->socket >= 0)
             return true;

@@ -19,11 +19,11 @@ constexpr DWORD kInboxSize = 16 * 1024;
 
 // Never waits: a missing pipe and a busy one (every instance taken by
 // other clients) both mean "try the next index". The server may only
-// identify this process, not act as it.
-HANDLE open_pipe(int index)
+// identify this process, not act as it. The names are ASCII.
+HANDLE open_pipe(const std::string& name)
 {
-    const std::wstring name = L"\\\\?\\pipe\\discord-ipc-" + std::to_wstring(index);
-    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const std::wstring wide(name.begin(), name.end());
+    return CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
 }
 
@@ -33,6 +33,23 @@ DWORD to_timeout(std::chrono::milliseconds limit)
 }
 
 } // namespace
+
+std::vector<std::string> endpoint_names()
+{
+    std::vector<std::string> names;
+    for (int index = 0; index < kPipeCount; ++index)
+        names.push_back("\\\\?\\pipe\\discord-ipc-" + std::to_string(index));
+    return names;
+}
+
+bool endpoint_accepts(const std::string& name)
+{
+    const HANDLE pipe = open_pipe(name);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(pipe);
+    return true;
+}
 
 // One overlapped read is kept going into `inbox` while the pipe is open:
 // wait() waits on its event beside the wake-up event, and read_some() hands
@@ -108,8 +125,8 @@ bool Transport::open()
     close();
     if (!impl_->readEvent || !impl_->writeEvent)
         return false;
-    for (int index = 0; index < kPipeCount; ++index) {
-        impl_->pipe = open_pipe(index);
+    for (const std::string& name : endpoint_names()) {
+        impl_->pipe = open_pipe(name);
         if (impl_->pipe != INVALID_HANDLE_VALUE)
             return true;
     }
