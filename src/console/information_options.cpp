@@ -20,6 +20,7 @@ const char kUsage[] =
     "  activityName   optional: game (\"Playing <the game>\") or app\n"
     "  homeScreen     optional: show or hide the presence on the home screen\n"
     "Ctrl-C stops it and clears the presence.\n"
+    "orvantel --check looks at the file, Discord and the PS Vita once and exits.\n"
     "\n"
     "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
 

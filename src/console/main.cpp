@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bridge/workers.h"
+#include "check/setup_check.h"
+#include "console/check_command.h"
 #include "console/console_output.h"
 #include "core/config.h"
 #include "core/config_places.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv)
     }
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
+    if (check_requested(argc, argv))
+        return run_check_command(config_places());
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads

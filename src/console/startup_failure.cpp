@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/console_window.h"
+#include "console/own_window_pause.h"
 
 int fail_start(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         std::fprintf(stderr, "%s\n", line.c_str());
-    if (console_window_is_own()) {
-        std::fputs("Press Enter to close\n", stderr);
-        for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
-        }
-    }
+    pause_in_own_window();
     return 1;
 }

@@ -1,0 +1,82 @@
+#include "check/config_check.h"
+
+#include <cctype>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/terminal_text.h"
+#include "presence/presence_options.h"
+
+namespace {
+
+bool is_word_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// Whether `text` holds `word` as a whole word, as the warnings name keys.
+bool names_key(const std::string& text, const std::string& word)
+{
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool startsWord = at == 0 || !is_word_char(text[at - 1]);
+        const std::size_t end = at + word.size();
+        if (startsWord && (end == text.size() || !is_word_char(text[end])))
+            return true;
+    }
+    return false;
+}
+
+std::string shown_path(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport& report)
+{
+    const auto found = find_config_file(places);
+    const auto config = found ? read_config(*found) : std::nullopt;
+    if (!config) {
+        report({Verdict::problem, "configuration: no " + std::string(kConfigFileName) + " found"});
+        report({Verdict::detail, terminal_safe(config_places_hint(places))});
+        return std::nullopt;
+    }
+    report({Verdict::ok, "configuration file: " + terminal_safe(shown_path(*found))});
+
+    std::vector<std::string> warnings = config->warnings;
+    presence_options(*config, warnings);
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"vitaIP", config->vitaIP},
+        {"appID", config->appID},
+        {"updateTimer", std::to_string(config->updateTimer)},
+        {"vitaTimeout", std::to_string(config->vitaTimeout)},
+        {"statusDisplay", config->statusDisplay},
+        {"imageURL", config->imageURL},
+        {"activityName", config->activityName},
+        {"homeScreen", config->homeScreen},
+    };
+    std::vector<bool> told(warnings.size(), false);
+    for (const auto& [key, value] : keys) {
+        const std::string shown = key + " = " + (value.empty() ? "(not set)" : terminal_safe(value));
+        std::vector<std::string> own;
+        for (std::size_t i = 0; i < warnings.size(); ++i)
+            if (names_key(warnings[i], key)) {
+                own.push_back(warnings[i]);
+                told[i] = true;
+            }
+        if (own.empty()) {
+            report({Verdict::ok, shown});
+            continue;
+        }
+        for (const std::string& warning : own)
+            report({Verdict::problem, shown + ": " + terminal_safe(warning)});
+    }
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+        if (!told[i])
+            report({Verdict::problem, terminal_safe(warnings[i])});
+    return config;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// `--check`: one run that answers "why does nobody see it?" and ends. It
+// reports, in this order: the configuration file and each key, every place
+// Discord was looked for and the user it names after a handshake (nothing is
+// published), the handheld, and the reminders of what no program can see
+// (Discord's activity sharing, an invisible status).
+//
+// Runs on the calling thread; the Discord library's thread and the handheld
+// client's worker live only during their step. The socket layer must be
+// ready (platform/socket_layer.h).
+
+#include "check/check_line.h"
+#include "core/config_places.h"
+
+// True when an argument is --check.
+bool check_requested(int argc, const char* const* argv);
+
+// Reports every finding through `report` as it is made; 0 when none is a
+// problem, 1 otherwise. Without a configuration file only that is
+// reported.
+int run_setup_check(const ConfigPlaces& places, const CheckReport& report);
