@@ -43,6 +43,7 @@ TrayWindow::TrayWindow(TrayOptions options, std::function<void()> finishStop)
     : options_(std::move(options))
     , finishStop_(std::move(finishStop))
     , taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated"))
+    , setupCheck_(options_.exePath)
 {
 }
 
@@ -207,6 +208,7 @@ void TrayWindow::show_menu(POINT at)
     for (const std::string& line : status_lines(snapshot))
         AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup (report in the log)");
     AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
     AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
                 kCommandStartWithWindows, L"&Start with Windows");
@@ -224,6 +226,9 @@ void TrayWindow::show_menu(POINT at)
 void TrayWindow::command(WORD id)
 {
     switch (id) {
+    case kCommandCheckSetup:
+        setupCheck_.start();
+        break;
     case kCommandOpenLog:
         open_log();
         break;

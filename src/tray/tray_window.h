@@ -26,6 +26,7 @@
 
 #include "core/stop.h"
 #include "tray/notify_icon.h"
+#include "tray/setup_check_run.h"
 
 struct TrayOptions {
     std::string appID;    // shown as on the status screen
@@ -78,6 +79,7 @@ private:
     HICON appIcon_ = nullptr; // drawn by make_app_icon; Windows' own when that fails
     std::unique_ptr<NotifyIcon> icon_;
     std::unique_ptr<StopListener> stopListener_;
+    SetupCheckRun setupCheck_;      // "Check setup": orvantel.exe beside exePath
     std::wstring tooltip_;          // what the icon shows
     std::string statusLine_;        // what the log last got
     bool iconFailureLogged_ = false;

@@ -17,4 +17,5 @@ enum TrayCommand : WORD {
     kCommandOpenLog = 101,
     kCommandStartWithWindows = 102,
     kCommandQuit = 103,
+    kCommandCheckSetup = 104,
 };

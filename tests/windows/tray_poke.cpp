@@ -3,7 +3,7 @@
 // orvantelw.exe under wine. The window is found by its class name; each
 // message is sent and waited for, as Windows does, and its result printed.
 //
-//   orvantel-tray-poke open-log|start-with-windows|quit  the menu's commands
+//   orvantel-tray-poke open-log|start-with-windows|check-setup|quit  the menu's commands
 //   orvantel-tray-poke close                      WM_CLOSE
 //   orvantel-tray-poke query-end-session          WM_QUERYENDSESSION (log-off)
 //   orvantel-tray-poke end-session|cancel-end-session  WM_ENDSESSION TRUE/FALSE
@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "open-log")
         return send(WM_COMMAND, MAKEWPARAM(kCommandOpenLog, 0), 0);
+    if (command == "check-setup")
+        return send(WM_COMMAND, MAKEWPARAM(kCommandCheckSetup, 0), 0);
     if (command == "start-with-windows")
         return send(WM_COMMAND, MAKEWPARAM(kCommandStartWithWindows, 0), 0);
     if (command == "quit")

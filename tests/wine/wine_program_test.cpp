@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -643,6 +644,62 @@ TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
         EXPECT_EQ(program.output().substr(0, start.size()), start) << option;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The lines of a Windows program's output, without their CR LF.
+std::vector<std::string> lines_of(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(WindowsProgram, CheckTellsNoDiscordAndAHandheldAwayThenPassesWithBoth)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=127.0.9.70\nappID=123\nvitaTimeout=1000\n"));
+    {
+        Process check(under_wine("orvantel.exe", {"--check"}, dir.path()));
+        EXPECT_EQ(check.wait_exit(kLongDeadline), 1) << check.output();
+        const auto lines = lines_of(check.output());
+        for (const std::string& start :
+             {std::string("         tried \\\\?\\pipe\\discord-ipc-0: no answer"),
+              std::string("         tried \\\\?\\pipe\\discord-ipc-9: no answer"),
+              std::string("problem  Discord: no desktop client answered at any of the 10 places above"),
+              std::string("problem  handheld 127.0.9.70:51966: cannot connect: ")})
+            EXPECT_TRUE(has_line_starting(lines, start)) << start << "\nin:\n" << check.output();
+    }
+
+    HandheldSim handheld("127.0.9.70", {"--title", "Some Game", "--title-id", "ABCD12345"});
+    WineDiscord discord(dir.path(), {"--user", "alex", "--user-id", "987"});
+    ASSERT_TRUE(handheld.listening());
+    ASSERT_TRUE(discord.listening());
+    Process check(under_wine("orvantel.exe", {"--check"}, dir.path()));
+    EXPECT_EQ(check.wait_exit(kLongDeadline), 0) << check.output();
+    const auto lines = lines_of(check.output());
+    for (const std::string& line :
+         {std::string("ok       Discord answered at \\\\?\\pipe\\discord-ipc-0 (the one used)"),
+          std::string("ok       Discord user: alex (id 987)"),
+          std::string("ok       handheld 127.0.9.70:51966 answered: Playing: Some Game (ABCD12345)")})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\nin:\n" << check.output();
+    EXPECT_TRUE(discord.events("set_activity").empty());
 }
 
 } // namespace

@@ -167,6 +167,12 @@ public:
 
     std::string exe() const { return dir_.path() + "/orvantelw.exe"; }
 
+    // The console program beside it, as the zip has them.
+    void add_console_program() const
+    {
+        fs::copy_file(windows_program("orvantel.exe"), dir_.path() + "/orvantel.exe");
+    }
+
     // `more` ends with CRLF.
     void write_ini(const std::string& appID, const std::string& more = "")
     {
@@ -386,6 +392,28 @@ TEST(BackgroundProgram, WinesSessionEndStopsItInOrder)
     EXPECT_TRUE(in_order(log_text(), {"Windows session ending, exiting gracefully...\r\n", "Cleaning up...\r\n",
                                       "Notification-area icon removed\r\n", "Stopped\r\n"}))
         << log_text();
+}
+
+// "Check setup" runs orvantel.exe --check beside it, whose report lands in
+// the log while the bridge goes on.
+TEST(BackgroundProgram, CheckSetupWritesTheConsoleProgramsReportIntoTheLog)
+{
+    Background background("127.0.10.7");
+    background.add_console_program();
+    ASSERT_TRUE(background.start_all("4242424211"));
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+
+    ASSERT_EQ(poke("check-setup").status, 0);
+    EXPECT_TRUE(wait_log("Check setup: done, no problem found\r\n")) << log_text();
+    EXPECT_TRUE(in_order(log_text(), {"Check setup: ok       configuration file: ",
+                                      "Check setup: ok       Discord answered at \\\\?\\pipe\\discord-ipc-0 (the one used)\r\n",
+                                      "Check setup: ok       Discord user: alex (id 123456789012345678)\r\n",
+                                      "Check setup: ok       handheld 127.0.10.7:51966 answered: Playing: Some Game "
+                                      "(ABCD12345)\r\n"}))
+        << log_text();
+
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "tray/setup_check_run.h"
+
+#include <atomic>
+#include <vector>
+
+#include "core/output_sink.h"
+#include "tray/utf16.h"
+
+namespace {
+
+std::string narrow(const std::wstring& text)
+{
+    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
+}
+
+std::wstring folder_of(const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// Each line the check wrote, without its line end, to the log.
+void post_report_line(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    post_message("Check setup: " + line);
+}
+
+} // namespace
+
+struct SetupCheckRun::Child {
+    HANDLE process = nullptr;
+    std::atomic<bool> running{false};
+};
+
+SetupCheckRun::SetupCheckRun(const std::wstring& besideProgram)
+    : consoleProgram_(folder_of(besideProgram) + L"\\orvantel.exe")
+{
+}
+
+SetupCheckRun::~SetupCheckRun()
+{
+    // The check ends by itself within seconds; a quit does not wait for it.
+    if (child_ && child_->running.load())
+        TerminateProcess(child_->process, 1);
+    reap();
+}
+
+void SetupCheckRun::reap()
+{
+    if (reader_.joinable())
+        reader_.join();
+    if (child_ && child_->process)
+        CloseHandle(child_->process);
+    child_.reset();
+}
+
+void SetupCheckRun::start()
+{
+    if (child_ && child_->running.load()) {
+        post_message("Check setup: a check is still running");
+        return;
+    }
+    reap();
+
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        post_message("Check setup: cannot make a pipe (error " + std::to_string(GetLastError()) + ")");
+        return;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    std::wstring commandLine = L"\"" + consoleProgram_ + L"\" --check";
+    const std::wstring folder = folder_of(consoleProgram_);
+    PROCESS_INFORMATION started{};
+    // Without a console of its own, it neither opens a window nor waits for
+    // Enter; its working directory is the folder where both programs find
+    // orvantel.ini.
+    const bool made = CreateProcessW(consoleProgram_.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                     DETACHED_PROCESS, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup,
+                                     &started);
+    const DWORD error = GetLastError();
+    CloseHandle(writeEnd);
+    if (!made) {
+        CloseHandle(readEnd);
+        post_message("Check setup: cannot start " + narrow(consoleProgram_) + " (error " + std::to_string(error) + ")");
+        return;
+    }
+    CloseHandle(started.hThread);
+    child_ = std::make_shared<Child>();
+    child_->process = started.hProcess;
+    child_->running.store(true);
+    post_message("Check setup: " + narrow(consoleProgram_) + " --check");
+
+    reader_ = std::thread([child = child_, readEnd] {
+        std::string pending;
+        char buffer[4096];
+        DWORD got = 0;
+        // Ends when the check has ended (or been ended) and its pipe closes.
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            pending.append(buffer, got);
+            for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                post_report_line(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+        if (!pending.empty())
+            post_report_line(pending);
+        CloseHandle(readEnd);
+        WaitForSingleObject(child->process, 5000); // its output has ended: it is ending too
+        DWORD status = 1;
+        GetExitCodeProcess(child->process, &status);
+        child->running.store(false);
+        post_message(status == 0 ? "Check setup: done, no problem found" : "Check setup: done, problems found");
+    });
+}
