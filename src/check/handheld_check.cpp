@@ -73,7 +73,10 @@ void check_by_sweep(long timeoutMs, const CheckReport& report)
 void check_handheld(const Config& config, const CheckReport& report)
 {
     const long timeoutMs = config.vitaTimeout > 0 ? config.vitaTimeout : kUnlimitedConnectStandIn;
-    if (discovery_requested(config.vitaIP))
+    // The default stands for a missing key: no name server is asked for it.
+    if (config.vitaIP == Config{}.vitaIP)
+        report({Verdict::problem, "handheld: vitaIP is not set; write vitaIP=auto, or the handheld's address"});
+    else if (discovery_requested(config.vitaIP))
         check_by_sweep(timeoutMs, report);
     else
         report_exchange(config.vitaIP, timeoutMs, report);

@@ -145,6 +145,16 @@ TEST(SetupCheck, ReportsEveryKeyAndTheFileUsed)
     });
 }
 
+TEST(SetupCheck, WithoutVitaIPAsksNoNameServer)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nappID=123\n");
+    const CheckRun run = run_check(dir, {"/usr/bin/strace", "-f", "-e", "trace=connect", "-o", dir.path() + "/trace"}, true);
+    EXPECT_EQ(run.status, 1);
+    expect_lines("\n" + run.output, {"problem  handheld: vitaIP is not set; write vitaIP=auto, or the handheld's address"});
+    EXPECT_EQ(testsupport::read_file(dir.path() + "/trace").find("AF_INET"), std::string::npos);
+}
+
 TEST(SetupCheck, WithoutAFileSaysWhereItLookedAndChecksNothingElse)
 {
     TempDir dir;
