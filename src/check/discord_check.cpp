@@ -35,8 +35,10 @@ Outcome outcome;
 void on_ready(const DiscordUser* user)
 {
     std::string text = "Discord user: " + terminal_safe(user->username ? user->username : "");
-    if (user->discriminator && std::string(user->discriminator) != "0" && *user->discriminator)
-        text += "#" + terminal_safe(user->discriminator);
+    // "0" marks an account on the new username system, which has no tag.
+    const std::string tag = user->discriminator ? user->discriminator : "";
+    if (!tag.empty() && tag != "0")
+        text += "#" + terminal_safe(tag);
     text += " (id " + terminal_safe(user->userId ? user->userId : "") + ")";
     outcome = {true, CheckLine{Verdict::ok, text}};
 }
@@ -104,7 +106,7 @@ void check_discord(const std::string& appID, const CheckReport& report)
         report({Verdict::problem, "Discord: no desktop client answered at any of the "
                                       + std::to_string(endpoints.tried.size())
                                       + " places above; start the Discord desktop app (a browser cannot be reached) "
-                                        "as the same user, without administrator rights"});
+                                        "as the same user and with the same rights as Orvantel"});
         return;
     }
     report(handshake(appID));

@@ -83,7 +83,7 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
          {"         tried {dir}/discord-ipc-0: no answer",
           "         tried {dir}/snap.discord-canary/discord-ipc-9: no answer",
           "problem  Discord: no desktop client answered at any of the 90 places above; start the Discord desktop "
-          "app (a browser cannot be reached) as the same user, without administrator rights",
+          "app (a browser cannot be reached) as the same user and with the same rights as Orvantel",
           handheldOk}},
         {"wrong id", kPlainSocket, {"--refuse-client-id", "42"}, true, "42", "", 1,
          {"problem  Discord refused the handshake: Invalid Client ID (4000); appID must be the Application ID of "
