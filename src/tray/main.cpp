@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
@@ -23,7 +24,6 @@
 #include "tray/run_value.h"
 #include "tray/single_instance.h"
 #include "tray/tray_window.h"
-#include "tray/utf16.h"
 
 namespace {
 
@@ -31,25 +31,8 @@ namespace {
 // message box with the console program's text.
 int fail(const std::string& text)
 {
-    const std::u16string wide = utf16_from_utf8(text);
-    MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Orvantel", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Orvantel", MB_OK | MB_ICONERROR);
     return 1;
-}
-
-std::string narrow(const std::wstring& text)
-{
-    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
-}
-
-// A path in the ANSI code page, as the C runtime takes it, in the UTF-8 of
-// the log.
-std::string utf8_from_ansi(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return narrow(wide);
 }
 
 // Messages go to `sink` while this lives.
@@ -87,9 +70,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     LogFile log(default_log_path());
     DWORD error = 0;
     if (log.path().empty() || !log.open(error))
-        return fail("Cannot write the log file " + narrow(log.path()) + " (error " + std::to_string(error) + ")");
+        return fail("Cannot write the log file " + utf8_from_wide(log.path()) + " (error " + std::to_string(error) + ")");
     const InstalledSink logged(log);
-    post_message("Started, with " + utf8_from_ansi(configPath));
+    post_message("Started, with " + configPath);
 
     std::vector<std::string> warnings = config->warnings;
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
@@ -113,7 +96,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     };
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               program_path()},
+                               wide_from_utf8(executable_path())},
                    finishStop);
     if (!window->create(instance, error))
         return fail("Cannot create the program's window (error " + std::to_string(error) + ")");

@@ -6,13 +6,13 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "base/wide_text.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
 #include "tray/app_icon.h"
 #include "tray/run_value.h"
 #include "tray/status_text.h"
-#include "tray/utf16.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -20,17 +20,6 @@ namespace {
 // Posted by the stop listener, on whatever thread asked for the stop.
 constexpr UINT kStoppedMessage = WM_APP + 2;
 constexpr UINT_PTR kRefreshTimer = 1;
-
-std::wstring wide(const std::string& utf8)
-{
-    const std::u16string text = utf16_from_utf8(utf8);
-    return std::wstring(text.begin(), text.end());
-}
-
-std::string narrow(const std::wstring& text)
-{
-    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
-}
 
 UINT refresh_interval(long ms)
 {
@@ -205,7 +194,7 @@ void TrayWindow::show_menu(POINT at)
         return;
     const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
     for (const std::string& line : status_lines(snapshot))
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(menu_label(line)).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
     AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
@@ -243,7 +232,7 @@ void TrayWindow::toggle_start_with_windows()
     if (result != ERROR_SUCCESS)
         post_message("Cannot change the Run value (error " + std::to_string(result) + ")");
     else if (start)
-        post_message("Start with Windows: on, for " + narrow(options_.exePath));
+        post_message("Start with Windows: on, for " + utf8_from_wide(options_.exePath));
     else
         post_message("Start with Windows: off");
 }
@@ -262,7 +251,7 @@ void TrayWindow::open_log()
         if (byNotepad > 32)
             return;
     }
-    post_message("Cannot open the log " + narrow(options_.logPath) + " (error " + std::to_string(opened) + ")");
+    post_message("Cannot open the log " + utf8_from_wide(options_.logPath) + " (error " + std::to_string(opened) + ")");
 }
 
 void TrayWindow::stop(const char* why)
