@@ -27,6 +27,9 @@
 
 namespace {
 
+constexpr const char* kAlreadyRunning = "Orvantel is already running: its icon is in the notification area of "
+                                        "the taskbar (perhaps among the hidden icons, behind the arrow).";
+
 // Start-up failures: there is no console to print to, so each is one
 // message box with the console program's text.
 int fail(const std::string& text)
@@ -49,10 +52,13 @@ public:
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     // A second start (the Run value and a double-click, say) leaves the
-    // first one alone.
+    // first one alone, and says where it is: its icon may be among the
+    // hidden ones.
     const SingleInstance single;
-    if (single.another_runs())
+    if (single.another_runs()) {
+        MessageBoxW(nullptr, wide_from_utf8(kAlreadyRunning).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
         return 0;
+    }
 
     if (!init_socket_layer())
         return fail("WASStartup() failure");
@@ -96,7 +102,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     };
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               wide_from_utf8(executable_path())},
+                               wide_from_utf8(executable_path()), warnings},
                    finishStop);
     if (!window->create(instance, error))
         return fail("Cannot create the program's window (error " + std::to_string(error) + ")");

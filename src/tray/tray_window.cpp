@@ -13,6 +13,7 @@
 #include "tray/app_icon.h"
 #include "tray/run_value.h"
 #include "tray/status_text.h"
+#include "tray/tray_menu.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -189,18 +190,10 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const HMENU menu = CreatePopupMenu();
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const HMENU menu = make_tray_menu(status_lines(snapshot), options_.warnings, starts_with_windows(options_.exePath));
     if (!menu)
         return;
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
-    for (const std::string& line : status_lines(snapshot))
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(menu_label(line)).c_str());
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
-    AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
-                kCommandStartWithWindows, L"&Start with Windows");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
 
     // Without the window in front, the menu stays open when the user
     // clicks elsewhere; the empty message afterwards lets it close at once.
