@@ -76,7 +76,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     LogFile log(default_log_path());
     DWORD error = 0;
     if (log.path().empty() || !log.open(error))
-        return fail("Cannot write the log file " + utf8_from_wide(log.path()) + " (error " + std::to_string(error) + ")");
+        return fail("Cannot write the log file " + utf8_from_wide(log.path()) + " (error " + std::to_string(error)
+                    + ")");
     const InstalledSink logged(log);
     post_message("Started, with " + configPath);
 

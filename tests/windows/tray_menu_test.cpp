@@ -71,7 +71,9 @@ TEST(TrayMenu, ShowsTheStatusAndTheWarningsGreyedAboveTheCommands)
                                            {"Playing: Tom && Jerry (PCSE00001)", true, false, 0}};
     const Case cases[] = {
         {"no warnings", {}, false, statusItems},
-        {"warnings below a separator", {"Warning: appID in orvantel.ini is missing", "Warning: \x1b[2J\xC3 & more"}, true,
+        {"warnings below a separator",
+         {"Warning: appID in orvantel.ini is missing", "Warning: \x1b[2J\xC3 & more"},
+         true,
          {statusItems[0], statusItems[1], kSeparator, {"Warning: appID in orvantel.ini is missing", true, false, 0},
           {"Warning: ?[2J? && more", true, false, 0}}},
     };
