@@ -87,19 +87,20 @@ public:
     explicit LocalAppData(const std::string& folder)
     {
         fs::create_directories(folder);
-        set(windows_path(folder));
+        const Finished added = set(windows_path(folder));
+        if (added.status != 0)
+            throw std::runtime_error("reg add failed: " + added.errors);
     }
+    // The prefix outlives the test: the next ones need Windows' own folder.
     ~LocalAppData() { set(kDefaultLocalAppData); }
     LocalAppData(const LocalAppData&) = delete;
     LocalAppData& operator=(const LocalAppData&) = delete;
 
 private:
-    static void set(const std::string& windowsFolder)
+    static Finished set(const std::string& windowsFolder)
     {
         const std::vector<std::string> args = set_local_app_data_args(windowsFolder);
-        const Finished added = run(under_wine(args.front(), {args.begin() + 1, args.end()}));
-        if (added.status != 0)
-            throw std::runtime_error("reg add failed: " + added.errors);
+        return run(under_wine(args.front(), {args.begin() + 1, args.end()}));
     }
 };
 
@@ -172,7 +173,7 @@ public:
     void write_ini(const std::string& appID, const std::string& more = "")
     {
         dir_.write_file(folder_ + "/orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
-                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
+                                                       + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
     }
 
     bool start_discord()
