@@ -1,30 +1,15 @@
 #include "core/config.h"
 
-#include <sys/stat.h>
-
-#include <cctype>
-#include <fstream>
-#include <iterator>
-#include <memory>
-
 #include <INIReader.h>
 
+#include "base/ascii.h"
 #include "core/ini_text.h"
 #include "core/terminal_text.h"
 #include "core/vita_address.h"
 #include "core/wire_format.h"
+#include "platform/files.h"
 
 namespace {
-
-bool same_key(const std::string& written, const std::string& key)
-{
-    if (written.size() != key.size())
-        return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(written[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-            return false;
-    return true;
-}
 
 // One warning per line that inih cut; a cut imageURL is dropped, as a cut
 // URL would name the same wrong picture for every game.
@@ -35,7 +20,7 @@ void handle_cut_lines(const std::string& text, Config& config)
         if (!line.key.empty())
             warning += " (" + terminal_safe(line.key) + ")";
         warning += " is longer than " + std::to_string(kIniLineLimit) + " bytes, the most that is read of one line; ";
-        if (same_key(line.key, "imageURL")) {
+        if (ascii_iequal(line.key, "imageURL")) {
             config.imageURL.clear();
             warning += "the image keys are used instead";
         } else if (!line.key.empty()) {
@@ -51,20 +36,16 @@ void handle_cut_lines(const std::string& text, Config& config)
 
 std::optional<Config> read_config(const std::string& path)
 {
-    // Only a regular file, after links are followed, is opened: a directory
+    // Only a regular file, after links are followed, is read: a directory
     // reads as empty, which would pass for a configuration of all defaults,
-    // and opening a FIFO or a device may wait for good.
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    // and a FIFO or a device may never end. The bytes are parsed as read,
+    // so the path is opened once, by the platform's file functions.
+    const std::optional<std::string> bytes = read_regular_file(path);
+    if (!bytes)
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const std::optional<std::string> converted = utf8_from_utf16(bytes);
-    const auto readerOwner = converted ? std::make_unique<INIReader>(converted->data(), converted->size())
-                                       : std::make_unique<INIReader>(path);
-    const INIReader& reader = *readerOwner;
+    const std::optional<std::string> converted = utf8_from_utf16(*bytes);
+    const std::string& text = converted ? *converted : *bytes;
+    const INIReader reader(text.data(), text.size());
     if (reader.ParseError() < 0)
         return std::nullopt;
 
@@ -85,6 +66,6 @@ std::optional<Config> read_config(const std::string& path)
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
     config.activityName = reader.GetString("General", "activityName", defaults.activityName);
     config.homeScreen = reader.GetString("General", "homeScreen", defaults.homeScreen);
-    handle_cut_lines(converted ? *converted : bytes, config);
+    handle_cut_lines(text, config);
     return config;
 }

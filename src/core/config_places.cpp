@@ -1,9 +1,8 @@
 #include "core/config_places.h"
 
-#include <sys/stat.h>
-
 #include "core/config.h"
 #include "core/terminal_text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -11,12 +10,6 @@ std::string path_in(const std::string& place)
 {
     // "/" separates on Windows as well.
     return place.empty() ? kConfigFileName : place + "/" + kConfigFileName;
-}
-
-bool is_regular_file(const std::string& path)
-{
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string place_name(const std::string& place)

@@ -1,32 +1,9 @@
 #include "core/ini_text.h"
 
-#include <cstdint>
+#include "base/utf16.h"
+#include "base/utf8.h"
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t point)
-{
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-}
-
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // White space as inih's trimming counts it (isspace in the C locale).
 bool is_ini_space(char c)
@@ -76,28 +53,14 @@ std::optional<std::string> utf8_from_utf16(const std::string& bytes)
     else
         return std::nullopt;
 
-    const auto unit = [&](std::size_t at) -> char32_t {
-        const unsigned high = littleEndian ? byte(at + 1) : byte(at);
-        const unsigned low = littleEndian ? byte(at) : byte(at + 1);
-        return static_cast<char32_t>(high << 8 | low);
-    };
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t at = 2;
-    for (; at + 1 < bytes.size(); at += 2) {
-        const char32_t first = unit(at);
-        if (is_high_surrogate(first) && at + 3 < bytes.size() && is_low_surrogate(unit(at + 2))) {
-            append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (unit(at + 2) - 0xDC00));
-            at += 2;
-        } else if (is_high_surrogate(first) || is_low_surrogate(first)) {
-            append_utf8(out, kReplacement);
-        } else {
-            append_utf8(out, first);
-        }
-    }
-    if (at < bytes.size())
-        append_utf8(out, kReplacement);
-    return out;
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
+        units += static_cast<char16_t>(littleEndian ? byte(at + 1) << 8 | byte(at) : byte(at) << 8 | byte(at + 1));
+    std::string text = utf8_from_utf16(std::u16string_view(units));
+    if (bytes.size() % 2 != 0)
+        append_utf8(text, kReplacementCharacter);
+    return text;
 }
 
 std::vector<CutLine> cut_lines(const std::string& text)

@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include "base/ascii.h"
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
@@ -225,12 +226,7 @@ private:
 
 bool discovery_requested(const std::string& vitaIP)
 {
-    if (vitaIP.size() != 4)
-        return false;
-    std::string lower;
-    for (char c : vitaIP)
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == "auto";
+    return ascii_iequal(vitaIP, "auto");
 }
 
 void announce_discovery()

@@ -1,7 +1,6 @@
 #include "discovery/interface_rules.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/ascii.h"
 
 namespace {
 
@@ -48,13 +47,6 @@ const Rule kRules[] = {
     {Field::descriptionWord, LinkKind::other, "wintun", "tunnel"},
 };
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool matches(const Rule& rule, const NetInterface& link, const std::string& name, const std::string& description)
 {
     switch (rule.field) {
@@ -80,8 +72,8 @@ std::string excluded_because(const NetInterface& link)
     // (and what capture and VPN adapters carry); no router put a handheld there.
     if ((link.address & 0xFFFF0000) == 0xA9FE0000)
         return "link-local address";
-    const std::string name = lower(link.name);
-    const std::string description = lower(link.description);
+    const std::string name = ascii_lower(link.name);
+    const std::string description = ascii_lower(link.description);
     for (const Rule& rule : kRules)
         if (matches(rule, link, name, description))
             return rule.reason;

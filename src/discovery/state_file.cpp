@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/ascii.h"
 #include "discovery/ipv4.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string normal_hardware_address(const std::string& text)
         } else {
             if (!std::isxdigit(c))
                 return "";
-            normal += static_cast<char>(std::tolower(c));
+            normal += ascii_lower(text[i]);
         }
     }
     return normal;

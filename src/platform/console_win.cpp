@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
+
 namespace {
 
 HANDLE stream_handle(StandardStream stream)
@@ -26,18 +28,6 @@ std::string with_crlf(const std::string& text)
             converted += '\r';
         converted += c;
     }
-    return converted;
-}
-
-std::wstring utf16_from_utf8(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, converted.data(), units);
     return converted;
 }
 
@@ -109,7 +99,7 @@ void write_standard_stream(StandardStream stream, const std::string& text)
         return;
     const std::string lines = with_crlf(text);
     if (is_console(handle))
-        write_console(handle, utf16_from_utf8(lines));
+        write_console(handle, wide_from_utf8(lines));
     else
         write_file(handle, lines);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-// The folder of the running program's executable (executable_dir_posix.cpp,
-// executable_dir_win.cpp), without a trailing separator, in the encoding the
-// C runtime's file functions take (on Windows the ANSI code page); empty
-// when it cannot be found.
+// Where the running program's executable is (executable_dir_posix.cpp,
+// executable_dir_win.cpp), in UTF-8 as every path (files.h); empty when it
+// cannot be found.
 
 #include <string>
 
+// The executable's full path, links resolved on Linux.
+std::string executable_path();
+
+// The folder of executable_path(), without a trailing separator.
 std::string executable_dir();

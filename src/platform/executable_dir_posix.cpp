@@ -4,7 +4,7 @@
 
 #include <vector>
 
-std::string executable_dir()
+std::string executable_path()
 {
     // /proc/self/exe names the file itself, links resolved.
     std::vector<char> path(256);
@@ -12,11 +12,15 @@ std::string executable_dir()
         const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
         if (size < 0)
             return {};
-        if (static_cast<std::size_t>(size) < path.size()) {
-            const std::string file(path.data(), static_cast<std::size_t>(size));
-            const std::size_t slash = file.rfind('/');
-            return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
-        }
+        if (static_cast<std::size_t>(size) < path.size())
+            return std::string(path.data(), static_cast<std::size_t>(size));
         path.resize(path.size() * 2);
     }
+}
+
+std::string executable_dir()
+{
+    const std::string file = executable_path();
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash == 0 ? 1 : slash);
 }

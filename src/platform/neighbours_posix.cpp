@@ -2,10 +2,11 @@
 
 #include <arpa/inet.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "base/ascii.h"
 
 // /proc/net/arp: a header line, then per entry
 //   IP address  HW type  Flags  HW address  Mask  Device
@@ -24,8 +25,7 @@ std::vector<Neighbour> read_neighbours()
         in_addr parsed{};
         if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (std::strtoul(flags.c_str(), nullptr, 16) & 0x2) == 0)
             continue;
-        for (char& c : hardware)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        hardware = ascii_lower(hardware);
         if (hardware.size() != 17 || hardware == "00:00:00:00:00:00")
             continue;
         neighbours.push_back(Neighbour{ntohl(parsed.s_addr), hardware});

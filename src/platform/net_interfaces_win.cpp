@@ -4,19 +4,14 @@
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 
+#include "base/wide_text.h"
+
 namespace {
 
+// Windows may leave a name out.
 std::string utf8(const wchar_t* text)
 {
-    if (!text || !*text)
-        return "";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return "";
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
-    converted.pop_back(); // the NUL
-    return converted;
+    return text ? utf8_from_wide(text) : std::string();
 }
 
 LinkKind kind_of(DWORD type)

@@ -8,8 +8,10 @@
 #include <string>
 
 // Linux: $XDG_STATE_HOME/orvantel, or ~/.local/state/orvantel when that is
-// unset or not absolute. Windows: %LOCALAPPDATA%\Orvantel. Empty when no
-// such directory can be named (no home). The directory may not exist yet.
+// unset or not absolute. Windows: Orvantel in the LocalAppData known folder
+// (%LOCALAPPDATA%\Orvantel), where the background program's log is too.
+// Empty when no such directory can be named (no home). The directory may
+// not exist yet.
 std::string state_directory();
 
 // The content of the file `name` in `directory` when it is a regular file of

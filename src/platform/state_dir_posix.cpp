@@ -7,21 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace {
+#include "platform/files.h"
 
-// Like mkdir -p; true when `path` is a directory afterwards.
-bool make_directories(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+namespace {
 
 bool write_all(int fd, const std::string& text)
 {

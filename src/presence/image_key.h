@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "presence/ascii_lower.h"
+#include "base/ascii.h"
 
 // The image key for a title id: every byte lower-cased as the C locale does,
 // so only ASCII letters change.

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "base/ascii.h"
 #include "core/terminal_text.h"
-#include "presence/ascii_lower.h"
 #include "presence/image_url.h"
 
 namespace {

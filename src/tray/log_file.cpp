@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include <shlobj.h>
-
+#include "base/wide_text.h"
 #include "core/terminal_text.h"
+#include "platform/files.h"
+#include "platform/state_dir.h"
 
 namespace {
 
@@ -12,16 +13,6 @@ std::wstring folder_of(const std::wstring& path)
 {
     const auto slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-// Creates `folder` and the folders above it that are missing.
-bool make_folders(const std::wstring& folder)
-{
-    if (folder.empty() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    if (!make_folders(folder_of(folder)))
-        return false;
-    return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::string local_time_stamp()
@@ -38,12 +29,8 @@ std::string local_time_stamp()
 
 std::wstring default_log_path()
 {
-    PWSTR folder = nullptr;
-    std::wstring path;
-    if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder) == S_OK)
-        path = std::wstring(folder) + L"\\Orvantel\\orvantel.log";
-    CoTaskMemFree(folder);
-    return path;
+    const std::string folder = state_directory();
+    return folder.empty() ? std::wstring() : wide_from_utf8(folder + "\\orvantel.log");
 }
 
 LogFile::LogFile(std::wstring path, std::uint64_t capBytes)
@@ -60,7 +47,7 @@ LogFile::~LogFile()
 bool LogFile::open(DWORD& error)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!make_folders(folder_of(path_))) {
+    if (!make_directories(utf8_from_wide(folder_of(path_)))) {
         error = GetLastError();
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
@@ -23,33 +24,18 @@
 #include "tray/run_value.h"
 #include "tray/single_instance.h"
 #include "tray/tray_window.h"
-#include "tray/utf16.h"
 
 namespace {
+
+constexpr const char* kAlreadyRunning = "Orvantel is already running: its icon is in the notification area of "
+                                        "the taskbar (perhaps among the hidden icons, behind the arrow).";
 
 // Start-up failures: there is no console to print to, so each is one
 // message box with the console program's text.
 int fail(const std::string& text)
 {
-    const std::u16string wide = utf16_from_utf8(text);
-    MessageBoxW(nullptr, std::wstring(wide.begin(), wide.end()).c_str(), L"Orvantel", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Orvantel", MB_OK | MB_ICONERROR);
     return 1;
-}
-
-std::string narrow(const std::wstring& text)
-{
-    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
-}
-
-// A path in the ANSI code page, as the C runtime takes it, in the UTF-8 of
-// the log.
-std::string utf8_from_ansi(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return narrow(wide);
 }
 
 // Messages go to `sink` while this lives.
@@ -66,10 +52,13 @@ public:
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     // A second start (the Run value and a double-click, say) leaves the
-    // first one alone.
+    // first one alone, and says where it is: its icon may be among the
+    // hidden ones.
     const SingleInstance single;
-    if (single.another_runs())
+    if (single.another_runs()) {
+        MessageBoxW(nullptr, wide_from_utf8(kAlreadyRunning).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
         return 0;
+    }
 
     if (!init_socket_layer())
         return fail("WASStartup() failure");
@@ -87,9 +76,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     LogFile log(default_log_path());
     DWORD error = 0;
     if (log.path().empty() || !log.open(error))
-        return fail("Cannot write the log file " + narrow(log.path()) + " (error " + std::to_string(error) + ")");
+        return fail("Cannot write the log file " + utf8_from_wide(log.path()) + " (error " + std::to_string(error)
+                    + ")");
     const InstalledSink logged(log);
-    post_message("Started, with " + utf8_from_ansi(configPath));
+    post_message("Started, with " + configPath);
 
     std::vector<std::string> warnings = config->warnings;
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
@@ -113,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     };
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               program_path()},
+                               wide_from_utf8(executable_path()), warnings},
                    finishStop);
     if (!window->create(instance, error))
         return fail("Cannot create the program's window (error " + std::to_string(error) + ")");

@@ -11,21 +11,6 @@ std::wstring quoted(const std::wstring& path)
 
 } // namespace
 
-std::wstring program_path()
-{
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size())
-            return std::wstring(path.data(), length);
-        if (path.size() >= 32768)
-            return {};
-        path.resize(path.size() * 2);
-    }
-}
-
 bool starts_with_windows(const std::wstring& exePath)
 {
     // Room for the longest path Windows has, with quotes. RRF_RT_REG_SZ

@@ -12,10 +12,6 @@
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kRunValueName = L"Orvantel";
 
-// The full path of the running program's executable; empty when Windows
-// cannot tell.
-std::wstring program_path();
-
 // True when the value exists and names `exePath` (quoted or not, in any
 // letter case, as Windows compares paths). A value that names another copy
 // of the program does not count.

@@ -1,7 +1,7 @@
 #include "tray/status_text.h"
 
 #include "console/status_screen.h"
-#include "tray/utf16.h"
+#include "base/utf16.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "base/wide_text.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
 #include "tray/app_icon.h"
 #include "tray/run_value.h"
 #include "tray/status_text.h"
-#include "tray/utf16.h"
+#include "tray/tray_menu.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -20,17 +21,6 @@ namespace {
 // Posted by the stop listener, on whatever thread asked for the stop.
 constexpr UINT kStoppedMessage = WM_APP + 2;
 constexpr UINT_PTR kRefreshTimer = 1;
-
-std::wstring wide(const std::string& utf8)
-{
-    const std::u16string text = utf16_from_utf8(utf8);
-    return std::wstring(text.begin(), text.end());
-}
-
-std::string narrow(const std::wstring& text)
-{
-    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
-}
 
 UINT refresh_interval(long ms)
 {
@@ -201,19 +191,10 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const HMENU menu = CreatePopupMenu();
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const HMENU menu = make_tray_menu(status_lines(snapshot), options_.warnings, starts_with_windows(options_.exePath));
     if (!menu)
         return;
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
-    for (const std::string& line : status_lines(snapshot))
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup (report in the log)");
-    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
-    AppendMenuW(menu, MF_STRING | (starts_with_windows(options_.exePath) ? MF_CHECKED : MF_UNCHECKED),
-                kCommandStartWithWindows, L"&Start with Windows");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
 
     // Without the window in front, the menu stays open when the user
     // clicks elsewhere; the empty message afterwards lets it close at once.
@@ -248,7 +229,7 @@ void TrayWindow::toggle_start_with_windows()
     if (result != ERROR_SUCCESS)
         post_message("Cannot change the Run value (error " + std::to_string(result) + ")");
     else if (start)
-        post_message("Start with Windows: on, for " + narrow(options_.exePath));
+        post_message("Start with Windows: on, for " + utf8_from_wide(options_.exePath));
     else
         post_message("Start with Windows: off");
 }
@@ -267,7 +248,7 @@ void TrayWindow::open_log()
         if (byNotepad > 32)
             return;
     }
-    post_message("Cannot open the log " + narrow(options_.logPath) + " (error " + std::to_string(opened) + ")");
+    post_message("Cannot open the log " + utf8_from_wide(options_.logPath) + " (error " + std::to_string(opened) + ")");
 }
 
 void TrayWindow::stop(const char* why)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -35,6 +36,7 @@ struct TrayOptions {
     long refreshMs = 0;   // the status is taken again after each such pause
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
+    std::vector<std::string> warnings; // the start-up warnings, shown in the menu
 };
 
 class TrayWindow {

@@ -8,17 +8,13 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
 #include "support/temp_dir.h"
 #include "tray/log_file.h"
 
 namespace {
 
 using testsupport::read_file;
-
-std::wstring wide(const std::string& ascii)
-{
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -61,7 +57,7 @@ struct Log {
 TEST(LogFile, CreatesItsFolderAndWritesOneStampedLinePerMessage)
 {
     Log log;
-    LogFile file(wide(log.path));
+    LogFile file(wide_from_utf8(log.path));
     DWORD error = 0;
     ASSERT_TRUE(file.open(error)) << error;
     file.message("Started");
@@ -82,12 +78,12 @@ TEST(LogFile, AppendsToTheLogOfTheRunBefore)
 {
     Log log;
     {
-        LogFile first(wide(log.path));
+        LogFile first(wide_from_utf8(log.path));
         DWORD error = 0;
         ASSERT_TRUE(first.open(error));
         first.message("first run");
     }
-    LogFile second(wide(log.path));
+    LogFile second(wide_from_utf8(log.path));
     DWORD error = 0;
     ASSERT_TRUE(second.open(error));
     second.message("second run");
@@ -101,7 +97,7 @@ TEST(LogFile, KeepsTheCapAndOneOlderFile)
 {
     constexpr std::uint64_t cap = 300;
     Log log;
-    LogFile file(wide(log.path), cap);
+    LogFile file(wide_from_utf8(log.path), cap);
     DWORD error = 0;
     ASSERT_TRUE(file.open(error));
     // 42 bytes a line with stamp and CRLF: seven fit under the cap.
@@ -127,7 +123,7 @@ TEST(LogFile, AFullLogFromTheRunBeforeIsRotatedAtOnce)
     Log log;
     const std::string full(kLogCapBytes, 'x');
     {
-        LogFile seed(wide(log.path));
+        LogFile seed(wide_from_utf8(log.path));
         DWORD error = 0;
         ASSERT_TRUE(seed.open(error));
     }
@@ -136,7 +132,7 @@ TEST(LogFile, AFullLogFromTheRunBeforeIsRotatedAtOnce)
     WriteFile(seeded, full.data(), static_cast<DWORD>(full.size()), &written, nullptr);
     CloseHandle(seeded);
 
-    LogFile file(wide(log.path));
+    LogFile file(wide_from_utf8(log.path));
     DWORD error = 0;
     ASSERT_TRUE(file.open(error));
     file.message("new run");
@@ -150,7 +146,7 @@ TEST(LogFile, KeepsTheCapWhenTheOlderFileCannotBeReplaced)
 {
     constexpr std::uint64_t cap = 200;
     Log log;
-    LogFile file(wide(log.path), cap);
+    LogFile file(wide_from_utf8(log.path), cap);
     DWORD error = 0;
     ASSERT_TRUE(file.open(error));
     for (int i = 0; i < 6; ++i)
@@ -170,7 +166,7 @@ TEST(LogFile, KeepsTheCapWhenTheOlderFileCannotBeReplaced)
 TEST(LogFile, LinesFromSeveralThreadsStayWhole)
 {
     Log log;
-    LogFile file(wide(log.path));
+    LogFile file(wide_from_utf8(log.path));
     DWORD error = 0;
     ASSERT_TRUE(file.open(error));
     constexpr int threads = 4;
@@ -197,7 +193,7 @@ TEST(LogFile, AFolderThatCannotBeMadeIsAnError)
     testsupport::TempDir dir;
     // A file where the folder should be.
     const std::string blocker = dir.write_file("Orvantel", "not a folder");
-    LogFile file(wide(blocker + "\\orvantel.log"));
+    LogFile file(wide_from_utf8(blocker + "\\orvantel.log"));
     DWORD error = 0;
     EXPECT_FALSE(file.open(error));
     EXPECT_NE(error, 0u);

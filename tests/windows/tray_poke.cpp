@@ -21,7 +21,7 @@
 
 #include <windows.h>
 
-#include "tray/utf16.h"
+#include "base/wide_text.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -93,8 +93,7 @@ int read_message_box()
     // The message box's text is its static control 0xFFFF.
     wchar_t text[1024] = L"";
     GetDlgItemTextW(box, 0xFFFF, text, static_cast<int>(std::size(text)));
-    const std::wstring wide(text);
-    std::printf("%s\n", utf8_from_utf16(std::u16string(wide.begin(), wide.end())).c_str());
+    std::printf("%s\n", utf8_from_wide(text).c_str());
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return 0;
 }

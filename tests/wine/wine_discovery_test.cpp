@@ -18,6 +18,7 @@
 
 #include "support/process.h"
 #include "support/test_network.h"
+#include "wine/wine_support.h"
 
 namespace {
 
@@ -25,17 +26,13 @@ using testsupport::Process;
 using testsupport::TempDir;
 using testsupport::TestNetwork;
 using namespace std::chrono_literals;
+using winetest::default_local_app_data;
+using winetest::environment;
+using winetest::set_local_app_data_args;
+using winetest::windows_path;
 
 // A wine process takes a while to start; wine's services in a new session more.
-constexpr auto kLongDeadline = 90s;
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        throw std::runtime_error(std::string(name) + " is not set: run this through the Windows build's ctest");
-    return value;
-}
+constexpr auto kSessionDeadline = 90s;
 
 // A wine session of its own inside the computer's namespace: a copy of the
 // tests' prefix and a wine server started in there, so that wine's network
@@ -49,6 +46,7 @@ public:
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
         run({"wineserver", "-p"});
         run({environment("WINE"), "cmd", "/c", "exit"});
+        localAppData_ = default_local_app_data(prefix_);
     }
 
     ~WineSession()
@@ -70,12 +68,17 @@ public:
     }
 
     // Where %LOCALAPPDATA% of the prefix's user is, seen from Linux.
-    std::string local_app_data() const
+    std::string local_app_data() const { return localAppData_; }
+
+    // Makes `folder` (a Linux path) the user's LocalAppData known folder.
+    void move_local_app_data(const std::string& folder)
     {
-        for (const auto& user : std::filesystem::directory_iterator(prefix_ + "/drive_c/users"))
-            if (std::filesystem::exists(user.path() / "AppData/Local") && user.path().filename() != "Public")
-                return (user.path() / "AppData/Local").string();
-        return "";
+        std::filesystem::create_directories(folder);
+        const std::vector<std::string> args = set_local_app_data_args(windows_path(folder));
+        std::vector<std::string> argv = {environment("WINE")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run(argv);
+        localAppData_ = folder;
     }
 
 private:
@@ -89,12 +92,13 @@ private:
         quiet.stderrFd = null;
         Process process(quiet);
         close(null);
-        if (process.wait_exit(kLongDeadline) != 0)
+        if (process.wait_exit(kSessionDeadline) != 0)
             throw std::runtime_error("wine session: " + argv[0] + " failed: " + process.errors());
     }
 
     const TestNetwork& net_;
     std::string prefix_;
+    std::string localAppData_;
 };
 
 class WineDiscovery : public testing::Test {
@@ -139,7 +143,7 @@ std::size_t connections(const Process& sim)
 void stop(Process& program)
 {
     program.send_signal(SIGINT);
-    EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << program.errors();
+    EXPECT_EQ(program.wait_exit(kSessionDeadline), 0) << program.errors();
 }
 
 TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
@@ -164,9 +168,9 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     WineSession wine(*net, dir);
     auto program = start_program(wine);
     EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.70.1.20:51966\r\n"
-                                              "Playing: Some Game (ABCD12345)\r\n", kLongDeadline))
+                                              "Playing: Some Game (ABCD12345)\r\n", kSessionDeadline))
         << program->output() << program->errors();
-    EXPECT_TRUE(testsupport::wait_until([&] { return connections(*wrongTag) >= 1; }, kLongDeadline));
+    EXPECT_TRUE(testsupport::wait_until([&] { return connections(*wrongTag) >= 1; }, kSessionDeadline));
     const std::string stateFile = wine.local_app_data() + "/Orvantel/handheld";
     EXPECT_TRUE(testsupport::wait_until([&] {
         return testsupport::read_file(stateFile).find("address=10.70.1.20\n") != std::string::npos;
@@ -185,26 +189,33 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     const unsigned long sweeps = net->refused_by(refusing);
     EXPECT_EQ(sweeps, 1u);
     auto again = start_program(wine);
-    EXPECT_TRUE(again->wait_output_contains("PS Vita: connected to 10.70.1.20:51966\r\n", kLongDeadline))
+    EXPECT_TRUE(again->wait_output_contains("PS Vita: connected to 10.70.1.20:51966\r\n", kSessionDeadline))
         << again->output();
     stop(*again);
     EXPECT_EQ(net->refused_by(refusing), sweeps) << "swept again";
 }
 
-TEST_F(WineDiscovery, FollowsAMove)
+// With the state file in a LocalAppData that the ANSI code page cannot
+// name (a user named 日本).
+TEST_F(WineDiscovery, FollowsAMoveAndKeepsTheNewAddress)
 {
     const auto lan = net->add_segment("lan0", "10.70.2.1/24");
     auto handheld = net->add_device(lan, "10.70.2.20/24", "02:00:00:70:02:20");
     const auto sim = stand_in(handheld);
     WineSession wine(*net, dir);
+    wine.move_local_app_data(dir.path() + "/\xE6\x97\xA5\xE6\x9C\xAC/AppData/Local");
     auto program = start_program(wine);
-    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.70.2.20:51966\r\n", kLongDeadline))
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.70.2.20:51966\r\n", kSessionDeadline))
         << program->output();
     net->move_device(handheld, "10.70.2.33/24");
     const std::size_t moved = program->output().size();
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: connected to 10.70.2.33:51966\r\n", moved) != std::string::npos;
-    }, kLongDeadline)) << program->output().substr(moved);
+    }, kSessionDeadline)) << program->output().substr(moved);
+    const std::string stateFile = wine.local_app_data() + "/Orvantel/handheld";
+    EXPECT_TRUE(testsupport::wait_until([&] {
+        return testsupport::read_file(stateFile).find("address=10.70.2.33\n") != std::string::npos;
+    })) << stateFile << ": " << testsupport::read_file(stateFile);
     stop(*program);
 }
 

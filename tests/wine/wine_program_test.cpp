@@ -25,51 +25,17 @@
 
 #include <rapidjson/document.h>
 
-#include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
 #include "support/process.h"
 #include "support/tcp_sockets.h"
+#include "wine/wine_support.h"
 
 namespace {
 
 using handheldtest::HandheldSim;
 using testsupport::Process;
 using testsupport::TempDir;
-using Event = rapidjson::Document;
-using namespace std::chrono_literals;
-
-// Discord accepts 5 activity updates per 20 s; a wine process also takes a
-// moment to start.
-constexpr auto kLongDeadline = 60s;
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        throw std::runtime_error(std::string(name) + " is not set: run this through the Windows build's ctest");
-    return value;
-}
-
-std::string windows_program(const std::string& name)
-{
-    return environment("ORVANTEL_WINDOWS_DIR") + "/" + name;
-}
-
-// A Linux path as Windows programs under wine reach it: drive Z: is /.
-std::string wine_path(const std::string& path)
-{
-    return "Z:" + path;
-}
-
-testsupport::ProcessOptions under_wine(const std::string& program, const std::vector<std::string>& args,
-                                       const std::string& cwd = {})
-{
-    testsupport::ProcessOptions options;
-    options.argv = {environment("WINE"), windows_program(program)};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.cwd = cwd;
-    return options;
-}
+using namespace winetest;
 
 // Everything `argv` writes to standard output, after it has ended with 0.
 std::string output_of(const std::vector<std::string>& argv)
@@ -80,68 +46,6 @@ std::string output_of(const std::vector<std::string>& argv)
     const auto status = process.wait_exit();
     EXPECT_EQ(status, 0) << argv[0] << ": " << process.errors();
     return process.output();
-}
-
-// The stand-in Discord under wine, with its --log read back as JSON events.
-class WineDiscord {
-public:
-    explicit WineDiscord(const std::string& dir, const std::vector<std::string>& args = {})
-        : log_(dir + "/discord.log")
-    {
-        std::vector<std::string> all = {"--log", wine_path(log_)};
-        all.insert(all.end(), args.begin(), args.end());
-        process = std::make_unique<Process>(under_wine("orvantel-discord-sim.exe", all));
-    }
-
-    bool listening() { return process->wait_output_contains("listening on \\\\.\\pipe\\discord-ipc-0"); }
-
-    std::vector<Event> events(const std::string& name) const { return discordtest::read_events(log_, name); }
-
-    // Waits for a SET_ACTIVITY after the first `after` that satisfies `matches`.
-    bool wait_request(std::size_t after, const std::function<bool(const Event&)>& matches)
-    {
-        return testsupport::wait_until([&] {
-            const auto requests = events("set_activity");
-            for (std::size_t i = after; i < requests.size(); ++i)
-                if (matches(requests[i]))
-                    return true;
-            return false;
-        }, kLongDeadline);
-    }
-
-    std::unique_ptr<Process> process;
-
-private:
-    std::string log_;
-};
-
-bool has_activity(const Event& event)
-{
-    return event["args"].HasMember("activity");
-}
-
-std::function<bool(const Event&)> playing(const std::string& title)
-{
-    return [title](const Event& event) {
-        return has_activity(event) && event["args"]["activity"].HasMember("state")
-            && event["args"]["activity"]["state"] == title.c_str();
-    };
-}
-
-bool is_clear(const Event& event)
-{
-    return !has_activity(event);
-}
-
-std::string with_crlf(const std::string& text)
-{
-    std::string converted;
-    for (char c : text) {
-        if (c == '\n')
-            converted += '\r';
-        converted += c;
-    }
-    return converted;
 }
 
 // One run: the Linux stand-in handheld on `address`, the Windows stand-in
@@ -164,7 +68,7 @@ public:
             return false;
         dir_.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=" + address_ + "\nappID=" + appID_
                                                   + "\nupdateTimer=300\nvitaTimeout=1000\n" + moreIni));
-        program = std::make_unique<Process>(under_wine("orvantel.exe", {}, dir_.path()));
+        program = std::make_unique<Process>(under_wine(windows_program("orvantel.exe"), {}, dir_.path()));
         return true;
     }
 
@@ -203,8 +107,7 @@ TEST(WindowsProgram, ShowsAndPublishesTheGameRegistersAndClearsOnCtrlC)
     // The launch handler, with the quoted path of the exe that ran.
     const std::string registered = output_of({environment("WINE"), "reg", "query",
                                               "HKCU\\Software\\Classes\\discord-4242424201", "/s"});
-    std::string exe = wine_path(windows_program("orvantel.exe"));
-    std::replace(exe.begin(), exe.end(), '/', '\\');
+    const std::string exe = windows_path(windows_program("orvantel.exe"));
     EXPECT_NE(registered.find("URL:Run game 4242424201 protocol"), std::string::npos) << registered;
     EXPECT_NE(registered.find("URL Protocol"), std::string::npos) << registered;
     EXPECT_NE(registered.find("shell\\open\\command\r\n    (Default)    REG_SZ    \"" + exe + "\""), std::string::npos)
@@ -353,17 +256,15 @@ std::string console_text(const std::string& output)
 TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
 {
     TempDir dir;
-    std::string exeDir = wine_path(windows_program(""));
-    exeDir.pop_back();
-    std::replace(exeDir.begin(), exeDir.end(), '/', '\\');
+    const std::string exeDir = windows_path(environment("ORVANTEL_WINDOWS_DIR"));
     const std::string message = "Failed to find ini file\r\nLooked for orvantel.ini in the working directory and in "
         + exeDir + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\r\n";
 
-    Process fromPipes(under_wine("orvantel.exe", {}, dir.path()));
+    Process fromPipes(under_wine(windows_program("orvantel.exe"), {}, dir.path()));
     EXPECT_EQ(fromPipes.wait_exit(kLongDeadline), 1);
     EXPECT_EQ(fromPipes.errors(), message);
 
-    testsupport::ProcessOptions options = under_wine("orvantel.exe", {}, dir.path());
+    testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir.path());
     options.terminal = true;
     Process ownConsole(options);
     ASSERT_TRUE(ownConsole.wait_output([](const std::string& out) {
@@ -378,20 +279,24 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
 }
 
 // Started by Discord or by a shortcut without "Start in", the program has
-// some other working directory: orvantel.ini beside orvantel.exe serves.
-TEST(WindowsProgram, FindsTheFileBesideTheExecutable)
+// some other working directory: orvantel.ini beside orvantel.exe serves,
+// in a folder of any name, also one that the ANSI code page cannot hold.
+TEST(WindowsProgram, FindsTheFileBesideTheExecutableInAFolderOfAnyName)
 {
-    TempDir installed;
-    std::filesystem::copy_file(windows_program("orvantel.exe"), installed.path() + "/orvantel.exe");
-    installed.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=127.0.15.20\nappID=4242424215\nupdateTimer=300\n"));
-    TempDir elsewhere;
-    testsupport::ProcessOptions options;
-    options.argv = {environment("WINE"), installed.path() + "/orvantel.exe"};
-    options.cwd = elsewhere.path();
-    Process program(options);
-    EXPECT_TRUE(program.wait_output_contains("Discord ID: 4242424215\r\n", kLongDeadline)) << program.errors();
-    program.send_signal(SIGINT);
-    EXPECT_EQ(program.wait_exit(kLongDeadline), 0);
+    for (const char* folder : {"Orvantel", "\xE6\x97\xA5\xE6\x9C\xAC" /* 日本 */, "\xC5\x81ukasz" /* Łukasz */}) {
+        SCOPED_TRACE(folder);
+        TempDir installed;
+        const std::string dir = installed.path() + "/" + folder;
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(windows_program("orvantel.exe"), dir + "/orvantel.exe");
+        installed.write_file(std::string(folder) + "/orvantel.ini",
+                             with_crlf("[General]\nvitaIP=127.0.15.20\nappID=4242424215\nupdateTimer=300\n"));
+        TempDir elsewhere;
+        Process program(under_wine(dir + "/orvantel.exe", {}, elsewhere.path()));
+        EXPECT_TRUE(program.wait_output_contains("Discord ID: 4242424215\r\n", kLongDeadline)) << program.errors();
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(kLongDeadline), 0);
+    }
 }
 
 bool has_name(const Event& event)
@@ -544,7 +449,7 @@ TEST(WindowsProgram, JapaneseTitleReachesConsoleAndPipeAsSent)
         TempDir dir;
         dir.write_file("orvantel.ini", with_crlf(std::string("[General]\nvitaIP=") + shown.address
                                                  + "\nappID=4242424260\nupdateTimer=300\nvitaTimeout=1000\n"));
-        testsupport::ProcessOptions options = under_wine("orvantel.exe", {}, dir.path());
+        testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir.path());
         options.terminal = shown.console;
         options.env["LANG"] = "C.UTF-8";
         Process program(options);
@@ -569,7 +474,7 @@ TEST(WindowsDiscordStandIn, RefusesAPipeInUseAndANameThatIsNoPipe)
              Case{{}, "\\\\.\\pipe\\discord-ipc-0 is in use by a running Discord client or stand-in"},
              Case{{"--socket", "C:\\discord-ipc-0"}, "C:\\discord-ipc-0 is not a pipe name"},
          }) {
-        Process second(under_wine("orvantel-discord-sim.exe", refused.args));
+        Process second(under_wine(windows_program("orvantel-discord-sim.exe"), refused.args));
         EXPECT_EQ(second.wait_exit(), 1);
         EXPECT_NE(second.errors().find(refused.error), std::string::npos) << second.errors();
     }
@@ -640,7 +545,7 @@ TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
                                                            {"--help", "Usage: orvantel [--version | --help]\r\n"}};
     for (const auto& [option, start] : answers) {
-        Process program(under_wine("orvantel.exe", {option}, dir.path()));
+        Process program(under_wine(windows_program("orvantel.exe"), {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
         EXPECT_EQ(program.output().substr(0, start.size()), start) << option;
     }

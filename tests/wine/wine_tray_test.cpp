@@ -30,22 +30,6 @@ namespace fs = std::filesystem;
 
 const std::string kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-struct Finished {
-    std::optional<int> status;
-    std::string output;
-    std::string errors;
-};
-
-Finished run(testsupport::ProcessOptions options)
-{
-    Process process(options);
-    Finished finished;
-    finished.status = process.wait_exit(kLongDeadline);
-    finished.output = process.output();
-    finished.errors = process.errors();
-    return finished;
-}
-
 std::string display()
 {
     std::string name = testsupport::read_file(environment("ORVANTEL_DISPLAY_FILE"));
@@ -75,35 +59,50 @@ std::string trimmed(std::string text)
     return text;
 }
 
-// %LOCALAPPDATA%\Orvantel as a Linux path, asked of wine once.
-const std::string& log_folder()
+// %LOCALAPPDATA%\Orvantel as a Linux path.
+std::string log_folder()
 {
-    static const std::string folder = [] {
-        const Finished echoed = run(under_wine("cmd", {"/c", "echo %LOCALAPPDATA%"}));
-        std::string windows = trimmed(echoed.output);
-        if (windows.rfind("C:\\", 0) != 0)
-            throw std::runtime_error("unexpected %LOCALAPPDATA%: " + windows);
-        std::string folder = environment("WINEPREFIX") + "/drive_c/" + windows.substr(3) + "/Orvantel";
-        std::replace(folder.begin(), folder.end(), '\\', '/');
-        return folder;
-    }();
-    return folder;
+    return default_local_app_data(environment("WINEPREFIX")) + "/Orvantel";
 }
 
-std::string log_path()
+std::string log_path(const std::string& folder = log_folder())
 {
-    return log_folder() + "/orvantel.log";
+    return folder + "/orvantel.log";
 }
 
-std::string log_text()
+std::string log_text(const std::string& folder = log_folder())
 {
-    return testsupport::read_file(log_path());
+    return testsupport::read_file(log_path(folder));
 }
 
-bool wait_log(const std::string& needle)
+bool wait_log(const std::string& needle, const std::string& folder = log_folder())
 {
-    return testsupport::wait_until([&] { return log_text().find(needle) != std::string::npos; }, kLongDeadline);
+    return testsupport::wait_until([&] { return log_text(folder).find(needle) != std::string::npos; },
+                                   kLongDeadline);
 }
+
+// The LocalAppData known folder is `folder` (a Linux path) while this lives.
+class LocalAppData {
+public:
+    explicit LocalAppData(const std::string& folder)
+    {
+        fs::create_directories(folder);
+        const Finished added = set(windows_path(folder));
+        if (added.status != 0)
+            throw std::runtime_error("reg add failed: " + added.errors);
+    }
+    // The prefix outlives the test: the next ones need Windows' own folder.
+    ~LocalAppData() { set(kDefaultLocalAppData); }
+    LocalAppData(const LocalAppData&) = delete;
+    LocalAppData& operator=(const LocalAppData&) = delete;
+
+private:
+    static Finished set(const std::string& windowsFolder)
+    {
+        const std::vector<std::string> args = set_local_app_data_args(windowsFolder);
+        return run(under_wine(args.front(), {args.begin() + 1, args.end()}));
+    }
+};
 
 // The Run value as `reg query` shows it, or nothing when it is not there.
 std::optional<std::string> run_value()
@@ -150,22 +149,25 @@ bool in_order(const std::string& text, const std::vector<std::string>& needles)
     return true;
 }
 
-// orvantelw.exe copied from the unpacked zip into a folder of its own, as
-// a user unzips it, with the stand-ins; each run starts with no log.
+// orvantelw.exe copied from the unpacked zip into a folder of its own named
+// `folder`, as a user unzips it, with the stand-ins; each run starts with no
+// log.
 class Background {
 public:
-    Background(std::string address, const std::vector<std::string>& handheldArgs = {})
-        : address_(std::move(address))
+    Background(std::string address, const std::vector<std::string>& handheldArgs = {},
+               const std::string& folder = "Orvantel")
+        : address_(std::move(address)), folder_(folder)
     {
         fs::remove_all(log_folder());
         remove_run_value();
+        fs::create_directory(dir_.path() + "/" + folder_);
         fs::copy_file(windows_program("orvantelw.exe"), exe());
         handheld = std::make_unique<HandheldSim>(address_, handheldArgs);
     }
 
     ~Background() { remove_run_value(); }
 
-    std::string exe() const { return dir_.path() + "/orvantelw.exe"; }
+    std::string exe() const { return dir_.path() + "/" + folder_ + "/orvantelw.exe"; }
 
     // The console program beside it, as the zip has them.
     void add_console_program() const
@@ -176,8 +178,8 @@ public:
     // `more` ends with CRLF.
     void write_ini(const std::string& appID, const std::string& more = "")
     {
-        dir_.write_file("orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
-                                            + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
+        dir_.write_file(folder_ + "/orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
+                                                       + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
     }
 
     bool start_discord()
@@ -208,6 +210,7 @@ public:
 private:
     std::string address_;
     TempDir dir_;
+    std::string folder_;
     TempDir elsewhere_;
 };
 
@@ -220,8 +223,7 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     // Read from the exe's folder, not the working directory.
-    std::string ini = wine_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
-    std::replace(ini.begin(), ini.end(), '/', '\\');
+    const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
     EXPECT_NE(log_text().find("Started, with " + ini), std::string::npos) << log_text();
     EXPECT_NE(log_text().find("PS Vita: connected to 127.0.10.1:51966 | Playing: Some Game (ABCD12345)\r\n"),
               std::string::npos)
@@ -230,8 +232,7 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     // "Start with Windows" writes the quoted path of this copy, then
     // removes it again.
     ASSERT_FALSE(run_value()) << *run_value();
-    std::string exe = wine_path(background.exe());
-    std::replace(exe.begin(), exe.end(), '/', '\\');
+    const std::string exe = windows_path(background.exe());
     ASSERT_EQ(poke("start-with-windows").status, 0);
     EXPECT_TRUE(wait_log("Start with Windows: on")) << log_text();
     const auto written = run_value();
@@ -312,7 +313,12 @@ TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWit
     ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
 
+    // The second says so, and ends when told it was heard.
     const auto second = background.start();
+    Finished box;
+    EXPECT_TRUE(testsupport::wait_until([&] { return (box = poke("message-box")).status == 0; }, kLongDeadline))
+        << box.errors;
+    EXPECT_EQ(trimmed(box.output).rfind("Orvantel is already running", 0), 0u) << box.output;
     EXPECT_EQ(second->wait_exit(kLongDeadline), 0);
     EXPECT_EQ(trimmed(poke("windows").output), "1");
 
@@ -372,6 +378,34 @@ TEST(BackgroundProgram, ALogLeftFullIsKeptAsTheOlderOneAndANewOneStarted)
 
     ASSERT_EQ(poke("quit").status, 0);
     EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+}
+
+// A user's folders may have any name, also one that the ANSI code page
+// cannot hold: the program's own (unzipped into 日本), where its
+// orvantel.ini is, and LocalAppData (under a user named Łukasz), where the
+// log goes. The Run value names the program as it is: read back, it counts
+// as this copy's, so the second choice turns it off.
+TEST(BackgroundProgram, WorksFromAndIntoFoldersOfAnyName)
+{
+    TempDir profile;
+    const std::string localAppData = profile.path() + "/\xC5\x81ukasz/AppData/Local";
+    const LocalAppData known(localAppData);
+    const std::string logs = localAppData + "/Orvantel";
+    Background background("127.0.10.7", {}, "\xE6\x97\xA5\xE6\x9C\xAC");
+    ASSERT_TRUE(background.start_all("4242424217"));
+
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n", logs)) << log_text(logs);
+    const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
+    EXPECT_NE(log_text(logs).find("Started, with " + ini + "\r\n"), std::string::npos) << log_text(logs);
+    ASSERT_EQ(poke("start-with-windows").status, 0);
+    EXPECT_TRUE(wait_log("Start with Windows: on, for " + windows_path(background.exe()) + "\r\n", logs))
+        << log_text(logs);
+    ASSERT_EQ(poke("start-with-windows").status, 0);
+    EXPECT_TRUE(wait_log("Start with Windows: off\r\n", logs)) << log_text(logs);
+
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+    EXPECT_FALSE(fs::exists(log_path())) << "a log in the default folder as well";
 }
 
 // Wine's own end of session, as at log-off: every top-level window of the

@@ -1,0 +1,38 @@
+#include "tray/tray_menu.h"
+
+#include "base/wide_text.h"
+#include "core/terminal_text.h"
+#include "tray/status_text.h"
+#include "tray/window_commands.h"
+
+namespace {
+
+void append_greyed(HMENU menu, const std::string& line)
+{
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(menu_label(terminal_safe(line))).c_str());
+}
+
+} // namespace
+
+HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vector<std::string>& warnings,
+                     bool startsWithWindows)
+{
+    const HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    for (const std::string& line : statusLines)
+        append_greyed(menu, line);
+    if (!warnings.empty()) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        for (const std::string& warning : warnings)
+            append_greyed(menu, warning);
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup (report in the log)");
+    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
+    AppendMenuW(menu, MF_STRING | (startsWithWindows ? MF_CHECKED : MF_UNCHECKED), kCommandStartWithWindows,
+                L"&Start with Windows");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
+    return menu;
+}
