@@ -4,14 +4,9 @@
 #include <vector>
 
 #include "core/output_sink.h"
-#include "tray/utf16.h"
+#include "base/wide_text.h"
 
 namespace {
-
-std::string narrow(const std::wstring& text)
-{
-    return utf8_from_utf16(std::u16string(text.begin(), text.end()));
-}
 
 std::wstring folder_of(const std::wstring& path)
 {
@@ -91,14 +86,14 @@ void SetupCheckRun::start()
     CloseHandle(writeEnd);
     if (!made) {
         CloseHandle(readEnd);
-        post_message("Check setup: cannot start " + narrow(consoleProgram_) + " (error " + std::to_string(error) + ")");
+        post_message("Check setup: cannot start " + utf8_from_wide(consoleProgram_) + " (error " + std::to_string(error) + ")");
         return;
     }
     CloseHandle(started.hThread);
     child_ = std::make_shared<Child>();
     child_->process = started.hProcess;
     child_->running.store(true);
-    post_message("Check setup: " + narrow(consoleProgram_) + " --check");
+    post_message("Check setup: " + utf8_from_wide(consoleProgram_) + " --check");
 
     reader_ = std::thread([child = child_, readEnd] {
         std::string pending;
