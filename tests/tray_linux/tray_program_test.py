@@ -1,5 +1,5 @@
 """The tray program orvantel-tray on a session bus of its own (run under
-dbus-run-session), with the stand-in tray host (sni_stand_in.py), the
+dbus-run-session), with the stand-in tray host (tools/sni-stand-in), the
 stand-in handheld on a loopback address of its own and the stand-in
 Discord on a socket in the run's own runtime directory.
 
@@ -21,6 +21,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
 import dbus  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sni-stand-in"))
 from sni_stand_in import ItemReader, Watcher, wait_until  # noqa: E402
 
 BIN_DIR = ""

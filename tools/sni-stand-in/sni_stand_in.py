@@ -1,9 +1,16 @@
-"""A stand-in tray host on the session bus, for the tray program's tests: an
-org.kde.StatusNotifierWatcher that records each item registered with it and
-the moment each registered item leaves the bus, and a reader of an item's
-properties and menu as a host reads them. Runs on the GLib main loop of the
-test's process; every wait has a deadline."""
+"""A stand-in tray host on the session bus, for the tray program's tests and
+benchmark: an org.kde.StatusNotifierWatcher that records each item
+registered with it and the moment each registered item leaves the bus, and
+a reader of an item's properties and menu as a host reads them. Runs on the
+GLib main loop of the caller's process; every wait has a deadline.
 
+Run as a program (Debian's python3, with python3-dbus and python3-gi), it is
+the watcher alone on the session bus of DBUS_SESSION_BUS_ADDRESS: it prints
+"watching" once it owns the name, one line per registration, and ends on
+SIGTERM or SIGINT."""
+
+import signal
+import sys
 import time
 
 import dbus
@@ -45,6 +52,7 @@ class Watcher(dbus.service.Object):
         self.registered = []   # (service, sender), in order
         self.vanished = {}     # sender -> time.time() of its leaving
         self.started = False
+        self.on_register = None  # called with each registered service
         bus.add_signal_receiver(self._owner_changed, "NameOwnerChanged", "org.freedesktop.DBus",
                                 "org.freedesktop.DBus", "/org/freedesktop/DBus")
 
@@ -66,6 +74,8 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
         self.registered.append((str(service), str(sender)))
+        if self.on_register:
+            self.on_register(str(service))
 
     @dbus.service.method(WATCHER, in_signature="s")
     def RegisterStatusNotifierHost(self, service):
@@ -110,3 +120,19 @@ class ItemReader:
     def click(self, label):
         self.menu().Event(self.item_id(label), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
                           dbus_interface=MENU)
+
+
+def main():
+    loop = GLib.MainLoop()
+    watcher = Watcher(dbus.SessionBus())
+    watcher.on_register = lambda service: print("registered", service, flush=True)
+    watcher.start()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, sig, loop.quit)
+    print("watching", flush=True)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
