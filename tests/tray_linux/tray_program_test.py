@@ -221,7 +221,8 @@ class Registration(TrayTest):
         run.write_file("title", "Other Game\n")
         self.assertTrue(wait_until(lambda: item.tooltip_title() == "Playing: Other Game (ABCD12345)", DEADLINE),
                         item.tooltip_title())
-        self.assertIn("NewToolTip", item.signals)
+        # Hosts read the tooltip again on this signal.
+        self.assertTrue(wait_until(lambda: "NewToolTip" in item.signals, DEADLINE))
         handheld.stop()
         self.assertTrue(wait_until(lambda: item.tooltip_title() == "PS Vita: connecting to 127.0.25.2:51966", DEADLINE),
                         item.tooltip_title())
