@@ -13,6 +13,7 @@
 // Lives on the thread that runs the bus's event loop: every call, and every
 // callback it makes, is on that thread.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

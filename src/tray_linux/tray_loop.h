@@ -13,9 +13,9 @@
 // Without a session bus the loop still runs, for the stop, and the bridge
 // works on; that is said once.
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <systemd/sd-bus.h>
