@@ -2,9 +2,8 @@
 
 // The tray icon on the session bus: a StatusNotifierItem
 // (org.kde.StatusNotifierItem at /StatusNotifierItem, under the name
-// org.kde.StatusNotifierItem-<pid>-1) with its menu
-// (com.canonical.dbusmenu at /MenuBar), registered with the tray host's
-// org.kde.StatusNotifierWatcher.
+// org.kde.StatusNotifierItem-<pid>-1) with its menu (menu_object.h),
+// registered with the tray host's org.kde.StatusNotifierWatcher.
 //
 // The watcher is followed through NameOwnerChanged: when it is missing at
 // the start, that is said once and the item waits; whenever a watcher
@@ -20,12 +19,7 @@
 
 #include <systemd/sd-bus.h>
 
-#include "tray_linux/menu_layout.h"
-
-struct MenuActions {
-    std::function<void(int id)> clicked;  // a menu item's id (menu_layout.h)
-    std::function<bool()> startsAtLogin;  // the check mark of "Start at login"
-};
+#include "tray_linux/menu_object.h"
 
 class StatusItem {
 public:
@@ -54,35 +48,19 @@ public:
 
     // Bus callbacks; public for the vtables' static functions.
     int get_item_property(const char* property, sd_bus_message* reply);
-    int get_layout(sd_bus_message* call);
-    int get_group_properties(sd_bus_message* call);
-    int get_property(sd_bus_message* call);
-    int event(sd_bus_message* call);
-    int event_group(sd_bus_message* call);
-    int about_to_show(sd_bus_message* call);
-    int about_to_show_group(sd_bus_message* call);
     int watcher_owner_changed(sd_bus_message* signal);
     int registered(sd_bus_message* reply);
 
 private:
     void register_with_watcher();
-    // The current items, rebuilt; the revision moves on when they differ.
-    const std::vector<MenuItem>& current_items();
-    const MenuItem* find_item(int id);
-    void emit_layout_updated();
 
     sd_bus* const bus_;
-    const MenuActions actions_;
+    MenuObject menu_;
     const std::string serviceName_;
 
     sd_bus_slot* itemSlot_ = nullptr;
-    sd_bus_slot* menuSlot_ = nullptr;
     sd_bus_slot* watcherMatch_ = nullptr;
     sd_bus_slot* registerCall_ = nullptr;
     bool named_ = false;
-
     std::string tooltip_;
-    std::vector<std::string> statusLines_;
-    std::vector<MenuItem> items_;
-    std::uint32_t revision_ = 1;
 };
