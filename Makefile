@@ -73,9 +73,10 @@ windows: test-deps
 fuzz: test-deps
 	$(call fuzz_run,$(FUZZ_SECONDS))
 
-# Measures the program against the stand-ins in seven states, and discovery
-# on a network of namespaces (root; about six minutes): one table on the
-# screen, the same in build/bench/results.json.
+# Measures the program against the stand-ins in seven states, the tray
+# program idle beside it, and discovery on a network of namespaces (root;
+# about seven minutes): one table on the screen, the same in
+# build/bench/results.json.
 bench: build test-deps
 	python3 bench/run_bench.py --bin-dir build/bin --out build/bench/results.json
 

@@ -5,8 +5,8 @@ namespaces; prints one table (figure, value, bound); the same results go to
 a JSON file.
 
 Usage: run_bench.py --bin-dir DIR --out FILE
-DIR holds orvantel, orvantel-handheld-sim, orvantel-discord-sim and
-orvantel-bench-floor. Needs Linux (/proc, pidfd), strace and unshare."""
+DIR holds orvantel, orvantel-tray, orvantel-handheld-sim, orvantel-discord-sim
+and orvantel-bench-floor. Needs Linux (/proc, pidfd), strace and unshare."""
 
 import argparse
 import datetime
@@ -22,6 +22,7 @@ import discovery_bench  # noqa: E402 (after the bytecode setting)
 import proc_stats  # noqa: E402
 import runs
 import scenarios
+import tray_bench
 from report import print_table, write_json
 from sandbox import Sandbox
 from scenarios import Figure
@@ -94,6 +95,10 @@ def main():
             latency = runs.latency_run(bin_dir, scenario.setup, scenarios.LATENCY_CHANGES,
                                        scenarios.LATENCY_SPACING_S, scenarios.RATE_WINDOW_S)
             scenario.figures += scenarios.latency_figures(latency)
+
+    print("scenario tray_idle: the tray program beside the console program, idle (about a minute) ...",
+          file=sys.stderr)
+    all_scenarios.append(tray_bench.scenario(bin_dir))
 
     print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))

@@ -1,7 +1,8 @@
 # What `cmake --install` and the Debian package put on a machine: the
-# program, the two stand-ins when they are built, their manual pages, the
-# example configuration, the copyright file and changelog, and the systemd
-# user unit, all in the component `orvantel`.
+# programs (on Linux the tray program too), the two stand-ins when they are
+# built, their manual pages, the example configuration, the copyright file
+# and changelog, and the systemd user units, all in the component
+# `orvantel`.
 include(GNUInstallDirs)
 
 set(stand_ins "")
@@ -11,12 +12,16 @@ foreach(stand_in orvantel-handheld-sim orvantel-discord-sim)
   endif()
 endforeach()
 
-install(TARGETS orvantel ${stand_ins} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
+set(programs orvantel)
+if(TARGET orvantel-tray)
+  list(APPEND programs orvantel-tray)
+endif()
+install(TARGETS ${programs} ${stand_ins} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT orvantel)
 
 install(FILES orvantel.ini.example DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT orvantel)
 
 # The rest is for Linux: manual pages, changelog, copyright file, systemd
-# user unit and Debian package.
+# user units and Debian package.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
@@ -24,9 +29,9 @@ endif()
 # Manual pages with the version filled in, and they and the changelog
 # compressed as Debian wants them: gzip -9, without name or time stamp.
 find_program(ORVANTEL_GZIP gzip REQUIRED)
-set(man_pages orvantel.1)
-foreach(stand_in ${stand_ins})
-  list(APPEND man_pages ${stand_in}.1)
+set(man_pages "")
+foreach(program ${programs} ${stand_ins})
+  list(APPEND man_pages ${program}.1)
 endforeach()
 set(compressed_docs "")
 foreach(page ${man_pages})
@@ -59,24 +64,29 @@ endif()
 # multiarch libdir of GNUInstallDirs would be wrong here.
 set(ORVANTEL_USER_UNIT_DIR lib/systemd/user)
 
-# The unit names the program by its absolute installed path, which is known
+# A unit names its program by its absolute installed path, which is known
 # only at install time: `cmake --install --prefix` and CPack both choose the
-# prefix then. So the unit is configured by the install step itself, straight
-# into its destination (DESTDIR included) and into the install manifest.
-install(CODE "
-  set(orvantel_unit_template [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/orvantel.service.in]])
-  set(orvantel_unit_dir [[${ORVANTEL_USER_UNIT_DIR}]])
-  set(orvantel_bindir [[${CMAKE_INSTALL_BINDIR}]])
-" COMPONENT orvantel)
-install(CODE [[
-  set(ORVANTEL_EXECUTABLE "${CMAKE_INSTALL_PREFIX}/${orvantel_bindir}/orvantel")
-  set(orvantel_unit "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/orvantel.service")
-  message(STATUS "Installing: $ENV{DESTDIR}${orvantel_unit}")
-  # Its mode is set, not taken from the template (a checkout may make that 0664).
-  configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
-]] COMPONENT orvantel)
+# prefix then. So each unit is configured by the install step itself,
+# straight into its destination (DESTDIR included) and into the install
+# manifest. orvantel.service runs the console program, orvantel-tray.service
+# the tray program in the graphical session.
+foreach(program ${programs})
+  install(CODE "
+    set(orvantel_unit_template [[${CMAKE_CURRENT_SOURCE_DIR}/packaging/${program}.service.in]])
+    set(orvantel_unit_dir [[${ORVANTEL_USER_UNIT_DIR}]])
+    set(orvantel_bindir [[${CMAKE_INSTALL_BINDIR}]])
+    set(orvantel_program [[${program}]])
+  " COMPONENT orvantel)
+  install(CODE [[
+    set(ORVANTEL_EXECUTABLE "${CMAKE_INSTALL_PREFIX}/${orvantel_bindir}/${orvantel_program}")
+    set(orvantel_unit "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/${orvantel_program}.service")
+    message(STATUS "Installing: $ENV{DESTDIR}${orvantel_unit}")
+    # Its mode is set, not taken from the template (a checkout may make that 0664).
+    configure_file("${orvantel_unit_template}" "$ENV{DESTDIR}${orvantel_unit}" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_unit}")
+  ]] COMPONENT orvantel)
+endforeach()
 
 # Installing and packaging take what is built and build nothing themselves
 # (every caller builds first), so packaging a tree under test never relinks
@@ -96,7 +106,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shows the game running on a PS Vita as Di
 # One line per description line, each under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION [[Orvantel polls the status service of a PS Vita on the local network and
 publishes the running game, with its start time and image, as the Rich
-Presence of the local Discord client. A text status screen shows both links.
+Presence of the local Discord client. A text status screen shows both links;
+orvantel-tray shows them in the desktop's notification area instead.
 Includes stand-ins for the handheld and for Discord to try it without either.]])
 set(CPACK_PACKAGE_CONTACT "Orvantel developers <maintainers@orvantel.invalid>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -70,12 +70,19 @@ bool stand_in_packaged(const std::string& name)
     return std::find(kStandIns.begin(), kStandIns.end(), name) != kStandIns.end();
 }
 
+// The console program and the tray program, each with its user unit.
+const std::vector<std::string> kPrograms = {"orvantel", "orvantel-tray"};
+
 // Every file an install puts below its prefix, relative to it.
 std::set<std::string> expected_files()
 {
-    std::set<std::string> files = {"bin/orvantel", "share/man/man1/orvantel.1.gz",
-                                   "share/doc/orvantel/orvantel.ini.example", "share/doc/orvantel/copyright",
-                                   "share/doc/orvantel/changelog.gz", "lib/systemd/user/orvantel.service"};
+    std::set<std::string> files = {"share/doc/orvantel/orvantel.ini.example", "share/doc/orvantel/copyright",
+                                   "share/doc/orvantel/changelog.gz"};
+    for (const auto& program : kPrograms) {
+        files.insert("bin/" + program);
+        files.insert("share/man/man1/" + program + ".1.gz");
+        files.insert("lib/systemd/user/" + program + ".service");
+    }
     for (const auto& stand_in : kStandIns) {
         files.insert("bin/" + stand_in);
         files.insert("share/man/man1/" + stand_in + ".1.gz");
@@ -160,10 +167,12 @@ protected:
 TEST_F(DebPackage, HoldsEveryInstalledFileBelowUsrAndNothingElse)
 {
     EXPECT_EQ(files_below(root_.path()), prefixed("usr", expected_files()));
-    EXPECT_EQ(access(installed("bin/orvantel").c_str(), X_OK), 0);
+    for (const auto& program : kPrograms) {
+        EXPECT_EQ(access(installed("bin/" + program).c_str(), X_OK), 0) << program;
+        EXPECT_EQ(exec_start(installed("lib/systemd/user/" + program + ".service")), "/usr/bin/" + program);
+    }
     for (const auto& stand_in : kStandIns)
         EXPECT_EQ(access(installed("bin/" + stand_in).c_str(), X_OK), 0) << stand_in;
-    EXPECT_EQ(exec_start(installed("lib/systemd/user/orvantel.service")), "/usr/bin/orvantel");
     EXPECT_EQ(field("Package"), "orvantel");
 }
 
@@ -176,7 +185,7 @@ TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
     for (const auto& entry : split(field("Depends"), ','))
         depends.insert(split(trimmed(entry), ' ').front());
 
-    std::vector<std::string> binaries = {"orvantel"};
+    std::vector<std::string> binaries = kPrograms;
     binaries.insert(binaries.end(), kStandIns.begin(), kStandIns.end());
     std::set<std::string> libraries;
     for (const auto& binary : binaries) {
@@ -204,7 +213,7 @@ TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
 
 TEST_F(DebPackage, ManualPagesFormatWithoutWarningsAndNameTheVersion)
 {
-    std::vector<std::string> pages = {"orvantel"};
+    std::vector<std::string> pages = kPrograms;
     pages.insert(pages.end(), kStandIns.begin(), kStandIns.end());
     for (const auto& page : pages) {
         const auto text = run({GZIP_PATH, "-dc", installed("share/man/man1/" + page + ".1.gz")});
@@ -283,9 +292,10 @@ TEST(StagedInstall, PrefixAndDestdirPlaceEveryFileBelowTheStage)
     const auto installed = install_component("/opt/orvantel", stage.path());
     ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
     EXPECT_EQ(files_below(stage.path()), prefixed("opt/orvantel", expected_files()));
-    // The unit names the program where it runs, not where it was staged.
-    EXPECT_EQ(exec_start(stage.path() + "/opt/orvantel/lib/systemd/user/orvantel.service"),
-              "/opt/orvantel/bin/orvantel");
+    // Each unit names its program where it runs, not where it was staged.
+    for (const auto& program : kPrograms)
+        EXPECT_EQ(exec_start(stage.path() + "/opt/orvantel/lib/systemd/user/" + program + ".service"),
+                  "/opt/orvantel/bin/" + program);
 }
 
 // `make install` installs every component; its manifest names each file once.
@@ -301,7 +311,7 @@ TEST(StagedInstall, WholeInstallWritesEveryFileOnce)
         << testsupport::read_file(std::string(BUILD_DIR) + "/install_manifest.txt");
 }
 
-TEST(UserUnit, PassesSystemdAnalyzeVerify)
+TEST(UserUnit, BothPassSystemdAnalyzeVerify)
 {
     if (std::string(SYSTEMD_ANALYZE_PATH).empty())
         GTEST_SKIP() << "systemd-analyze is not installed";
@@ -314,11 +324,14 @@ TEST(UserUnit, PassesSystemdAnalyzeVerify)
     const std::string runtime = dir.path() + "/run";
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
 
-    const auto verified = run({SYSTEMD_ANALYZE_PATH, "--user", "verify", prefix + "/lib/systemd/user/orvantel.service"},
-                              {{"XDG_RUNTIME_DIR", runtime}, {"HOME", dir.path()}, {"MANPATH", prefix + "/share/man"}});
-    EXPECT_EQ(verified.status, 0) << verified.errors;
-    // verify reports unknown keys and bad values but still exits 0.
-    EXPECT_EQ(verified.errors, "");
+    for (const auto& program : kPrograms) {
+        const auto verified = run({SYSTEMD_ANALYZE_PATH, "--user", "verify",
+                                   prefix + "/lib/systemd/user/" + program + ".service"},
+                                  {{"XDG_RUNTIME_DIR", runtime}, {"HOME", dir.path()}, {"MANPATH", prefix + "/share/man"}});
+        EXPECT_EQ(verified.status, 0) << program << ": " << verified.errors;
+        // verify reports unknown keys and bad values but still exits 0.
+        EXPECT_EQ(verified.errors, "") << program;
+    }
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+// The programs the menu starts: the viewer of the log (through xdg-open)
+// and `orvantel --check`. Each is waited for on a thread of its own, so
+// the bus is never held by one. The argument vector is handed to the
+// program as it is: no shell ever sees it.
+//
+// A program whose report matters (kReport) is ours: its standard output
+// and error go to the log, one line each with its name in front, then its
+// exit status; it is stopped (SIGTERM) when it outlives its time limit or
+// when the helpers are destroyed. A launcher (kLaunch) gets /dev/null for
+// its output and is left alone at the end, since what it started is the
+// user's; its exit status is logged only when it is not 0.
+//
+// start() may be called from one thread (the bus loop's); finish() and the
+// destructor, from the owner's, join every waiting thread.
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class HelperPrograms {
+public:
+    enum class Kind { kReport, kLaunch };
+
+    HelperPrograms();
+    // finish() unless it has run.
+    ~HelperPrograms();
+    HelperPrograms(const HelperPrograms&) = delete;
+    HelperPrograms& operator=(const HelperPrograms&) = delete;
+
+    // Starts `argv` (argv[0] a path, or a name looked up in PATH) in the
+    // folder `cwd` (empty: this one), with standard input from /dev/null and
+    // the default signal mask. A program that cannot be started is one line
+    // in the log.
+    void start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd, Kind kind,
+               long limitMs);
+
+    // Stops the reports still running, leaves the launchers, and waits for
+    // the threads. Nothing may be started afterwards.
+    void finish();
+
+private:
+    void wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs);
+
+    int closing_ = -1; // eventfd, readable once the destructor runs
+    std::mutex mutex_;
+    std::vector<std::thread> waiters_; // guarded by mutex_
+};

@@ -1,0 +1,69 @@
+#include "tray_linux/menu_layout.h"
+
+namespace {
+
+MenuItem action(int id, const char* label)
+{
+    MenuItem item;
+    item.id = id;
+    item.label = label;
+    return item;
+}
+
+MenuItem separator(int id)
+{
+    MenuItem item;
+    item.id = id;
+    item.separator = true;
+    return item;
+}
+
+} // namespace
+
+std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin)
+{
+    std::vector<MenuItem> items;
+    int id = kMenuFirstStatus;
+    for (const std::string& line : statusLines) {
+        MenuItem status;
+        status.id = id++;
+        status.label = dbusmenu_label(line);
+        status.enabled = false;
+        items.push_back(status);
+    }
+    items.push_back(separator(kMenuFirstSeparator));
+    items.push_back(action(kMenuOpenLog, "_Open log"));
+    MenuItem login = action(kMenuStartAtLogin, "_Start at login");
+    login.checkmark = true;
+    login.checked = startsAtLogin;
+    items.push_back(login);
+    items.push_back(action(kMenuCheckSetup, "_Check setup"));
+    items.push_back(separator(kMenuSecondSeparator));
+    items.push_back(action(kMenuQuit, "_Quit"));
+    return items;
+}
+
+std::vector<MenuProperty> menu_properties(const MenuItem& item)
+{
+    if (item.id == kMenuRoot)
+        return {{"children-display", 's', "submenu"}};
+    if (item.separator)
+        return {{"type", 's', "separator"}};
+    std::vector<MenuProperty> properties = {{"label", 's', item.label}, {"enabled", 'b', "", item.enabled}};
+    if (item.checkmark) {
+        properties.push_back({"toggle-type", 's', "checkmark"});
+        properties.push_back({"toggle-state", 'i', "", item.checked ? 1 : 0});
+    }
+    return properties;
+}
+
+std::string dbusmenu_label(const std::string& text)
+{
+    std::string label;
+    for (char c : text) {
+        if (c == '_')
+            label += '_';
+        label += c;
+    }
+    return label;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The tray menu as the com.canonical.dbusmenu protocol describes it: a flat
+// list of items under the root (id 0), each with the properties a host
+// draws. Pure, so the menu is tested without a bus.
+
+#include <string>
+#include <vector>
+
+// The ids of the items.
+enum MenuId : int {
+    kMenuRoot = 0,
+    kMenuFirstStatus = 1000, // the status lines: 1000, 1001, ...
+    kMenuOpenLog = 101,
+    kMenuStartAtLogin = 102,
+    kMenuCheckSetup = 103,
+    kMenuQuit = 104,
+    kMenuFirstSeparator = 201,
+    kMenuSecondSeparator = 202,
+};
+
+struct MenuItem {
+    int id = 0;
+    bool separator = false;
+    std::string label; // with dbusmenu's mnemonic marks
+    bool enabled = true;
+    bool checkmark = false; // drawn with a check box
+    bool checked = false;
+};
+
+// One of an item's dbusmenu properties: a string ('s'), a boolean ('b',
+// number 0 or 1) or an int32 ('i').
+struct MenuProperty {
+    std::string name;
+    char type = 's';
+    std::string text;
+    int number = 0;
+};
+
+// The properties a host reads of `item`; the root (id kMenuRoot) has its
+// children shown as a menu.
+std::vector<MenuProperty> menu_properties(const MenuItem& item);
+
+// The status lines (greyed), a separator, "Open log", "Start at login"
+// (checked as `startsAtLogin` says), "Check setup", a separator and "Quit".
+std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin);
+
+// `text` as a dbusmenu label shows it: "_" doubled, since a single one
+// would underline the next character instead of showing itself.
+std::string dbusmenu_label(const std::string& text);

@@ -1,0 +1,225 @@
+#include "tray_linux/tray_loop.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "core/change_signal.h"
+#include "core/output_sink.h"
+#include "core/shared_state.h"
+#include "core/status_snapshot.h"
+#include "core/stop.h"
+#include "tray/status_text.h"
+#include "base/utf16.h"
+#include "tray_linux/autostart.h"
+
+namespace {
+
+// A pause of zero must not make the waiter spin.
+constexpr long kLeastWaitMs = 100;
+
+// How long "Check setup" may take before it is stopped.
+constexpr long kCheckLimitMs = 60000;
+
+} // namespace
+
+// Waits on the change signal on its own thread and makes the eventfd
+// readable when the records changed or the stop came. The thread ends with
+// the stop; the destructor joins it, so the owner destroys it only after
+// the stop has been asked for.
+class TrayLoop::ChangeWaker {
+public:
+    explicit ChangeWaker(long pauseMs)
+        : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , thread_(&ChangeWaker::run, this, std::max(pauseMs, kLeastWaitMs))
+    {
+    }
+    ~ChangeWaker()
+    {
+        thread_.join();
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ChangeWaker(const ChangeWaker&) = delete;
+    ChangeWaker& operator=(const ChangeWaker&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    void run(long limitMs)
+    {
+        std::uint64_t seen = change_count();
+        for (;;) {
+            const std::uint64_t now = wait_for_change(seen, limitMs);
+            const bool stopping = !work.load();
+            if (now != seen || stopping) {
+                const std::uint64_t one = 1;
+                (void)!write(fd_, &one, sizeof one);
+            }
+            if (stopping)
+                return;
+            seen = now;
+        }
+    }
+
+    const int fd_;
+    std::thread thread_;
+};
+
+TrayLoop::TrayLoop(TrayOptions options, HelperPrograms& helpers)
+    : options_(std::move(options)), helpers_(helpers)
+{
+}
+
+TrayLoop::~TrayLoop()
+{
+    remove_icon();
+    waker_.reset();
+    sd_event_unref(event_);
+}
+
+void TrayLoop::run()
+{
+    waker_ = std::make_unique<ChangeWaker>(options_.pauseMs);
+    int r = sd_event_new(&event_);
+    if (r >= 0)
+        r = sd_event_add_io(event_, nullptr, waker_->fd(), EPOLLIN, on_wake, this);
+    if (r < 0) {
+        post_message(std::string("Cannot start the tray's event loop: ") + std::strerror(-r) + "; stopping");
+        request_stop();
+        return;
+    }
+    connect_bus();
+    refresh();
+    if (work.load())
+        sd_event_loop(event_);
+    // Replies to the last calls (the Quit click's among them) go out now.
+    if (bus_)
+        sd_bus_flush(bus_);
+}
+
+void TrayLoop::connect_bus()
+{
+    int r = sd_bus_open_user(&bus_);
+    if (r >= 0)
+        r = sd_bus_attach_event(bus_, event_, SD_EVENT_PRIORITY_NORMAL);
+    if (r < 0) {
+        post_message(std::string("No session bus (") + std::strerror(-r)
+                     + "): no tray icon. A desktop session provides one, with a tray host (GNOME only with the "
+                       "AppIndicator extension). The bridge runs on without the icon");
+        bus_ = sd_bus_flush_close_unref(bus_);
+        return;
+    }
+    sd_bus_match_signal(bus_, nullptr, "org.freedesktop.DBus.Local", "/org/freedesktop/DBus/Local",
+                        "org.freedesktop.DBus.Local", "Disconnected", on_disconnected, this);
+    MenuActions actions;
+    actions.clicked = [this](int id) { clicked(id); };
+    actions.startsAtLogin = [this] { return starts_at_login(options_.exePath); };
+    item_ = std::make_unique<StatusItem>(bus_, actions);
+    int error = 0;
+    if (!item_->start(error)) {
+        post_message(std::string("Cannot put the tray icon on the session bus: ") + std::strerror(-error)
+                     + "; the bridge runs on without it");
+        item_.reset();
+    }
+}
+
+int TrayLoop::on_wake(sd_event_source*, int fd, std::uint32_t, void* userdata)
+{
+    auto* self = static_cast<TrayLoop*>(userdata);
+    std::uint64_t count = 0;
+    (void)!read(fd, &count, sizeof count);
+    if (!work.load())
+        return sd_event_exit(self->event_, 0);
+    self->refresh();
+    return 0;
+}
+
+int TrayLoop::on_disconnected(sd_bus_message*, void* userdata, sd_bus_error*)
+{
+    auto* self = static_cast<TrayLoop*>(userdata);
+    post_message("The session bus has gone: no tray icon. The bridge runs on without it");
+    // Not from inside the bus's own dispatch.
+    sd_event_add_defer(self->event_, nullptr, on_drop_bus, self);
+    return 0;
+}
+
+int TrayLoop::on_drop_bus(sd_event_source* source, void* userdata)
+{
+    auto* self = static_cast<TrayLoop*>(userdata);
+    self->item_.reset();
+    self->bus_ = sd_bus_flush_close_unref(self->bus_);
+    sd_event_source_unref(source);
+    return 0;
+}
+
+void TrayLoop::refresh()
+{
+    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    snapshot.warnings = options_.warnings;
+    const std::string statusLine = status_log_line(snapshot);
+    if (statusLine != statusLine_) {
+        statusLine_ = statusLine;
+        post_message(statusLine);
+    }
+    const std::string tooltip = utf8_from_utf16(render_tooltip(snapshot));
+    if (tooltip != tooltip_) {
+        tooltip_ = tooltip;
+        post_message("Tooltip: " + tooltip);
+    }
+    if (item_)
+        item_->show(tooltip_, status_lines(snapshot));
+}
+
+void TrayLoop::clicked(int id)
+{
+    switch (id) {
+    case kMenuOpenLog:
+        helpers_.start("xdg-open", {"xdg-open", options_.logPath}, "", HelperPrograms::Kind::kLaunch, 0);
+        break;
+    case kMenuStartAtLogin:
+        toggle_start_at_login();
+        break;
+    case kMenuCheckSetup:
+        post_message("Check setup: " + options_.checkProgram + " --check");
+        helpers_.start("Check setup", {options_.checkProgram, "--check"}, options_.configDir,
+                       HelperPrograms::Kind::kReport, kCheckLimitMs);
+        break;
+    case kMenuQuit:
+        if (work.load()) {
+            post_message("Quit chosen, exiting gracefully...");
+            request_stop();
+        }
+        break;
+    }
+}
+
+void TrayLoop::toggle_start_at_login()
+{
+    const bool start = !starts_at_login(options_.exePath);
+    std::string error;
+    if (!set_start_at_login(options_.exePath, start, error))
+        post_message("Cannot change Start at login: " + error);
+    else if (start)
+        post_message("Start at login: on, " + autostart_path() + " starts " + options_.exePath);
+    else
+        post_message("Start at login: off, " + autostart_path() + " removed");
+    if (item_)
+        item_->menu_changed();
+}
+
+void TrayLoop::remove_icon()
+{
+    const bool shown = item_ != nullptr;
+    if (item_)
+        item_->remove();
+    item_.reset();
+    // The name goes with the connection: the tray host drops the icon.
+    bus_ = sd_bus_flush_close_unref(bus_);
+    if (shown)
+        post_message("Tray icon removed");
+}

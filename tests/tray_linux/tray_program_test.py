@@ -1,0 +1,356 @@
+"""The tray program orvantel-tray on a session bus of its own (run under
+dbus-run-session), with the stand-in tray host (tools/sni-stand-in), the
+stand-in handheld on a loopback address of its own and the stand-in
+Discord on a socket in the run's own runtime directory.
+
+Usage: tray_program_test.py BIN_DIR [unittest arguments, e.g. a test name]"""
+
+import json
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+
+import dbus  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sni-stand-in"))
+from sni_stand_in import ItemReader, Watcher, wait_until  # noqa: E402
+
+BIN_DIR = ""
+DEADLINE = 20.0
+
+
+class Child:
+    """A child process whose standard output is collected."""
+
+    def __init__(self, argv, **options):
+        self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **options)
+        self.output = ""
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in iter(self.process.stdout.readline, b""):
+            self.output += line.decode(errors="replace")
+        self.process.stdout.close()
+
+    def wait_output(self, needle):
+        return wait_until(lambda: needle in self.output, DEADLINE)
+
+    def wait_exit(self):
+        """The exit status, or None when it still runs after the deadline."""
+        if not wait_until(lambda: self.process.poll() is not None, DEADLINE):
+            return None
+        self._reader.join(DEADLINE)
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(DEADLINE)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class TrayRun:
+    """One run in a sealed directory: its home, working directory and every
+    XDG directory, so nothing of the user's is read or written."""
+
+    def __init__(self, address, update_timer=300, more_ini=""):
+        self.dir = tempfile.mkdtemp(prefix="orvantel-tray-test-")
+        self.address = address
+        self.env = dict(os.environ)
+        for name, sub in (("HOME", ""), ("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
+                          ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "run")):
+            path = os.path.join(self.dir, sub)
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[name] = path
+        self.program = os.path.join(BIN_DIR, "orvantel-tray")
+        self.children = []
+        self.write_file("orvantel.ini", "[General]\nvitaIP=%s\nappID=4242424225\nupdateTimer=%d\nvitaTimeout=1000\n%s"
+                        % (address, update_timer, more_ini))
+
+    def write_file(self, name, text, mode=0o644):
+        path = os.path.join(self.dir, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write(text)
+        os.chmod(path, mode)
+        return path
+
+    def start_handheld(self, *args):
+        handheld = Child([os.path.join(BIN_DIR, "orvantel-handheld-sim"), "--listen", self.address, *args])
+        self.children.append(handheld)
+        assert handheld.wait_output("Listening on "), handheld.output
+        return handheld
+
+    def start_discord(self):
+        self.discord_log = os.path.join(self.dir, "discord.log")
+        discord = Child([os.path.join(BIN_DIR, "orvantel-discord-sim"), "--socket",
+                         os.path.join(self.env["XDG_RUNTIME_DIR"], "discord-ipc-0"), "--log", self.discord_log,
+                         "--user", "alex", "--user-id", "987", "--discriminator", "42"])
+        self.children.append(discord)
+        assert discord.wait_output("listening on "), discord.output
+        return discord
+
+    def activities(self):
+        """The stand-in Discord's accepted SET_ACTIVITY requests, oldest first."""
+        if not os.path.exists(self.discord_log):
+            return []
+        with open(self.discord_log) as file:
+            events = [json.loads(line) for line in file if line.strip()]
+        return [event for event in events if event["event"] == "set_activity"]
+
+    def start(self, env=None):
+        tray = Child([self.program], cwd=self.dir, env=dict(self.env, **(env or {})))
+        self.children.append(tray)
+        return tray
+
+    def log(self):
+        return read_text(os.path.join(self.env["XDG_STATE_HOME"], "orvantel", "orvantel-tray.log"))
+
+    def wait_log(self, needle, count=1):
+        return wait_until(lambda: self.log().count(needle) >= count, DEADLINE)
+
+    def close(self):
+        for child in reversed(self.children):
+            child.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def read_text(path):
+    try:
+        with open(path) as file:
+            return file.read()
+    except FileNotFoundError:
+        return ""
+
+
+def in_order(text, needles):
+    at = 0
+    for needle in needles:
+        at = text.find(needle, at)
+        if at < 0:
+            return False
+        at += len(needle)
+    return True
+
+
+class TrayTest(unittest.TestCase):
+    def setUp(self):
+        self.bus = dbus.SessionBus()
+        self.watcher = Watcher(self.bus)
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            run.close()
+        if self.watcher.started:
+            self.watcher.stop()
+
+    def tray_run(self, address, **options):
+        run = TrayRun(address, **options)
+        self.runs.append(run)
+        return run
+
+    def registered_item(self, count=1):
+        """Waits for the `count`th registration and reads that item."""
+        self.assertTrue(wait_until(lambda: len(self.watcher.registered) >= count, DEADLINE), self.watcher.registered)
+        service, sender = self.watcher.registered[count - 1]
+        return ItemReader(self.bus, service), sender
+
+
+class Registration(TrayTest):
+    def test_item_has_its_properties_and_follows_a_record_that_arrives_mid_pass(self):
+        # The pause is ten minutes: only the change signal can bring the
+        # record that the stand-in sends two seconds after the connect.
+        run = self.tray_run("127.0.25.1", update_timer=600000)
+        run.start_handheld("--delay", "2000")
+        self.watcher.start()
+        tray = run.start()
+        item, sender = self.registered_item()
+        self.assertTrue(item.service.startswith("org.kde.StatusNotifierItem-%d-" % tray.process.pid), item.service)
+        self.assertEqual(self.bus.get_name_owner(item.service), sender)
+        for name, value in (("Category", "ApplicationStatus"), ("Id", "orvantel"), ("Title", "Orvantel"),
+                            ("Status", "Active"), ("ItemIsMenu", True), ("Menu", "/MenuBar")):
+            self.assertEqual(item.prop(name), value, name)
+        pixmaps = item.prop("IconPixmap")
+        self.assertIn(16, [int(width) for width, _, _ in pixmaps])
+        for width, height, data in pixmaps:
+            self.assertEqual(width, height)
+            self.assertEqual(len(data), width * height * 4)
+            alphas = bytes(data)[0::4]
+            self.assertEqual(alphas[0], 0, "the corner is transparent")
+            self.assertEqual(alphas[len(alphas) // 2 + width // 2], 255, "the middle is drawn")
+
+        # No Discord runs: the tooltip says so, as render_tooltip does.
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Orvantel: waiting for Discord", DEADLINE),
+                        item.tooltip_title())
+        self.assertTrue(wait_until(lambda: any(str(props.get("label")) == "Playing: Some Game (ABCD12345)"
+                                               for _, props in item.menu_items()), DEADLINE), item.menu_items())
+        self.assertTrue(wait_until(lambda: "LayoutUpdated" in item.signals, DEADLINE))
+        self.assertIn("Tooltip: Orvantel: waiting for Discord\n", run.log())
+        items = item.menu_items()
+        status = [props for ident, props in items if "toggle-type" not in props and props.get("type") != "separator"
+                  and not bool(props.get("enabled", True))]
+        self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
+                                                                         "Discord user: not connected"])
+        labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
+        self.assertEqual(labels[-4:], ["_Open log", "_Start at login", "_Check setup", "_Quit"])
+
+    def test_the_tooltip_follows_the_game_and_the_handheld(self):
+        run = self.tray_run("127.0.25.2")
+        title = run.write_file("title", "Some Game\n")
+        handheld = run.start_handheld("--title-file", title)
+        run.start_discord()
+        self.watcher.start()
+        run.start()
+        item, _ = self.registered_item()
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Playing: Some Game (ABCD12345)", DEADLINE),
+                        item.tooltip_title())
+        run.write_file("title", "Other Game\n")
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Playing: Other Game (ABCD12345)", DEADLINE),
+                        item.tooltip_title())
+        # Hosts read the tooltip again on this signal.
+        self.assertTrue(wait_until(lambda: "NewToolTip" in item.signals, DEADLINE))
+        handheld.stop()
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "PS Vita: connecting to 127.0.25.2:51966", DEADLINE),
+                        item.tooltip_title())
+
+    def test_registers_again_when_the_tray_host_restarts(self):
+        run = self.tray_run("127.0.25.3")
+        self.watcher.start()
+        run.start()
+        self.registered_item()
+        self.assertTrue(run.wait_log("Tray icon registered with the tray host\n"), run.log())
+        self.watcher.stop()
+        self.assertTrue(run.wait_log("The tray host has gone"), run.log())
+        self.watcher.start()
+        item, _ = self.registered_item(2)
+        self.assertEqual(item.prop("Id"), "orvantel")
+        self.assertTrue(run.wait_log("Tray icon registered with the tray host\n", 2), run.log())
+
+
+class WithoutTrayHost(TrayTest):
+    def test_says_so_once_runs_on_and_registers_when_a_host_comes(self):
+        run = self.tray_run("127.0.25.4")
+        run.start_handheld()
+        run.start()
+        self.assertTrue(run.wait_log("Tooltip: Orvantel: waiting for Discord\n"), run.log())
+        self.assertEqual(run.log().count("No tray host on the session bus"), 1, run.log())
+        self.assertIn("GNOME shows tray icons only with the AppIndicator extension", run.log())
+        self.watcher.start()
+        item, _ = self.registered_item()
+        self.assertEqual(item.tooltip_title(), "Orvantel: waiting for Discord")
+        self.assertEqual(run.log().count("No tray host on the session bus"), 1, run.log())
+
+    def test_without_a_session_bus_the_bridge_runs_on_and_stops_in_order(self):
+        run = self.tray_run("127.0.25.5")
+        run.start_handheld()
+        run.start_discord()
+        tray = run.start({"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(run.dir, "no-bus")})
+        self.assertTrue(run.wait_log("Tooltip: Playing: Some Game (ABCD12345)\n"), run.log())
+        self.assertTrue(wait_until(lambda: any("activity" in event["args"] for event in run.activities()), DEADLINE))
+        self.assertEqual(run.log().count("No session bus"), 1, run.log())
+        self.assertIn("GNOME only with the AppIndicator extension", run.log())
+        tray.process.send_signal(signal.SIGTERM)
+        self.assertEqual(tray.wait_exit(), 0)
+        self.assertTrue(in_order(run.log(), ["Caught signal 15, exiting gracefully...\n", "Cleaning up...\n",
+                                             "Stopped\n"]), run.log())
+        self.assertNotIn("activity", run.activities()[-1]["args"])
+
+
+class OneInstance(TrayTest):
+    def test_a_second_start_says_so_and_leaves_the_first(self):
+        run = self.tray_run("127.0.25.6")
+        self.watcher.start()
+        first = run.start()
+        self.registered_item()
+        second = run.start()
+        self.assertEqual(second.wait_exit(), 0)
+        self.assertIn("Orvantel's tray program is already running", second.output)
+        self.assertIsNone(first.process.poll())
+        self.assertEqual(len(self.watcher.registered), 1)
+        self.assertEqual(run.log().count("Started, with"), 1, run.log())
+
+
+class MenuItems(TrayTest):
+    def setUp(self):
+        super().setUp()
+        # A copy of the program beside a stand-in console program, whose
+        # --check report is known, and an xdg-open that notes its arguments.
+        self.run_ = self.tray_run("127.0.25.7")
+        bin_dir = os.path.join(self.run_.dir, "bin")
+        os.makedirs(bin_dir)
+        shutil.copy(os.path.join(BIN_DIR, "orvantel-tray"), bin_dir)
+        self.run_.program = os.path.join(bin_dir, "orvantel-tray")
+        self.run_.write_file("bin/orvantel", "#!/bin/sh\necho \"args: $*\"\necho \"cwd: $(pwd)\"\n"
+                             "echo 'problem: no Discord' >&2\nexit 1\n", 0o755)
+        self.opened = os.path.join(self.run_.dir, "opened")
+        self.run_.write_file("path/xdg-open", "#!/bin/sh\nprintf '%%s\\n' \"$@\" >'%s'\n" % self.opened, 0o755)
+        self.run_.env["PATH"] = os.path.join(self.run_.dir, "path") + ":" + self.run_.env["PATH"]
+
+    def test_open_log_start_at_login_and_check_setup(self):
+        run = self.run_
+        self.watcher.start()
+        run.start()
+        item, _ = self.registered_item()
+
+        item.click("_Open log")
+        log_path = os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "orvantel-tray.log")
+        self.assertTrue(wait_until(lambda: read_text(self.opened) == log_path + "\n", DEADLINE), read_text(self.opened))
+
+        entry = os.path.join(run.env["XDG_CONFIG_HOME"], "autostart", "orvantel.desktop")
+        start_at_login = item.item_id("_Start at login")
+        state = lambda: int(dict(item.menu_items())[start_at_login]["toggle-state"])  # noqa: E731
+        self.assertEqual(state(), 0)
+        item.click("_Start at login")
+        self.assertTrue(run.wait_log("Start at login: on"), run.log())
+        self.assertIn("\nExec=%s\n" % run.program, read_text(entry))
+        self.assertEqual(state(), 1)
+        self.assertTrue(wait_until(lambda: "LayoutUpdated" in item.signals, DEADLINE))
+        item.click("_Start at login")
+        self.assertTrue(run.wait_log("Start at login: off"), run.log())
+        self.assertFalse(os.path.exists(entry))
+        self.assertEqual(state(), 0)
+        # An entry that starts another copy is not this one's.
+        run.write_file("config/autostart/orvantel.desktop", "[Desktop Entry]\nType=Application\nExec=/elsewhere/orvantel-tray\n")
+        self.assertEqual(state(), 0)
+
+        item.click("_Check setup")
+        self.assertTrue(run.wait_log("Check setup ended with status 1\n"), run.log())
+        self.assertIn("Check setup: args: --check\n", run.log())
+        self.assertIn("Check setup: cwd: %s\n" % run.dir, run.log())
+        self.assertIn("Check setup: problem: no Discord\n", run.log())
+
+    def test_quit_clears_the_presence_then_takes_the_icon_away(self):
+        run = self.run_
+        run.start_handheld()
+        run.start_discord()
+        self.watcher.start()
+        tray = run.start()
+        item, sender = self.registered_item()
+        self.assertTrue(wait_until(lambda: any("activity" in event["args"] for event in run.activities()), DEADLINE))
+        item.click("_Quit")
+        self.assertEqual(tray.wait_exit(), 0)
+        self.assertTrue(wait_until(lambda: sender in self.watcher.vanished, DEADLINE))
+        last = run.activities()[-1]
+        self.assertNotIn("activity", last["args"])
+        self.assertLessEqual(last["time_ms"] / 1000.0, self.watcher.vanished[sender])
+        self.assertTrue(in_order(run.log(), ["Quit chosen, exiting gracefully...\n", "Cleaning up...\n",
+                                             "Tray icon removed\n", "Stopped\n"]), run.log())
+
+
+if __name__ == "__main__":
+    BIN_DIR = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
