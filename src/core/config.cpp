@@ -85,6 +85,10 @@ std::optional<Config> read_config(const std::string& path)
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
     config.activityName = reader.GetString("General", "activityName", defaults.activityName);
     config.homeScreen = reader.GetString("General", "homeScreen", defaults.homeScreen);
+    config.linkURL = reader.GetString("General", "linkURL", defaults.linkURL);
+    config.smallImage = reader.GetString("General", "smallImage", defaults.smallImage);
+    config.smallText = reader.GetString("General", "smallText", defaults.smallText);
+    config.games = read_game_settings(converted ? *converted : bytes, config.warnings);
     handle_cut_lines(converted ? *converted : bytes, config);
     return config;
 }

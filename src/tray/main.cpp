@@ -113,7 +113,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     };
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               program_path()},
+                               program_path(), config->games},
                    finishStop);
     if (!window->create(instance, error))
         return fail("Cannot create the program's window (error " + std::to_string(error) + ")");

@@ -169,7 +169,7 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TrayWindow::refresh()
 {
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     const std::string statusLine = status_log_line(snapshot);
     if (statusLine != statusLine_) {
         statusLine_ = statusLine;
@@ -203,7 +203,7 @@ void TrayWindow::show_menu(POINT at)
     const HMENU menu = CreatePopupMenu();
     if (!menu)
         return;
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     for (const std::string& line : status_lines(snapshot))
         AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide(menu_label(line)).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

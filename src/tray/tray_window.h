@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include "core/game_settings.h"
 #include "core/stop.h"
 #include "tray/notify_icon.h"
 
@@ -34,6 +35,7 @@ struct TrayOptions {
     long refreshMs = 0;   // the status is taken again after each such pause
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
+    GameSettingsMap games; // the per-game sections, for the game's line
 };
 
 class TrayWindow {
