@@ -6,6 +6,7 @@
 #include <ini.h>
 
 #include "core/config.h"
+#include "core/ini_text.h"
 #include "core/terminal_text.h"
 
 namespace {
@@ -61,21 +62,62 @@ struct Section {
     std::string name; // as first written
     std::map<std::string, std::vector<std::string>> values; // by key in lower case, in file order
     std::vector<std::string> keyNames;                      // as first written, in file order
+    std::vector<std::string> cutKeys;                       // in lower case: a line of theirs was cut
 };
 
-using Sections = std::map<std::string, Section>;
+// Hands inih the text line by line, as its own string reader does, and
+// knows whether the piece it handed over is a whole line: inih cuts a long
+// line (ini_text.h) and reads its rest as a line of its own.
+struct LineReader {
+    const std::string& text;
+    std::size_t at = 0;
+    bool cut = false;  // the piece is the start of a longer line
+    bool rest = false; // the piece is what followed a cut
+};
+
+char* read_line(char* into, int size, void* stream)
+{
+    auto& reader = *static_cast<LineReader*>(stream);
+    if (reader.at >= reader.text.size() || size < 2)
+        return nullptr;
+    reader.rest = reader.cut;
+    int copied = 0;
+    char last = '\0';
+    while (copied < size - 1 && reader.at < reader.text.size()) {
+        last = reader.text[reader.at++];
+        into[copied++] = last;
+        if (last == '\n')
+            break;
+    }
+    into[copied] = '\0';
+    // Cut when something other than white space follows on the same line.
+    reader.cut = false;
+    for (std::size_t i = reader.at; last != '\n' && i < reader.text.size() && reader.text[i] != '\n'; ++i)
+        reader.cut = reader.cut || !is_ini_space(reader.text[i]);
+    return into;
+}
+
+struct Collected {
+    const LineReader& reader;
+    std::map<std::string, Section> sections;
+};
 
 int collect(void* user, const char* section, const char* name, const char* value)
 {
-    if (!is_title_id(section))
+    auto& collected = *static_cast<Collected*>(user);
+    // The rest of a cut line is no line the user wrote as such.
+    if (!is_title_id(section) || collected.reader.rest)
         return 1;
-    Section& entry = (*static_cast<Sections*>(user))[lower(section)];
+    Section& entry = collected.sections[lower(section)];
     if (entry.name.empty())
         entry.name = section;
-    auto& lines = entry.values[lower(name)];
+    const std::string key = lower(name);
+    auto& lines = entry.values[key];
     if (lines.empty())
         entry.keyNames.push_back(name);
     lines.push_back(value ? value : "");
+    if (collected.reader.cut)
+        entry.cutKeys.push_back(key);
     return 1;
 }
 
@@ -142,10 +184,11 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
 
 GameSettingsMap read_game_settings(const std::string& text, std::vector<std::string>& warnings)
 {
-    Sections sections;
-    ini_parse_string(text.c_str(), collect, &sections);
+    LineReader reader{text};
+    Collected collected{reader, {}};
+    ini_parse_stream(read_line, &reader, collect, &collected);
     GameSettingsMap games;
-    for (const auto& [id, section] : sections) {
+    for (const auto& [id, section] : collected.sections) {
         GameSettings settings;
         for (const std::string& keyName : section.keyNames) {
             const std::string key = lower(keyName);
@@ -162,7 +205,13 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
             });
             if (first == lines.end())
                 continue;
-            if (const auto problem = apply(settings, key, *first))
+            // A cut address would name the wrong picture or page.
+            const bool cut = std::find(section.cutKeys.begin(), section.cutKeys.end(), key) != section.cutKeys.end();
+            if (cut && (key == "image" || key == "link"))
+                warnings.push_back(warning(section, keyName, "",
+                                           "is on a line longer than " + std::to_string(kIniLineLimit)
+                                               + " bytes, the most that is read of one line; it is not used"));
+            else if (const auto problem = apply(settings, key, *first))
                 warnings.push_back(warning(section, keyName, *first, *problem));
             else if (lines.size() > 1)
                 warnings.push_back(warning(section, keyName, "",

@@ -43,6 +43,7 @@ using GameSettingsMap = std::map<std::string, GameSettings>;
 // cannot be used and a key given more than once (or continued on the next
 // line) each add one line to `warnings`, naming the section and the key;
 // the key is then left as without it, or for a repeat the first value used.
+// An image or link on a line longer than inih reads is not used either.
 GameSettingsMap read_game_settings(const std::string& text, std::vector<std::string>& warnings);
 
 // The settings for `titleId` (any letter case); all defaults without a

@@ -28,12 +28,6 @@ void append_utf8(std::string& out, char32_t point)
 bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// White space as inih's trimming counts it (isspace in the C locale).
-bool is_ini_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string trimmed(const std::string& text)
 {
     std::size_t begin = 0;
@@ -62,6 +56,11 @@ std::string key_of(const std::string& readPart)
 }
 
 } // namespace
+
+bool is_ini_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::optional<std::string> utf8_from_utf16(const std::string& bytes)
 {
