@@ -26,8 +26,8 @@ bool same_key(const std::string& written, const std::string& key)
     return true;
 }
 
-// One warning per line that inih cut; a cut imageURL is dropped, as a cut
-// URL would name the same wrong picture for every game.
+// One warning per line that inih cut; a cut imageURL or linkURL is dropped,
+// as a cut URL would name the same wrong picture or page for every game.
 void handle_cut_lines(const std::string& text, Config& config)
 {
     for (const CutLine& line : cut_lines(text)) {
@@ -38,6 +38,9 @@ void handle_cut_lines(const std::string& text, Config& config)
         if (same_key(line.key, "imageURL")) {
             config.imageURL.clear();
             warning += "the image keys are used instead";
+        } else if (same_key(line.key, "linkURL")) {
+            config.linkURL.clear();
+            warning += "no links are sent";
         } else if (!line.key.empty()) {
             warning += "its value is cut there";
         } else {
