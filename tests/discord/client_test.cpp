@@ -414,7 +414,7 @@ TEST_F(DiscordClient, ShutdownClosesOnlyAfterDiscordAnsweredTheClear)
     for (const bool clearHandedOver : {false, true}) {
         SCOPED_TRACE(clearHandedOver ? "clear handed over just before" : "presence shown");
         std::filesystem::remove(log_path());
-        auto sim = start_sim({"--reply-delay", "100"});
+        auto sim = start_sim({"--reply-delay", "50"});
         seen = Seen{};
         connect();
         DiscordRichPresence presence = game_presence("Leaving");

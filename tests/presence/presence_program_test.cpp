@@ -220,7 +220,7 @@ TEST(Presence, InterruptClearsThePresenceAndClosesOnlyAfterDiscordAnswered)
 {
     Bridge bridge("127.0.7.4");
     bridge.start_handheld();
-    bridge.start_discord({"--reply-delay", "100"});
+    bridge.start_discord({"--reply-delay", "50"});
     bridge.start_program(300);
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
 

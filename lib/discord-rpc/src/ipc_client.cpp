@@ -164,6 +164,8 @@ void IpcClient::run_session()
 void IpcClient::clear_before_close(const Pending& pending, FrameDecoder& decoder)
 {
     const Clock::time_point deadline = Clock::now() + kClearAnswerLimit;
+    // A presence handed over but not sent yet would be cleared at once: the
+    // clear goes in its place.
     if (!lastSentClear_ && !send_presence(Pending{true, pending.version, std::nullopt}))
         return;
     while (!lastAnswered_ && Clock::now() < deadline)
