@@ -94,19 +94,19 @@ typedef struct DiscordEventHandlers {
  * library sends, in bytes. Discord's documentation of the activity object
  * (Gateway Events, Activity Structure and Activity Assets) names these
  * fields without a length; the only URL length it gives for an activity is
- * a button's, 1 to 512 characters. Links are held to the 256 bytes of an
- * image URL, which the client is known to take, so that no link costs the
- * presence. */
+ * a button's, 1 to 512 characters. Links are held to the 256 bytes that
+ * the client takes in an image URL, so that no link costs the presence. */
 #define DISCORD_MAX_LINK_URL_BYTES 256
 
 /* A presence to show. Fields are only ever appended, so code written for an
  * earlier version of this struct keeps its meaning, and a zeroed struct
  * sends none of the later fields. Null or empty strings and zero numbers
- * are left out of what is sent. Texts are fitted to what the client accepts: their
- * length counted as the client counts it, in UTF-16 code units (a character
- * beyond U+FFFF, such as an emoji, counts two), cut to at most 128 units
- * without splitting a character, a text of one unit padded to two, invalid
- * UTF-8 replaced in what is sent; the caller's bytes are never changed.
+ * are left out of what is sent. Texts are fitted to what the client
+ * accepts: their length counted as the client counts it, in UTF-16 code
+ * units (a character beyond U+FFFF, such as an emoji, counts two), cut to at
+ * most 128 units without splitting a character, a text of one unit padded
+ * to two, invalid UTF-8 replaced in what is sent; the caller's bytes are
+ * never changed.
  * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
