@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures what the program costs per pass in seven states, against the real
+"""Measures what the program costs per pass in eight states, against the real
 binary and the stand-ins, and discovery (vitaIP=auto) on a network of
 namespaces; prints one table (figure, value, bound); the same results go to
 a JSON file.

@@ -34,6 +34,7 @@ class Setup:
     warmup_passes: int = 5
     floor_windows: int = 0        # windows in which the floor probe runs beside the program
     stalled_output: bool = False  # the program's standard output is a full pipe nobody reads
+    discord_options: tuple = ()   # the Discord stand-in's fault options
 
     @property
     def window_s(self):
@@ -99,7 +100,7 @@ def _start_world(box, setup, prefix=()):
     program and the handheld stand-in (None when there is none)."""
     handheld = box.start_handheld(*setup.handheld) if setup.handheld is not None else None
     if setup.discord:
-        box.start_discord()
+        box.start_discord(*setup.discord_options)
     if setup.stalled_output:
         # Its frames cannot be read: the steady state shows at the stand-in Discord.
         program = box.start_program(prefix, stalled_output=True)

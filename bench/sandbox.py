@@ -81,9 +81,10 @@ class Sandbox:
         return self._start([os.path.join(self.bin_dir, "orvantel-handheld-sim"),
                             "--listen", self.vita_host, *options], "Listening on")
 
-    def start_discord(self):
+    def start_discord(self, *options):
+        """The Discord stand-in; options as its --help gives."""
         return self._start([os.path.join(self.bin_dir, "orvantel-discord-sim"),
-                            "--socket", self.discord_socket, "--log", self.discord_log],
+                            "--socket", self.discord_socket, "--log", self.discord_log, *options],
                            "listening on")
 
     def start_program(self, prefix=(), stalled_output=False):

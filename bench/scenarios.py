@@ -1,4 +1,4 @@
-"""The seven scenarios, what each measures, and the bound each figure keeps."""
+"""The eight scenarios, what each measures, and the bound each figure keeps."""
 
 import statistics
 from dataclasses import dataclass, field
@@ -17,6 +17,7 @@ HEALTHY_CPU_BOUND_MS = 0.1
 IDLE_CORE_BOUND_PERCENT = 0.01
 EXIT_BOUND_MS = 50
 STALLED_EXIT_BOUND_MS = 1500  # the stop gives a stalled output about a second
+SILENT_DISCORD_EXIT_BOUND_MS = 300  # the stop waits up to 250 ms for the clear's answer
 FLOOR_WINDOWS = 15        # windows of ten passes of the healthy run read beside the floor probe
 FLOOR_RATIO_BOUND = 1.3
 
@@ -63,6 +64,9 @@ def all_scenarios():
                  runs.Setup(passes=PASSES, handheld=[], discord=False, steady_text="Playing:", **FAST)),
         Scenario("stalled_output", "healthy, standard output a full pipe nobody reads",
                  runs.Setup(passes=PASSES, handheld=[], stalled_output=True, **FAST)),
+        Scenario("silent_discord", "healthy, Discord stand-in answering no SET_ACTIVITY",
+                 runs.Setup(passes=PASSES, handheld=[], discord_options=("--no-reply",), steady_text="Playing:",
+                            **FAST)),
         Scenario("idle", "idle at default timings (5000/5000), healthy",
                  _healthy_setup(passes=IDLE_SECONDS * 1000 // 5000, update_timer=5000, vita_timeout=5000,
                                 warmup_passes=1)),
@@ -86,7 +90,8 @@ def timing_figures(scenario, timing, healthy_cpu_ms):
                note="start-up and shutdown included"),
         Figure("peak resident memory (VmHWM)", timing.vm_hwm_kib, "KiB", MEMORY_BOUND_KIB),
         Figure("SIGINT to exit", timing.exit_ms, "ms",
-               STALLED_EXIT_BOUND_MS if setup.stalled_output else EXIT_BOUND_MS,
+               STALLED_EXIT_BOUND_MS if setup.stalled_output
+               else SILENT_DISCORD_EXIT_BOUND_MS if "--no-reply" in setup.discord_options else EXIT_BOUND_MS,
                "" if timing.exit_ms is not None else "did not exit within 10 s"),
     ]
     if timing.last_request_clears is not None:

@@ -91,7 +91,8 @@ int main(int argc, char** argv)
 
     Workers workers(*config, presenceOptions);
 
-    run_status_screen(*console, config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings);
+    run_status_screen(*console, config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings,
+                      config->games);
 
     post_message("Cleaning up...");
     workers.join();

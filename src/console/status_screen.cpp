@@ -42,9 +42,13 @@ std::string render_frame(const StatusSnapshot& snapshot)
     }
 
     if (snapshot.vitaOk) {
-        if (!snapshot.game.title.empty())
-            frame += "Playing: " + terminal_safe(snapshot.game.title) + " (" + terminal_safe(snapshot.game.titleId) + ")\n";
-        else
+        if (!snapshot.game.title.empty()) {
+            const GameSettings& settings = snapshot.gameSettings;
+            const bool renamed = !settings.title.empty() && settings.title != snapshot.game.title;
+            frame += "Playing: " + terminal_safe(renamed ? settings.title : snapshot.game.title) + " ("
+                + (renamed ? "renamed from " + terminal_safe(snapshot.game.title) + ", " : "")
+                + terminal_safe(snapshot.game.titleId) + ")" + (settings.hide ? " (hidden)" : "") + "\n";
+        } else
             frame += "At LiveArea\n";
     }
 
@@ -63,12 +67,12 @@ std::string render_frame(const StatusSnapshot& snapshot)
 }
 
 void run_status_screen(ConsoleOutput& console, const std::string& appID, const std::string& vitaIP, int port,
-                       long pauseMs, const std::vector<std::string>& warnings)
+                       long pauseMs, const std::vector<std::string>& warnings, const GameSettingsMap& games)
 {
     const bool terminal = stdout_is_terminal();
     unsigned lossesShown = 0;
     while (work.load()) {
-        StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port);
+        StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port, games);
         if (terminal)
             snapshot.warnings = warnings;
         console.show_frame(render_frame(snapshot));

@@ -10,8 +10,10 @@
 // discovery's lines (several handhelds, notes), one while there is a notice
 // from Discord, and then the snapshot's warnings, each ending in a newline.
 // While discovery knows no handheld, the third line names the networks it
-// searches; an IPv6 address is shown in brackets before the port. Text from
-// outside passes through terminal_safe.
+// searches; an IPv6 address is shown in brackets before the port. A game
+// renamed in its section is shown by its new title with the handheld's in
+// parentheses, a hidden one with "(hidden)". Text from outside passes
+// through terminal_safe.
 std::string render_frame(const StatusSnapshot& snapshot);
 
 // Hands `console` the status frame, then pauses `pauseMs`, while `work` is
@@ -25,4 +27,4 @@ std::string render_frame(const StatusSnapshot& snapshot);
 // standard output's reader has gone, posts a notice, asks every loop to stop
 // and returns.
 void run_status_screen(ConsoleOutput& console, const std::string& appID, const std::string& vitaIP, int port,
-                       long pauseMs, const std::vector<std::string>& warnings);
+                       long pauseMs, const std::vector<std::string>& warnings, const GameSettingsMap& games);

@@ -11,8 +11,8 @@
 
 namespace {
 
-// One warning per line that inih cut; a cut imageURL is dropped, as a cut
-// URL would name the same wrong picture for every game.
+// One warning per line that inih cut; a cut imageURL or linkURL is dropped,
+// as a cut URL would name the same wrong picture or page for every game.
 void handle_cut_lines(const std::string& text, Config& config)
 {
     for (const CutLine& line : cut_lines(text)) {
@@ -23,6 +23,9 @@ void handle_cut_lines(const std::string& text, Config& config)
         if (ascii_iequal(line.key, "imageURL")) {
             config.imageURL.clear();
             warning += "the image keys are used instead";
+        } else if (ascii_iequal(line.key, "linkURL")) {
+            config.linkURL.clear();
+            warning += "no links are sent";
         } else if (!line.key.empty()) {
             warning += "its value is cut there";
         } else {
@@ -66,6 +69,10 @@ std::optional<Config> read_config(const std::string& path)
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
     config.activityName = reader.GetString("General", "activityName", defaults.activityName);
     config.homeScreen = reader.GetString("General", "homeScreen", defaults.homeScreen);
+    config.linkURL = reader.GetString("General", "linkURL", defaults.linkURL);
+    config.smallImage = reader.GetString("General", "smallImage", defaults.smallImage);
+    config.smallText = reader.GetString("General", "smallText", defaults.smallText);
+    config.games = read_game_settings(text, config.warnings);
     handle_cut_lines(text, config);
     return config;
 }

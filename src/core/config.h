@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_settings.h"
+
 // The name of the file the program reads; config_places.h says where it is
 // looked for.
 constexpr const char* kConfigFileName = "orvantel.ini";
@@ -21,6 +23,10 @@ struct Config {
     std::string imageURL;
     std::string activityName;
     std::string homeScreen;
+    std::string linkURL;
+    std::string smallImage;
+    std::string smallText;
+    GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one line each: a line longer
     // than inih reads, a missing appID, a port written in vitaIP.
     std::vector<std::string> warnings;

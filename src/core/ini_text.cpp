@@ -5,12 +5,6 @@
 
 namespace {
 
-// White space as inih's trimming counts it (isspace in the C locale).
-bool is_ini_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 std::string trimmed(const std::string& text)
 {
     std::size_t begin = 0;
@@ -39,6 +33,11 @@ std::string key_of(const std::string& readPart)
 }
 
 } // namespace
+
+bool is_ini_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::optional<std::string> utf8_from_utf16(const std::string& bytes)
 {

@@ -19,6 +19,9 @@ constexpr std::size_t kIniLineLimit = 199;
 // surrogate or a lone last byte becomes U+FFFD.
 std::optional<std::string> utf8_from_utf16(const std::string& bytes);
 
+// White space as inih's trimming counts it (isspace in the C locale).
+bool is_ini_space(char c);
+
 // A line of the file that is longer than inih reads.
 struct CutLine {
     int number;      // from 1

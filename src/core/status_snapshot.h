@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_settings.h"
 #include "core/shared_state.h"
 
 struct StatusSnapshot {
@@ -20,9 +21,12 @@ struct StatusSnapshot {
     // them is in use; set by the front end, not from the shared records.
     std::vector<std::string> warnings;
     DiscoveryStatus discovery; // with `on`, vitaIP is the address in use
+    GameSettings gameSettings = {}; // the running game's section, from the configuration
 };
 
 // Copies the shared records, each under its own lock; the configured values
 // are passed in as the front end holds them. While discovery is on and has
-// found a handheld, vitaIP is the address it found.
-StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port);
+// found a handheld, vitaIP is the address it found. `games` are the
+// configured per-game sections.
+StatusSnapshot take_status_snapshot(const std::string& appID, const std::string& vitaIP, int port,
+                                    const GameSettingsMap& games);

@@ -65,8 +65,13 @@ std::string expand_image_url(const std::string& urlTemplate, const std::string& 
     return url;
 }
 
-std::optional<std::string> image_url_template_problem(const std::string& urlTemplate)
+namespace {
+
+// Why the template of `key` can never give a usable URL; `instead` says what
+// is done without it.
+std::optional<std::string> template_problem(const char* key, const std::string& urlTemplate, const char* instead)
 {
+    const std::string start = std::string("Warning: ") + key + " in " + kConfigFileName;
     // Discord takes only printable ASCII in an address: control bytes and
     // anything beyond ASCII would be refused (and invalid UTF-8 would come
     // out of the library as U+FFFD, three bytes each).
@@ -75,14 +80,23 @@ std::optional<std::string> image_url_template_problem(const std::string& urlTemp
         return value < 0x20 || value > 0x7E;
     };
     if (std::any_of(urlTemplate.begin(), urlTemplate.end(), notPrintable))
-        return std::string("Warning: imageURL in ") + kConfigFileName
-            + " holds a byte that is not printable ASCII; the image keys are used instead";
+        return start + " holds a byte that is not printable ASCII; " + instead;
     if (!starts_with_https(urlTemplate))
-        return std::string("Warning: imageURL in ") + kConfigFileName
-            + " does not start with https://; the image keys are used instead";
+        return start + " does not start with https://; " + instead;
     // The shortest URL the template can give is the one for an empty id.
     if (expanded(urlTemplate, "").size() > kMaxImageUrlBytes)
-        return std::string("Warning: imageURL in ") + kConfigFileName + " is longer than "
-            + std::to_string(kMaxImageUrlBytes) + " bytes; the image keys are used instead";
+        return start + " is longer than " + std::to_string(kMaxImageUrlBytes) + " bytes; " + instead;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> image_url_template_problem(const std::string& urlTemplate)
+{
+    return template_problem("imageURL", urlTemplate, "the image keys are used instead");
+}
+
+std::optional<std::string> link_url_template_problem(const std::string& urlTemplate)
+{
+    return template_problem("linkURL", urlTemplate, "no links are sent");
 }

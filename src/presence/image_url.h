@@ -4,11 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "core/game_settings.h"
+
 // Cover art by URL: the imageURL template expanded for a title id. Discord
-// fetches such images itself, so no asset has to be uploaded per game.
+// fetches such images itself, so no asset has to be uploaded per game. The
+// linkURL template, the page a game's texts and picture open, follows the
+// same rules.
 
 // The longest image URL the Discord client accepts, in bytes.
-constexpr std::size_t kMaxImageUrlBytes = 256;
+constexpr std::size_t kMaxImageUrlBytes = kMaxUrlBytes;
 
 // `bytes` with every byte that is not an unreserved URL character (ASCII
 // letters, digits, "-", ".", "_", "~") written as %XX with upper-case hex.
@@ -28,3 +32,6 @@ std::string expand_image_url(const std::string& urlTemplate, const std::string& 
 // or nothing when some title id can. A template must be printable ASCII
 // (bytes 0x20..0x7E); the title id in it is encoded when it is expanded.
 std::optional<std::string> image_url_template_problem(const std::string& urlTemplate);
+
+// The same for the linkURL template.
+std::optional<std::string> link_url_template_problem(const std::string& urlTemplate);

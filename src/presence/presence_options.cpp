@@ -75,5 +75,21 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
         options.homeScreen = *homeScreen;
     else
         warnings.push_back(unknown_value("homeScreen", config.homeScreen, "show or hide", "show is used"));
+
+    if (!config.linkURL.empty()) {
+        if (const auto problem = link_url_template_problem(config.linkURL))
+            warnings.push_back(*problem);
+        else
+            options.linkURL = config.linkURL;
+    }
+    if (!config.smallImage.empty()) {
+        if (const auto problem = image_value_problem(config.smallImage))
+            warnings.push_back("Warning: smallImage \"" + terminal_safe(config.smallImage) + "\" in "
+                               + kConfigFileName + " " + *problem + "; no small image is sent");
+        else
+            options.smallImage = config.smallImage;
+    }
+    options.smallText = config.smallText;
+    options.games = config.games;
     return options;
 }

@@ -17,19 +17,25 @@ enum class ActivityName { App, Game };
 enum class HomeScreen { Show, Hide };
 
 // How the presence looks in Discord, from the optional keys statusDisplay,
-// imageURL, activityName and homeScreen. Without them the presence is the
-// plain one: no status display type, image keys from the title ids, the
-// application's name, the home screen shown.
+// imageURL, activityName, homeScreen, linkURL, smallImage and smallText and
+// the per-game sections. Without them the presence is the plain one: no
+// status display type, image keys from the title ids, the application's
+// name, the home screen shown, no links, no small image.
 struct PresenceOptions {
     std::int8_t statusDisplay = DISCORD_STATUS_DISPLAY_UNSET;
     std::string imageURL; // a template that can give a usable URL, or empty
     ActivityName activityName = ActivityName::App;
     HomeScreen homeScreen = HomeScreen::Show;
+    std::string linkURL;    // a template as imageURL, for the page a game's texts and picture open
+    std::string smallImage; // an asset key or an https:// URL, or empty
+    std::string smallText;  // the small image's hover text, or empty
+    GameSettingsMap games;
 };
 
 // The options for `config`. statusDisplay is "name", "state" or "details",
 // activityName "game" or "app", homeScreen "show" or "hide", all in any
 // letter case, as people write "State" as readily as "state"; an empty
-// value leaves the default. An unknown value, or an imageURL that can never
-// give a usable URL, is left out and adds one line to `warnings`.
+// value leaves the default. An unknown value, an imageURL or linkURL that
+// can never give a usable URL, or a smallImage that is neither an asset key
+// nor an https:// URL, is left out and adds one line to `warnings`.
 PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings);

@@ -24,6 +24,21 @@ std::string discord_says(int errorCode, const char* message)
     return "Discord says: " + (text.empty() ? code : text + " (" + code + ")");
 }
 
+int8_t discord_activity_type(ActivityType type)
+{
+    switch (type) {
+    case ActivityType::Listening:
+        return DISCORD_ACTIVITY_TYPE_LISTENING;
+    case ActivityType::Watching:
+        return DISCORD_ACTIVITY_TYPE_WATCHING;
+    case ActivityType::Competing:
+        return DISCORD_ACTIVITY_TYPE_COMPETING;
+    case ActivityType::Playing:
+        break;
+    }
+    return DISCORD_ACTIVITY_TYPE_PLAYING;
+}
+
 } // namespace
 
 void handleDiscordReady(const DiscordUser* connectedUser)
@@ -69,7 +84,10 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     handlers.presenceAccepted = handleDiscordPresenceAccepted;
     DiscordRichPresence presence{};
     presence.statusDisplay = options.statusDisplay;
-    PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game);
+    presence.smallImageKey = options.smallImage.c_str();
+    presence.smallImageText = options.smallText.c_str();
+    PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
+                            options.games);
 
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
@@ -84,9 +102,13 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             presence.largeImageKey = tracker.imageKey().c_str();
             presence.largeImageText = tracker.imageText().c_str();
             presence.instance = 0;
-            // A hidden home screen is cleared as an unreachable handheld is;
-            // the tracker has still seen it, so the start-time rule holds.
-            if (tracker.homeScreen() && options.homeScreen == HomeScreen::Hide)
+            presence.type = discord_activity_type(tracker.type());
+            presence.stateUrl = tracker.link().c_str();
+            presence.largeImageUrl = tracker.link().c_str();
+            // A hidden home screen or game is cleared as an unreachable
+            // handheld is; the tracker has still seen it, so the start-time
+            // rule holds.
+            if ((tracker.homeScreen() && options.homeScreen == HomeScreen::Hide) || tracker.hidden())
                 Discord_ClearPresence();
             else
                 Discord_UpdatePresence(&presence);

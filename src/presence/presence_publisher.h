@@ -11,10 +11,12 @@
 // milliseconds while `work` is true, publishes the running game while the
 // handheld link is up and has delivered a record (`vitaRecord`), and clears
 // the presence otherwise; `options` decide the status display type, the
-// pictures, the activity's name and whether the home screen is shown or
+// pictures and the badge, the links, the activity's name and type, each
+// game's own settings, and whether the home screen or a game is shown or
 // cleared. On the way out it clears the presence, runs the callbacks once
-// more and shuts the library down, in that order. It owns the library from initialise to shutdown, its handler
-// table and its presence record.
+// more and shuts the library down, in that order; the shutdown waits a
+// bounded time for Discord to confirm the clear. It owns the library from
+// initialise to shutdown, its handler table and its presence record.
 void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
 
 // The library's handlers. All run on the publisher thread, inside

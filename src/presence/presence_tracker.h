@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/game_settings.h"
 #include "core/shared_state.h"
 
 // What the publisher hands to Discord for the running game, and the memory
@@ -18,8 +19,19 @@ public:
     // image key. Without one every picture is the image key.
     // With `titleAsName` a game's title is also the activity's name; the
     // home screen never has one.
-    explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false)
-        : imageURL_(std::move(imageURL)), titleAsName_(titleAsName)
+    // With a `linkURL` template (the same rules as imageURL's) a game's texts
+    // and picture open the page made from its title id; the home screen has
+    // none. A game's section in `games` (game_settings.h) beats both: its
+    // title is shown in place of the handheld's (the start time still
+    // follows the handheld's title), its image in place of the image key or
+    // the URL, its link in place of the template's; it sets the activity's
+    // type and may hide the game.
+    explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false, std::string linkURL = {},
+                             GameSettingsMap games = {})
+        : imageURL_(std::move(imageURL)),
+          titleAsName_(titleAsName),
+          linkURL_(std::move(linkURL)),
+          games_(std::move(games))
     {
     }
 
@@ -35,12 +47,18 @@ public:
     std::int64_t startTimestamp() const { return startTime_; }
     const std::string& imageKey() const { return imageKey_; }
     const std::string& imageText() const { return imageText_; }
+    const std::string& link() const { return link_; } // empty: none sent
+    ActivityType type() const { return type_; }
     // True when the last publish was the handheld's home screen.
     bool homeScreen() const { return homeScreen_; }
+    // True when the game's section asks for nothing to be published.
+    bool hidden() const { return hidden_; }
 
 private:
     std::string imageURL_;
     bool titleAsName_;
+    std::string linkURL_;
+    GameSettingsMap games_;
     std::string name_;
     std::string state_;
     std::string lastTitle_;
@@ -49,4 +67,7 @@ private:
     std::string imageKey_;
     std::string imageText_; // empty: none sent
     bool homeScreen_ = false;
+    std::string link_;
+    ActivityType type_ = ActivityType::Playing;
+    bool hidden_ = false;
 };

@@ -103,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     };
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               wide_from_utf8(executable_path()), warnings},
+                               wide_from_utf8(executable_path()), warnings, config->games},
                    finishStop);
     if (!window->create(instance, error))
         return fail("Cannot create the program's window (error " + std::to_string(error) + ")");

@@ -160,7 +160,7 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TrayWindow::refresh()
 {
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     const std::string statusLine = status_log_line(snapshot);
     if (statusLine != statusLine_) {
         statusLine_ = statusLine;
@@ -191,7 +191,7 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     const HMENU menu = make_tray_menu(status_lines(snapshot), options_.warnings, starts_with_windows(options_.exePath));
     if (!menu)
         return;

@@ -25,6 +25,7 @@
 
 #include <windows.h>
 
+#include "core/game_settings.h"
 #include "core/stop.h"
 #include "tray/notify_icon.h"
 #include "tray/setup_check_run.h"
@@ -37,6 +38,7 @@ struct TrayOptions {
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
     std::vector<std::string> warnings; // the start-up warnings, shown in the menu
+    GameSettingsMap games; // the per-game sections, for the game's line
 };
 
 class TrayWindow {

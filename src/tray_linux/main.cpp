@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     HelperPrograms helpers;
     TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings, log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
-                              configPath.parent_path().string()},
+                              configPath.parent_path().string(), config->games},
                   helpers);
     Workers workers(*config, presenceOptions);
     tray.run();

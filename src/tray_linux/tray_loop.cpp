@@ -159,7 +159,7 @@ int TrayLoop::on_drop_bus(sd_event_source* source, void* userdata)
 
 void TrayLoop::refresh()
 {
-    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port);
+    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     snapshot.warnings = options_.warnings;
     const std::string statusLine = status_log_line(snapshot);
     if (statusLine != statusLine_) {

@@ -21,6 +21,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
+#include "core/game_settings.h"
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/status_item.h"
 
@@ -34,6 +35,7 @@ struct TrayOptions {
     std::string exePath;      // what "Start at login" names
     std::string checkProgram; // the console program, run as "<it> --check"
     std::string configDir;    // where the check runs, so it reads the same file
+    GameSettingsMap games;    // the per-game sections, for the game's line
 };
 
 class TrayLoop {

@@ -41,6 +41,16 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
         {"123", "10.0.0.2", 51966, kNobody, true, {"LiveArea", "livearea"}, "", {}, {}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: LiveArea (livearea)\n"},
+    FrameCase{"RenamedGameNamesTheHandheldsTitle",
+        {"123", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "", {}, {},
+         GameSettings{"Renamed \x1b[2J", "", "", ActivityType::Playing, false}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
+        "Playing: Renamed ?[2J (renamed from Some Game, ABCD12345)\n"},
+    FrameCase{"HiddenGameSaysSo",
+        {"123", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "", {}, {},
+         GameSettings{"Some Game", "", "", ActivityType::Playing, true}},
+        "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
+        "Playing: Some Game (ABCD12345) (hidden)\n"},
     FrameCase{"ControlBytesBecomePlaceholders",
         {"1\x1b[2J", "host\nmore", 51966, UserData{"a\x07li\x7f", "9\r", "\xC2\x9B" "1"}, true,
          {"Evil\x1b]0;pwned\x07 Game", "AB\tC"}, "", {}, {}},

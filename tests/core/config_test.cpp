@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
     WarningCase{"NothingToSay", "[General]\nvitaIP=1.2.3.4\nappID=5\n", "1.2.3.4", "", {}},
     WarningCase{"CutImageUrlIsNotUsed", "[General]\nappID=5\n" + kCutUrl + "\n", "NULL", "",
                 {cut_line(3, "imageURL", "the image keys are used instead")}},
+    WarningCase{"CutLinkUrlIsNotUsed", "[General]\nappID=5\nlinkURL " + kCutUrl.substr(8) + "\n", "NULL", "",
+                {cut_line(3, "linkURL", "no links are sent")}},
     WarningCase{"CutImageUrlInAnyLetterCaseIsNotUsed", "[General]\nappID=5\nIMAGEURL" + kCutUrl.substr(8) + "\n",
                 "NULL", "", {cut_line(3, "IMAGEURL", "the image keys are used instead")}},
     WarningCase{"LineOfTheLimitIsWhole", "[General]\nappID=5\nimageURL=" + kWholeUrl + "   \r\n", "NULL", kWholeUrl, {}},

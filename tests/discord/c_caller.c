@@ -1,7 +1,8 @@
 /* The library used from C, as a C program would: the public header compiled
  * as C99, and one presence whose texts are 100 emoji each (200 UTF-16 code
  * units, more than the client accepts), handed over before the client has
- * answered. Reports on standard output and by its exit status: 0 the client
+ * answered, with the fields added later: a Watching activity and links (the
+ * small image's an ftp one, which the library leaves out). Reports on standard output and by its exit status: 0 the client
  * accepted the presence, 1 it refused it, 2 no answer within 20 seconds.
  *
  * Usage: discord_c_caller [application id]   (default 1234567890) */
@@ -83,6 +84,11 @@ int main(int argc, char** argv)
     presence.details = text;
     presence.largeImageText = text;
     presence.largeImageKey = "abcd12345";
+    presence.type = DISCORD_ACTIVITY_TYPE_WATCHING;
+    presence.detailsUrl = "https://example.org/details";
+    presence.stateUrl = "http://example.org/state";
+    presence.largeImageUrl = "https://example.org/large";
+    presence.smallImageUrl = "ftp://example.org/small";
     Discord_UpdatePresence(&presence);
 
     for (i = 0; i < 2000 && !accepted && !refused; ++i) {

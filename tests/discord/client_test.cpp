@@ -365,7 +365,7 @@ TEST_F(DiscordClient, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
     EXPECT_EQ(caller.wait_exit(), 0) << caller.output();
     EXPECT_NE(caller.output().find("accepted\n"), std::string::npos) << caller.output();
     const auto sets = sim->events("set_activity");
-    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets.size(), 2u); // the presence, and the clear of the shutdown
     EXPECT_TRUE(sets[0]["accepted"].GetBool()) << to_json(sets[0]);
     std::string emoji64;
     for (int i = 0; i < 64; ++i)
@@ -374,9 +374,16 @@ TEST_F(DiscordClient, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
     for (const char* text : {"name", "state", "details"})
         EXPECT_EQ(std::string(activity[text].GetString()), emoji64) << text;
     EXPECT_EQ(std::string(activity["assets"]["large_text"].GetString()), emoji64);
+    // The fields that came later, as a C caller sets them; the ftp link is left out.
+    EXPECT_EQ(activity["type"], DISCORD_ACTIVITY_TYPE_WATCHING);
+    EXPECT_EQ(activity["details_url"], "https://example.org/details");
+    EXPECT_EQ(activity["state_url"], "http://example.org/state");
+    EXPECT_EQ(activity["assets"]["large_url"], "https://example.org/large");
+    EXPECT_FALSE(activity["assets"].HasMember("small_url")) << to_json(activity);
+    EXPECT_FALSE(sets[1]["args"].HasMember("activity"));
 }
 
-TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
+TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheStopStillClears)
 {
     auto sim = start_sim();
     connect();
@@ -390,12 +397,61 @@ TEST_F(DiscordClient, BurstOfUpdatesSendsAtMostFiveAndTheNewestLast)
     ASSERT_TRUE(sim->wait_count("set_activity", 1));
     // An unlimited sender would deliver the sixth within milliseconds.
     EXPECT_FALSE(sim->wait_count("set_activity", 6, 1s));
-    // The newest one was held back, not lost: shutdown sends it.
+    // The clear that ends the connection is not held back by the limit.
     Discord_Shutdown();
     ASSERT_TRUE(sim->wait_count("disconnected", 1));
     const auto sets = sim->events("set_activity");
     EXPECT_LE(sets.size(), 6u);
-    EXPECT_EQ(sets.back()["args"]["activity"]["state"], "update 20");
+    EXPECT_FALSE(sets.back()["args"].HasMember("activity")) << to_json(sets.back());
+    EXPECT_EQ(sim->events("replied").size(), sets.size());
+}
+
+// The close alone no longer makes every Discord drop the presence: a stop
+// clears it and keeps the connection until Discord has answered that clear.
+// The stand-in answers late, so a close that does not wait comes first.
+TEST_F(DiscordClient, ShutdownClosesOnlyAfterDiscordAnsweredTheClear)
+{
+    for (const bool clearHandedOver : {false, true}) {
+        SCOPED_TRACE(clearHandedOver ? "clear handed over just before" : "presence shown");
+        std::filesystem::remove(log_path());
+        auto sim = start_sim({"--reply-delay", "50"});
+        seen = Seen{};
+        connect();
+        DiscordRichPresence presence = game_presence("Leaving");
+        Discord_UpdatePresence(&presence);
+        ASSERT_TRUE(pump_until([] { return seen.accepted == 1; }));
+        if (clearHandedOver)
+            Discord_ClearPresence();
+        Discord_Shutdown();
+        ASSERT_TRUE(sim->wait_count("disconnected", 1));
+
+        const auto sets = sim->events("set_activity");
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_FALSE(sets[1]["args"].HasMember("activity"));
+        const auto all = sim->all_events();
+        const std::size_t answered = discordtest::position_of(all, "replied", "nonce", to_json(sets[1]["nonce"]));
+        ASSERT_NE(answered, std::string::npos) << "the clear was never answered on this connection";
+        EXPECT_LT(answered, discordtest::position_of(all, "disconnected"));
+        ASSERT_EQ(sim->stop(), 0);
+    }
+}
+
+// A Discord that takes requests and never answers them: the stop waits for
+// the clear's answer only a bounded time (how long is measured, not asserted).
+TEST_F(DiscordClient, ShutdownEndsThoughDiscordNeverAnswersTheClear)
+{
+    auto sim = start_sim({"--no-reply"});
+    connect();
+    DiscordRichPresence presence = game_presence("Leaving");
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    auto shutdown = std::async(std::launch::async, [] { Discord_Shutdown(); });
+    ASSERT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
+    ASSERT_TRUE(sim->wait_count("disconnected", 1));
+    const auto sets = sim->events("set_activity");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_FALSE(sets[1]["args"].HasMember("activity"));
+    EXPECT_TRUE(sim->events("replied").empty());
 }
 
 TEST_F(DiscordClient, PresenceHeldByTheRateLimitIsSentWhenASlotFrees)

@@ -26,6 +26,11 @@ std::vector<Event> Sim::events(const std::string& name) const
     return read_events(logPath_, name);
 }
 
+std::vector<Event> Sim::all_events() const
+{
+    return read_events(logPath_, "");
+}
+
 std::vector<Event> read_events(const std::string& logPath, const std::string& name)
 {
     std::vector<Event> found;
@@ -33,10 +38,21 @@ std::vector<Event> read_events(const std::string& logPath, const std::string& na
     for (std::string line; std::getline(lines, line);) {
         Event event;
         event.Parse(line.c_str());
-        if (!event.HasParseError() && event.IsObject() && event.HasMember("event") && event["event"] == name.c_str())
+        if (!event.HasParseError() && event.IsObject() && event.HasMember("event")
+            && (name.empty() || event["event"] == name.c_str()))
             found.push_back(std::move(event));
     }
     return found;
+}
+
+std::size_t position_of(const std::vector<Event>& events, const std::string& name, const std::string& member,
+                        const std::string& value)
+{
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i]["event"] == name.c_str()
+            && (member.empty() || (events[i].HasMember(member.c_str()) && to_json(events[i][member.c_str()]) == value)))
+            return i;
+    return std::string::npos;
 }
 
 bool Sim::wait_events(const std::string& name, const std::function<bool(const std::vector<Event>&)>& ready,

@@ -18,7 +18,8 @@ namespace discordtest {
 using Event = rapidjson::Document;
 
 // Every event named `name` in the stand-in's --log file at `logPath`,
-// oldest first; lines that are not a JSON object are passed over.
+// oldest first (every event when `name` is empty); lines that are not a
+// JSON object are passed over.
 std::vector<Event> read_events(const std::string& logPath, const std::string& name);
 
 class Sim {
@@ -31,6 +32,8 @@ public:
 
     // Every logged event named `name`, oldest first.
     std::vector<Event> events(const std::string& name) const;
+    // Every logged event, oldest first.
+    std::vector<Event> all_events() const;
     // Waits until the events named `name` satisfy `ready`.
     bool wait_events(const std::string& name, const std::function<bool(const std::vector<Event>&)>& ready,
                      std::chrono::milliseconds deadline = testsupport::kDeadline) const;
@@ -45,6 +48,12 @@ private:
     std::string logPath_;
     std::unique_ptr<testsupport::Process> process_;
 };
+
+// Where in `events` (all_events()) the first event named `name` is whose
+// `member` is `value` as compact JSON, any `member` when it is empty; npos
+// when none is.
+std::size_t position_of(const std::vector<Event>& events, const std::string& name, const std::string& member = "",
+                        const std::string& value = "");
 
 // `value` written back as compact JSON.
 std::string to_json(const rapidjson::Value& value);

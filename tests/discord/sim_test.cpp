@@ -205,6 +205,12 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
     const auto state = [](const std::string& text) { return R"({"pid":7,"activity":{"state":")" + text + "\"}}"; };
     const std::string stateTooLong =
         R"(child "activity" fails because [child "state" fails because ["state" length must be less than or equal to 128 characters long]])";
+    const std::string typeRefused =
+        R"(child "activity" fails because [child "type" fails because ["type" must be one of [0, 2, 3, 5]]])";
+    const auto linkRefused = [](const std::string& key) {
+        return R"(child "activity" fails because [child ")" + key + R"(" fails because [")" + key
+            + R"(" must be a valid uri with a scheme matching the http|https pattern]])";
+    };
     const struct {
         const char* name;
         std::string args;
@@ -249,6 +255,24 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
          R"(child "activity" fails because [child "status_display_type" fails because ["status_display_type" must be one of [0, 1, 2]]])"},
         {"status display as a fraction", R"({"pid":7,"activity":{"state":"ok","status_display_type":1.5}})",
          R"(child "activity" fails because [child "status_display_type" fails because ["status_display_type" must be one of [0, 1, 2]]])"},
+        {"watching", R"({"pid":7,"activity":{"state":"ok","type":3}})", ""},
+        {"listening", R"({"pid":7,"activity":{"state":"ok","type":2}})", ""},
+        {"competing", R"({"pid":7,"activity":{"state":"ok","type":5}})", ""},
+        {"streaming, which IPC refuses", R"({"pid":7,"activity":{"state":"ok","type":1}})", typeRefused},
+        {"custom status, which IPC refuses", R"({"pid":7,"activity":{"state":"ok","type":4}})", typeRefused},
+        {"type as a string", R"({"pid":7,"activity":{"state":"ok","type":"3"}})", typeRefused},
+        {"every link", R"({"pid":7,"activity":{"state":"ok","state_url":"http://example.org/s",)"
+                       R"("details":"ok","details_url":"https://example.org/d",)"
+                       R"("assets":{"large_image":"k","large_url":"https://example.org/)" + std::string(236, 'p')
+             + R"(","small_image":"k","small_url":"https://example.org/s"}}})", ""},
+        {"257-byte link", R"({"pid":7,"activity":{"assets":{"small_url":"https://example.org/)" + std::string(237, 'p') + "\"}}}",
+         R"(child "activity" fails because [child "assets" fails because [child "small_url" fails because ["small_url" length must be less than or equal to 256 characters long]]])"},
+        {"ftp link", R"({"pid":7,"activity":{"state":"ok","state_url":"ftp://example.org/"}})", linkRefused("state_url")},
+        {"link with a blank", R"({"pid":7,"activity":{"details":"ok","details_url":"https://example.org/a b"}})",
+         linkRefused("details_url")},
+        {"scheme alone", R"({"pid":7,"activity":{"details":"ok","details_url":"https://"}})", linkRefused("details_url")},
+        {"link as a number", R"({"pid":7,"activity":{"details":"ok","details_url":7}})",
+         R"(child "activity" fails because [child "details_url" fails because ["details_url" must be a string]])"},
         {"instance as a number", R"({"pid":7,"activity":{"instance":0}})",
          R"(child "activity" fails because [child "instance" fails because ["instance" must be a boolean]])"},
         {"unknown member", R"({"pid":7,"activity":{"status":"x"}})",
@@ -314,7 +338,11 @@ TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)
                                      R"("name":"Some Game","state":"Level 3","instance":false}}})");
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nalex is playing Some Game: Level 3\n"));
-    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"3","args":{"pid":7}})");
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"3","args":{"pid":7,"activity":{)"
+                                     R"("name":"Some Film","type":3,"state":"Part 2","instance":false}}})");
+    ASSERT_TRUE(client.next());
+    EXPECT_TRUE(sim.process().wait_output_contains("\nalex is watching Some Film: Part 2\n"));
+    client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"4","args":{"pid":7}})");
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nno activity\n"));
 }

@@ -9,6 +9,7 @@
 namespace {
 
 using discord_ipc::fit_image_key;
+using discord_ipc::fit_link_url;
 using discord_ipc::fit_text;
 using discord_ipc::valid_utf8;
 
@@ -90,6 +91,80 @@ TEST(TextFit, ImageKeysTooLongForTheClientAreDropped)
     EXPECT_EQ(fit_image_key("http://example.com/a-long-path-over-32-bytes.png"), "");
     // Repair can lengthen a key past the limit: 11 bad bytes become 33 bytes.
     EXPECT_EQ(fit_image_key(std::string(11, '\xFF')), "");
+}
+
+TEST(TextFit, LinksTheClientWouldRefuseAreDropped)
+{
+    const std::string longest = "https://example.org/" + std::string(236, 'p');
+    ASSERT_EQ(longest.size(), DISCORD_MAX_LINK_URL_BYTES);
+    const struct {
+        std::string url;
+        bool sent;
+    } cases[] = {
+        {"https://example.org/game", true},
+        {"http://example.org/game", true},
+        {longest, true},
+        {longest + "p", false},
+        {"ftp://example.org/", false},
+        {"example.org/game", false},
+        {"HTTPS://example.org/", false},
+        {"https://", false},
+        {"https://example.org/a b", false},
+        {"https://example.org/	", false},
+        {"https://example.org/", false},
+        {"https://example.org/cafÃ©", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_link_url(c.url), c.sent ? c.url : "") << c.url;
+}
+
+TEST(RequestJson, TypeAndLinksAreSentBesideTheirFieldsAndNothingForPlayingOrUnknownTypes)
+{
+    const struct {
+        int type;
+        const char* sent; // the member after "name", or nothing
+    } cases[] = {
+        {DISCORD_ACTIVITY_TYPE_PLAYING, ""},
+        {DISCORD_ACTIVITY_TYPE_LISTENING, R"("type":2,)"},
+        {DISCORD_ACTIVITY_TYPE_WATCHING, R"("type":3,)"},
+        {DISCORD_ACTIVITY_TYPE_COMPETING, R"("type":5,)"},
+        {1, ""}, // streaming: not over IPC
+        {4, ""}, // custom status: not over IPC
+        {-1, ""},
+        {127, ""},
+    };
+    for (const auto& c : cases) {
+        DiscordRichPresence given{};
+        given.name = "Game";
+        given.state = "Some Game";
+        given.details = "Level 3";
+        given.largeImageKey = "abcd12345";
+        given.type = static_cast<int8_t>(c.type);
+        given.stateUrl = "https://example.org/state";
+        given.detailsUrl = "https://example.org/details";
+        given.largeImageUrl = "https://example.org/large";
+        given.smallImageUrl = "https://example.org/small";
+        EXPECT_EQ(discord_ipc::set_activity_json(discord_ipc::copy_presence(given), 42, 7),
+                  std::string(R"({"cmd":"SET_ACTIVITY","nonce":"7","args":{"pid":42,"activity":{"name":"Game",)") + c.sent
+                      + R"("state":"Some Game","state_url":"https://example.org/state","details":"Level 3",)"
+                        R"("details_url":"https://example.org/details","assets":{"large_image":"abcd12345",)"
+                        R"("large_url":"https://example.org/large","small_url":"https://example.org/small"},)"
+                        R"("instance":false}}})")
+            << c.type;
+    }
+    // A link alone makes an assets group; a link the client would refuse does not.
+    discord_ipc::Presence presence;
+    presence.state = "Some Game";
+    presence.smallImageUrl = "https://example.org/small";
+    presence.largeImageUrl = "javascript:alert(1)";
+    EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 8),
+              R"({"cmd":"SET_ACTIVITY","nonce":"8","args":{"pid":42,"activity":{"state":"Some Game",)"
+              R"("assets":{"small_url":"https://example.org/small"},"instance":false}}})");
+    presence.smallImageUrl = "ftp://example.org/small";
+    EXPECT_EQ(discord_ipc::set_activity_json(presence, 42, 9),
+              R"({"cmd":"SET_ACTIVITY","nonce":"9","args":{"pid":42,"activity":{"state":"Some Game",)"
+              R"("instance":false}}})");
 }
 
 TEST(RequestJson, EmptyMembersAndGroupsAreLeftOut)

@@ -90,4 +90,40 @@ TEST(LookOptions, ActivityNameAndHomeScreen)
     }
 }
 
+// linkURL is checked as imageURL is; smallImage is an asset key or an
+// https:// URL; smallText is taken as written; the sections pass through.
+TEST(LookOptions, LinkUrlSmallImageAndSections)
+{
+    const struct {
+        std::string linkURL, smallImage;
+        std::string expectedLink, expectedSmall;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"", "", "", "", {}},
+        {"https://example.org/{titleId}", "vita", "https://example.org/{titleId}", "vita", {}},
+        {"", "https://img.example/vita.png", "", "https://img.example/vita.png", {}},
+        {"http://example.org/{titleId}", "ps vita", "", "",
+         {"Warning: linkURL in orvantel.ini does not start with https://; no links are sent",
+          "Warning: smallImage \"ps vita\" in orvantel.ini is neither an asset key (at most 32 bytes of printable "
+          "ASCII without blanks) nor an https:// URL of at most 256 bytes of printable ASCII without blanks; no small "
+          "image is sent"}},
+        {"https://example.org/\x01{titleId}", "", "", "",
+         {"Warning: linkURL in orvantel.ini holds a byte that is not printable ASCII; no links are sent"}},
+    };
+    for (const auto& c : cases) {
+        Config config;
+        config.linkURL = c.linkURL;
+        config.smallImage = c.smallImage;
+        config.smallText = "PS Vita";
+        config.games["pcse00120"].title = "P4G";
+        std::vector<std::string> warnings;
+        const PresenceOptions options = presence_options(config, warnings);
+        EXPECT_EQ(options.linkURL, c.expectedLink) << c.linkURL;
+        EXPECT_EQ(options.smallImage, c.expectedSmall) << c.smallImage;
+        EXPECT_EQ(options.smallText, "PS Vita");
+        EXPECT_EQ(game_settings_for(options.games, "PCSE00120").title, "P4G");
+        EXPECT_EQ(warnings, c.warnings) << c.linkURL << " " << c.smallImage;
+    }
+}
+
 } // namespace

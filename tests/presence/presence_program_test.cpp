@@ -214,11 +214,13 @@ TEST(Presence, StartTimeSurvivesALinkDropAndRestartsForAnotherTitle)
     EXPECT_LE(start_of(second), second["time_ms"].GetInt64() / 1000);
 }
 
-TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
+// The stand-in answers late, so a program that closed without waiting for
+// the clear's answer would close first.
+TEST(Presence, InterruptClearsThePresenceAndClosesOnlyAfterDiscordAnswered)
 {
     Bridge bridge("127.0.7.4");
     bridge.start_handheld();
-    bridge.start_discord();
+    bridge.start_discord({"--reply-delay", "50"});
     bridge.start_program(300);
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
 
@@ -229,7 +231,29 @@ TEST(Presence, InterruptClearsThePresenceBeforeTheConnectionCloses)
     const auto requests = bridge.activities();
     ASSERT_FALSE(requests.empty());
     EXPECT_FALSE(has_activity(requests.back())) << "the last request must be a clear";
-    EXPECT_LE(requests.back()["time_ms"].GetInt64(), bridge.discord().events("disconnected").front()["time_ms"].GetInt64());
+    const auto all = bridge.discord().all_events();
+    const std::size_t answered =
+        discordtest::position_of(all, "replied", "nonce", discordtest::to_json(requests.back()["nonce"]));
+    ASSERT_NE(answered, std::string::npos) << "the clear was not answered before the connection closed";
+    EXPECT_LT(answered, discordtest::position_of(all, "disconnected"));
+}
+
+// A Discord that never answers holds the stop only for the library's bound
+// on the wait (how long is measured, not asserted).
+TEST(Presence, DiscordThatNeverAnswersDoesNotHoldTheStop)
+{
+    Bridge bridge("127.0.7.11");
+    bridge.start_handheld();
+    bridge.start_discord({"--no-reply"});
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.discord().wait_events("set_activity", [](const std::vector<Event>& events) {
+        return !events.empty() && has_activity(events.back());
+    }));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    EXPECT_EQ(bridge.program().errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+    ASSERT_TRUE(bridge.discord().wait_count("disconnected", 1));
+    EXPECT_FALSE(has_activity(bridge.activities().back()));
 }
 
 // A Discord that floods PINGs and reads nothing: the program's answer waits
@@ -472,6 +496,125 @@ TEST(Look, BadValuesWarnOnceAndFallBack)
               "Warning: statusDisplay \"member list\" in orvantel.ini is not name, state or details; it is left unset\n"
               "Warning: imageURL in orvantel.ini does not start with https://; the image keys are used instead\n");
     EXPECT_EQ(bridge.program().output().find("Warning"), std::string::npos) << bridge.program().output();
+}
+
+// Per-game sections and the keys beside them: what each does to the request
+// the strict stand-in receives (accepted, timestamps left out here) and to
+// the game's line on the screen.
+struct SectionCase {
+    const char* name;
+    const char* address;
+    std::vector<std::string> handheld;
+    std::string ini;       // after the four keys of [General]
+    std::string activity;  // as sent, without its timestamps
+    std::string shownLine; // the game's line on the screen
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
+
+class SectionKeyTest : public testing::TestWithParam<SectionCase> {};
+
+std::string without_timestamps(const rapidjson::Value& shown)
+{
+    rapidjson::Document copy;
+    copy.CopyFrom(shown, copy.GetAllocator());
+    copy.EraseMember("timestamps");
+    return discordtest::to_json(copy);
+}
+
+TEST_P(SectionKeyTest, ShapesTheRequest)
+{
+    const SectionCase& c = GetParam();
+    Bridge bridge(c.address);
+    bridge.start_handheld(c.handheld);
+    bridge.start_discord();
+    bridge.start_program(300, c.ini);
+    ASSERT_TRUE(bridge.wait_request(0, has_activity));
+    const Event sent = bridge.last_request(has_activity);
+    EXPECT_EQ(without_timestamps(activity(sent)), c.activity);
+    EXPECT_TRUE(sent["accepted"].GetBool()) << discordtest::to_json(sent);
+    EXPECT_TRUE(bridge.program().wait_output_contains(c.shownLine + "\n")) << bridge.program().output();
+    EXPECT_EQ(bridge.program().errors(), "");
+}
+
+const std::string kPlainAssets = R"("assets":{"large_image":"abcd12345"},"instance":false})";
+
+INSTANTIATE_TEST_SUITE_P(Keys, SectionKeyTest, testing::Values(
+    SectionCase{"TitleRenamesTheGame", "127.0.24.1", {}, "[ABCD12345]\ntitle=Persona 4 Golden\n",
+        R"({"state":"Persona 4 Golden",)" + kPlainAssets,
+        "Playing: Persona 4 Golden (renamed from Some Game, ABCD12345)"},
+    SectionCase{"RenamedTitleIsTheNameToo", "127.0.24.2", {}, "activityName=game\n[abcd12345]\ntitle=P4G\n",
+        R"({"name":"P4G","state":"P4G",)" + kPlainAssets, "Playing: P4G (renamed from Some Game, ABCD12345)"},
+    SectionCase{"ImageAsAnAssetKey", "127.0.24.3", {}, "[ABCD12345]\nimage=p4g\n",
+        R"({"state":"Some Game","assets":{"large_image":"p4g"},"instance":false})", "Playing: Some Game (ABCD12345)"},
+    SectionCase{"ImageUrlBeatsTheTemplate", "127.0.24.4", {},
+        "imageURL=https://img.example/{titleId}.png\n[ABCD12345]\nimage=https://img.example/own.png\n",
+        R"({"state":"Some Game","assets":{"large_image":"https://img.example/own.png","large_text":"Some Game"},)"
+        R"("instance":false})", "Playing: Some Game (ABCD12345)"},
+    SectionCase{"LinkOpensFromTheTitleAndThePicture", "127.0.24.5", {}, "[ABCD12345]\nlink=https://example.org/p4g\n",
+        R"({"state":"Some Game","state_url":"https://example.org/p4g","assets":{"large_image":"abcd12345",)"
+        R"("large_url":"https://example.org/p4g"},"instance":false})", "Playing: Some Game (ABCD12345)"},
+    SectionCase{"LinkUrlIsFilledForEachGame", "127.0.24.6", {"--title-id", "PCSE/../1"},
+        "linkURL=https://example.org/games/{titleId}\n",
+        R"({"state":"Some Game","state_url":"https://example.org/games/pcse%2F..%2F1","assets":{"large_image":)"
+        R"("pcse/../1","large_url":"https://example.org/games/pcse%2F..%2F1"},"instance":false})",
+        "Playing: Some Game (PCSE/../1)"},
+    SectionCase{"TypeWatching", "127.0.24.7", {}, "[ABCD12345]\ntype=Watching\n",
+        R"({"type":3,"state":"Some Game",)" + kPlainAssets, "Playing: Some Game (ABCD12345)"},
+    SectionCase{"SmallImageAndItsText", "127.0.24.8", {}, "smallImage=vita\nsmallText=PS Vita\n",
+        R"({"state":"Some Game","assets":{"large_image":"abcd12345","small_image":"vita","small_text":"PS Vita"},)"
+        R"("instance":false})", "Playing: Some Game (ABCD12345)"},
+    SectionCase{"HomeScreenSection", "127.0.24.9", {"--home"}, "[livearea]\ntitle=Home Menu\nimage=home\n",
+        R"({"state":"Home Menu","assets":{"large_image":"home"},"instance":false})",
+        "Playing: Home Menu (renamed from LiveArea, livearea)"}),
+    [](const testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
+
+// A hidden game is never handed to Discord: the presence is cleared as for
+// a hidden home screen, and the screen says why.
+TEST(Sections, HiddenGameIsNeverPublished)
+{
+    Bridge bridge("127.0.24.10");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "[PCSE00120]\nhide=yes\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+
+    bridge.start_handheld({"--title-id", "PCSE00120", "--title", "Secret Game"});
+    const std::size_t seen = bridge.activities().size();
+    ASSERT_TRUE(bridge.wait_request(seen, [](const Event& e) { return !has_activity(e); }));
+    ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Secret Game (PCSE00120) (hidden)\n"));
+    // Passes go on while it runs; none of them publishes it.
+    ASSERT_TRUE(bridge.handheld().wait_connections(bridge.handheld().connections() + 3));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+    for (const Event& request : bridge.activities())
+        EXPECT_FALSE(playing("Secret Game")(request)) << discordtest::to_json(request);
+    EXPECT_FALSE(has_activity(bridge.activities().back()));
+}
+
+// Values a section cannot use: one line each on standard error, once, and
+// the request as without them.
+TEST(Sections, BadValuesWarnOnceAndAreLeftOut)
+{
+    Bridge bridge("127.0.24.11");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "[ABCD12345]\ntype=walking\nimage=ftp://img.example/p4g.png\ncolour=red\n"
+                              "link=http://example.org/\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    EXPECT_EQ(without_timestamps(activity(bridge.last_request(playing("Some Game")))),
+              R"({"state":"Some Game",)" + kPlainAssets);
+    ASSERT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)\n"));
+    const std::string in = " in [ABCD12345] of orvantel.ini ";
+    EXPECT_EQ(bridge.program().errors(),
+              "Warning: type \"walking\"" + in + "is not playing, listening, watching or competing; playing is used\n"
+              "Warning: image \"ftp://img.example/p4g.png\"" + in + "is neither an asset key (at most 32 bytes of "
+              "printable ASCII without blanks) nor an https:// URL of at most 256 bytes of printable ASCII without "
+              "blanks; it is not used\n"
+              "Warning: colour" + in + "is not a key of a game's section (title, image, link, type, hide); it is "
+              "ignored\n"
+              "Warning: link \"http://example.org/\"" + in + "is not an https:// URL of at most 256 bytes of printable "
+              "ASCII without blanks; it is not used\n");
 }
 
 // Discord renders its own text: a title with a right-to-left override goes

@@ -122,4 +122,51 @@ TEST(ImageUrl, WithoutATemplateNoHoverTextIsSent)
     EXPECT_EQ(tracker.imageText(), "");
 }
 
+GameSettingsMap sections()
+{
+    GameSettingsMap games;
+    games["abcd12345"] = {"Renamed Game", "", "https://example.org/renamed", ActivityType::Watching, false};
+    games["wxyz00001"] = {"", "https://img.example/own.png", "", ActivityType::Competing, true};
+    games["livearea"] = {"Home", "home", "https://example.org/home", ActivityType::Playing, false};
+    return games;
+}
+
+// A game's section beats the templates; the start time still follows the
+// handheld's title.
+TEST(GameSections, BeatTheTemplatesAndLeaveTheStartTimeToTheHandheldsTitle)
+{
+    const struct {
+        GameText game;
+        const char *name, *state, *imageKey, *imageText, *link;
+        ActivityType type;
+        bool hidden;
+        std::int64_t start;
+    } passes[] = {
+        {kSome, "Renamed Game", "Renamed Game", "https://img.example/abcd12345.png", "Renamed Game",
+         "https://example.org/renamed", ActivityType::Watching, false, 1},
+        {{"Some Game", "abcd12345"}, "Renamed Game", "Renamed Game", "https://img.example/abcd12345.png",
+         "Renamed Game", "https://example.org/renamed", ActivityType::Watching, false, 1},
+        {kOther, "Other Game", "Other Game", "https://img.example/own.png", "Other Game",
+         "https://links.example/wxyz00001", ActivityType::Competing, true, 3},
+        {{"LiveArea", "livearea"}, "", "Home", "home", "", "https://example.org/home", ActivityType::Playing, false, 4},
+        // Without a section: the templates, and no name for the home screen.
+        {{"Third Game", "PCSE00120"}, "Third Game", "Third Game", "https://img.example/pcse00120.png", "Third Game",
+         "https://links.example/pcse00120", ActivityType::Playing, false, 5},
+    };
+    PresenceTracker tracker("https://img.example/{titleId}.png", true, "https://links.example/{titleId}", sections());
+    std::int64_t now = 0;
+    for (const auto& pass : passes) {
+        tracker.publish(pass.game, ++now);
+        SCOPED_TRACE(pass.game.title + " " + pass.game.titleId);
+        EXPECT_EQ(tracker.name(), pass.name);
+        EXPECT_EQ(tracker.state(), pass.state);
+        EXPECT_EQ(tracker.imageKey(), pass.imageKey);
+        EXPECT_EQ(tracker.imageText(), pass.imageText);
+        EXPECT_EQ(tracker.link(), pass.link);
+        EXPECT_EQ(tracker.type(), pass.type);
+        EXPECT_EQ(tracker.hidden(), pass.hidden);
+        EXPECT_EQ(tracker.startTimestamp(), pass.start);
+    }
+}
+
 } // namespace

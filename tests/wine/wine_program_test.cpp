@@ -356,7 +356,7 @@ TEST(WindowsLibrary, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
     Process caller(options);
     EXPECT_EQ(caller.wait_exit(kLongDeadline), 0) << caller.output();
     const auto sets = discord.events("set_activity");
-    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets.size(), 2u); // the presence, and the clear of the shutdown
     EXPECT_TRUE(sets[0]["accepted"].GetBool()) << discordtest::to_json(sets[0]);
     std::string emoji64;
     for (int i = 0; i < 64; ++i)
@@ -364,6 +364,12 @@ TEST(WindowsLibrary, HundredEmojiFromACCallerAreFittedTo128UnitsAndAccepted)
     const auto& activity = sets[0]["args"]["activity"];
     for (const char* text : {"name", "state", "details"})
         EXPECT_EQ(std::string(activity[text].GetString()), emoji64) << text;
+    EXPECT_EQ(activity["type"], 3); // Watching
+    EXPECT_EQ(activity["state_url"], "http://example.org/state");
+    EXPECT_FALSE(activity["assets"].HasMember("small_url"));
+    // The clear was answered before the pipe closed.
+    EXPECT_FALSE(sets[1]["args"].HasMember("activity"));
+    EXPECT_EQ(discord.events("replied").size(), 2u);
     discord.process->send_signal(SIGINT);
     EXPECT_EQ(discord.process->wait_exit(), 0);
 }

@@ -10,6 +10,7 @@ constexpr std::size_t kMinText = 2;
 constexpr std::size_t kMaxText = 128;
 constexpr std::size_t kMaxAssetKey = 32;
 constexpr std::size_t kMaxUrlBytes = 256;
+constexpr std::size_t kMaxLinkBytes = 256;
 
 std::string quoted(const std::string& name)
 {
@@ -50,6 +51,24 @@ std::optional<std::string> check_image(const std::string& name, const Value& val
     } else if (image.empty() || utf16_length(image) > kMaxAssetKey) {
         return child_fails(name, quoted(name) + " length must be less than or equal to 32 characters long");
     }
+    return std::nullopt;
+}
+
+// A link opened on a click: an http or https URL, printable ASCII without
+// blanks, as a URI is written.
+std::optional<std::string> check_link(const std::string& name, const Value& value)
+{
+    if (!value.IsString())
+        return child_fails(name, quoted(name) + " must be a string");
+    const std::string url = text_of(value);
+    const std::size_t scheme = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
+    bool printable = true;
+    for (const char byte : url)
+        printable = printable && static_cast<unsigned char>(byte) > 0x20 && static_cast<unsigned char>(byte) < 0x7F;
+    if (scheme == 0 || url.size() == scheme || !printable)
+        return child_fails(name, quoted(name) + " must be a valid uri with a scheme matching the http|https pattern");
+    if (url.size() > kMaxLinkBytes)
+        return child_fails(name, quoted(name) + " length must be less than or equal to 256 characters long");
     return std::nullopt;
 }
 
@@ -103,7 +122,8 @@ std::optional<std::string> check_timestamps(const std::string& name, const Value
 std::optional<std::string> check_assets(const std::string& name, const Value& value)
 {
     static const Member members[] = {{"large_image", check_image}, {"large_text", check_text},
-                                     {"small_image", check_image}, {"small_text", check_text}};
+                                     {"large_url", check_link},    {"small_image", check_image},
+                                     {"small_text", check_text},   {"small_url", check_link}};
     return check_object(name, value, members);
 }
 
@@ -137,6 +157,15 @@ std::optional<std::string> check_status_display(const std::string& name, const V
     return std::nullopt;
 }
 
+// The activity types SET_ACTIVITY takes: Playing, Listening, Watching and
+// Competing (Streaming and Custom are refused over IPC).
+std::optional<std::string> check_activity_type(const std::string& name, const Value& value)
+{
+    if (!value.IsInt() || (value.GetInt() != 0 && value.GetInt() != 2 && value.GetInt() != 3 && value.GetInt() != 5))
+        return child_fails(name, quoted(name) + " must be one of [0, 2, 3, 5]");
+    return std::nullopt;
+}
+
 std::optional<std::string> check_instance(const std::string& name, const Value& value)
 {
     if (!value.IsBool())
@@ -147,8 +176,11 @@ std::optional<std::string> check_instance(const std::string& name, const Value& 
 std::optional<std::string> check_activity(const std::string& name, const Value& value)
 {
     static const Member members[] = {{"name", check_text},
+                                     {"type", check_activity_type},
                                      {"state", check_text},
+                                     {"state_url", check_link},
                                      {"details", check_text},
+                                     {"details_url", check_link},
                                      {"status_display_type", check_status_display},
                                      {"timestamps", check_timestamps},
                                      {"assets", check_assets},

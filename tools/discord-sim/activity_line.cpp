@@ -72,9 +72,12 @@ std::string activity_line(const std::string& user, const Value& activity, int64_
         extras.push_back("image " + image);
 
     // Discord shows an activity's name after "Playing" in place of the
-    // application's.
+    // application's, and another verb for another type.
     const std::string name = string_at(activity, "name");
-    std::string line = terminal_safe(user) + " is playing" + (name.empty() ? "" : " " + name) + ": " + text;
+    const int64_t type = int_at(activity, "type");
+    const char* verb = type == 2 ? " is listening to" : type == 3 ? " is watching" : type == 5 ? " is competing in"
+                                                                                              : " is playing";
+    std::string line = terminal_safe(user) + verb + (name.empty() ? "" : " " + name) + ": " + text;
     for (std::size_t i = 0; i < extras.size(); ++i)
         line += (i == 0 ? "  (" : ", ") + extras[i];
     return extras.empty() ? line : line + ")";

@@ -16,7 +16,9 @@ const char kUsage[] =
     "strictly as Discord does: texts of 2 to 128 UTF-16 code units (an emoji\n"
     "counts two), images as asset keys of at most 32 units or https:// URLs of\n"
     "at most 256 bytes,\n"
-    "status_display_type as the integer 0, 1 or 2, no unknown members. Prints\n"
+    "status_display_type as the integer 0, 1 or 2, type as 0, 2, 3 or 5, links\n"
+    "(details_url, state_url, large_url, small_url) as http:// or https:// URLs\n"
+    "of at most 256 bytes of printable ASCII, no unknown members. Prints\n"
     "every refusal it sends, such as \"to client 1: CLOSE 4000 Invalid Client ID\"\n"
     "or \"to client 1: ERROR 4000 <message>\". Stop it with Ctrl+C.\n"
     "\n"
@@ -48,12 +50,17 @@ const char kUsage[] =
     "  --flood-pings        after READY, send PINGs as fast as the client takes\n"
     "                       them and never read from it again, so that its PONGs\n"
     "                       back up until its writes wait\n"
+    "  --reply-delay MS     answer each SET_ACTIVITY MS milliseconds (0 to 60000)\n"
+    "                       after it arrived\n"
+    "  --no-reply           check and log every SET_ACTIVITY but never answer one\n"
     "\n"
     "Log events (each line has \"time_ms\", \"event\" and, for a client, \"client\"):\n"
     "  listening     \"socket\": the socket path\n"
     "  connected     a client connected\n"
     "  handshake     \"client_id\", \"v\", \"accepted\" and, if refused, \"error\"\n"
-    "  set_activity  \"args\" as received, \"accepted\" and, if refused, \"error\"\n"
+    "  set_activity  \"args\" as received, \"nonce\", \"accepted\" and, if refused,\n"
+    "                \"error\"\n"
+    "  replied       the answer to a SET_ACTIVITY was sent: \"nonce\"\n"
     "  command       another command: \"cmd\", answered with an ERROR reply\n"
     "  ping, pong    \"from\": \"client\" or \"server\", \"payload\"; a client's pong also\n"
     "                has \"matches\" (the payload equals the PING's)\n"
@@ -114,9 +121,11 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
             options.repeatReady = true;
         } else if (option == "--flood-pings") {
             options.floodPings = true;
+        } else if (option == "--no-reply") {
+            options.noReply = true;
         } else if (option == "--socket" || option == "--user" || option == "--user-id"
                    || option == "--discriminator" || option == "--log" || option == "--close"
-                   || option == "--malformed" || option == "--refuse-client-id") {
+                   || option == "--malformed" || option == "--refuse-client-id" || option == "--reply-delay") {
             if (!hasValue)
                 return fail(option + " needs a value");
             const std::string given = value();
@@ -132,6 +141,10 @@ std::optional<SimOptions> parse_options(int argc, char** argv, bool& help)
                 options.logPath = given;
             else if (option == "--refuse-client-id")
                 options.refusedClientId = given;
+            else if (option == "--reply-delay") {
+                if (!parse_code(given.c_str(), options.replyDelayMs) || options.replyDelayMs > 60000)
+                    return fail("--reply-delay needs a number of milliseconds from 0 to 60000");
+            }
             else if (option == "--close") {
                 int code = 0;
                 options.closeEmpty = given == "empty";

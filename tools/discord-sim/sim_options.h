@@ -21,6 +21,8 @@ struct SimOptions {
     bool mute = false;              // read everything, answer nothing
     bool repeatReady = false;       // send READY again after every SET_ACTIVITY reply
     bool floodPings = false;        // after READY, send PINGs without end and read nothing
+    int replyDelayMs = 0;           // answer each SET_ACTIVITY this much later
+    bool noReply = false;           // check and log every SET_ACTIVITY, answer none
 };
 
 // The options, or nothing after printing the usage to standard error.

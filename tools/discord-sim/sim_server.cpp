@@ -110,6 +110,10 @@ void SimServer::run()
             if (client.flooding) {
                 const auto next = client.stalled ? kStalledCheck : std::chrono::milliseconds(0);
                 limit = limit ? std::min(*limit, next) : next;
+            } else if (!client.dueReplies.empty()) {
+                const auto left = std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(client.dueReplies.front().due - Clock::now()));
+                limit = limit ? std::min(*limit, left) : left;
             } else if (client.partial) {
                 // Rounded up: a wait that ends short of the limit would be
                 // followed by zero-length waits until it, a short spin.
@@ -134,6 +138,8 @@ void SimServer::run()
                 keep = serve(id, client);
             else if (client.partial && Clock::now() - client.partialSince >= kPartialFrameLimit)
                 keep = close_with(id, client, 1003, "data size does not match what was received");
+            if (keep && !client.dueReplies.empty())
+                keep = send_due_replies(id, client);
             if (!keep)
                 drop(id, client);
         }
@@ -394,16 +400,18 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
         add_client(w, id);
         w.Key("args");
         args.Accept(w);
+        w.Key("nonce");
+        nonce.Accept(w);
         w.Key("accepted");
         w.Bool(!error);
         if (error)
             put_string(w, "error", *error);
     });
 
-    std::string reply;
+    std::string answer;
     if (error) {
         say_refusal(id, "ERROR", kErrorCode, *error);
-        reply = "{\"cmd\":\"SET_ACTIVITY\",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
+        answer = "{\"cmd\":\"SET_ACTIVITY\",\"evt\":\"ERROR\",\"nonce\":" + nonceJson
             + ",\"data\":{\"code\":" + std::to_string(kErrorCode) + ",\"message\":" + json_string(*error) + "}}";
     } else {
         if (hasActivity)
@@ -411,11 +419,39 @@ bool SimServer::handle_command(int id, Client& client, const std::string& payloa
         else
             say("no activity");
         client.showing = hasActivity;
-        reply = "{\"cmd\":\"SET_ACTIVITY\",\"data\":" + (hasActivity ? json_of(args["activity"]) : "null")
+        answer = "{\"cmd\":\"SET_ACTIVITY\",\"data\":" + (hasActivity ? json_of(args["activity"]) : "null")
             + ",\"evt\":null,\"nonce\":" + nonceJson + "}";
     }
-    if (!send(client, Opcode::Frame, reply))
+    if (options_.noReply)
+        return true;
+    if (options_.replyDelayMs > 0) {
+        client.dueReplies.push_back(
+            {Clock::now() + std::chrono::milliseconds(options_.replyDelayMs), nonceJson, std::move(answer)});
+        return true;
+    }
+    return reply(id, client, nonceJson, answer);
+}
+
+bool SimServer::send_due_replies(int id, Client& client)
+{
+    while (!client.dueReplies.empty() && client.dueReplies.front().due <= Clock::now()) {
+        const Client::DueReply due = std::move(client.dueReplies.front());
+        client.dueReplies.erase(client.dueReplies.begin());
+        if (!reply(id, client, due.nonce, due.payload))
+            return false;
+    }
+    return true;
+}
+
+bool SimServer::reply(int id, Client& client, const std::string& nonce, const std::string& payload)
+{
+    if (!send(client, Opcode::Frame, payload))
         return false;
+    log_.write("replied", [&](Writer& w) {
+        add_client(w, id);
+        w.Key("nonce");
+        w.RawValue(nonce.data(), nonce.size(), rapidjson::kStringType);
+    });
     if (options_.repeatReady) {
         log_.write("sent_ready_again", [&](Writer& w) { add_client(w, id); });
         if (!send(client, Opcode::Frame, ready_payload()))

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "event_log.h"
 #include "sim_endpoint.h"
@@ -40,6 +41,13 @@ private:
         bool flooding = false;         // --flood-pings: PINGs sent, nothing read
         bool stalled = false;          // the client stopped taking the PINGs
         std::size_t floodPings = 0;    // PINGs it took
+        // --reply-delay: the answers still to send, oldest first.
+        struct DueReply {
+            std::chrono::steady_clock::time_point due;
+            std::string nonce; // as JSON
+            std::string payload;
+        };
+        std::vector<DueReply> dueReplies;
     };
 
     void accept_client(int id);
@@ -49,6 +57,11 @@ private:
     bool handle_handshake(int id, Client& client, const sim::Frame& frame);
     bool handle_command(int id, Client& client, const std::string& payload);
     bool after_ready(int id, Client& client);
+    // Sends the answer to a SET_ACTIVITY and what the faults add after it;
+    // false when the client is to be dropped.
+    bool reply(int id, Client& client, const std::string& nonce, const std::string& payload);
+    // Sends the delayed answers that are due; false as for reply().
+    bool send_due_replies(int id, Client& client);
     // Sends a flooded client its next PINGs; false when it has gone.
     bool flood(int id, Client& client);
     std::string ready_payload() const;

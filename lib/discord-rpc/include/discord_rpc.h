@@ -79,12 +79,34 @@ typedef struct DiscordEventHandlers {
 #define DISCORD_STATUS_DISPLAY_STATE 2
 #define DISCORD_STATUS_DISPLAY_DETAILS 3
 
-/* A presence to show. Null or empty strings and zero numbers are left out
- * of what is sent. Texts are fitted to what the client accepts: their
- * length counted as the client counts it, in UTF-16 code units (a character
- * beyond U+FFFF, such as an emoji, counts two), cut to at most 128 units
- * without splitting a character, a text of one unit padded to two, invalid
- * UTF-8 replaced in what is sent; the caller's bytes are never changed.
+/* Values of DiscordRichPresence.type: the verb the client puts before the
+ * activity's name. Over IPC SET_ACTIVITY takes only these four (Discord's
+ * developer documentation, RPC, SET_ACTIVITY: "limited to a type of Playing
+ * (0), Listening (2), Watching (3), or Competing (5)"). PLAYING, the zero of
+ * a cleared struct, is the client's own default and is not sent; any other
+ * value is not sent either. */
+#define DISCORD_ACTIVITY_TYPE_PLAYING 0
+#define DISCORD_ACTIVITY_TYPE_LISTENING 2
+#define DISCORD_ACTIVITY_TYPE_WATCHING 3
+#define DISCORD_ACTIVITY_TYPE_COMPETING 5
+
+/* The longest link (detailsUrl, stateUrl, largeImageUrl, smallImageUrl) the
+ * library sends, in bytes. Discord's documentation of the activity object
+ * (Gateway Events, Activity Structure and Activity Assets) names these
+ * fields without a length; the only URL length it gives for an activity is
+ * a button's, 1 to 512 characters. Links are held to the 256 bytes that
+ * the client takes in an image URL, so that no link costs the presence. */
+#define DISCORD_MAX_LINK_URL_BYTES 256
+
+/* A presence to show. Fields are only ever appended, so code written for an
+ * earlier version of this struct keeps its meaning, and a zeroed struct
+ * sends none of the later fields. Null or empty strings and zero numbers
+ * are left out of what is sent. Texts are fitted to what the client
+ * accepts: their length counted as the client counts it, in UTF-16 code
+ * units (a character beyond U+FFFF, such as an emoji, counts two), cut to at
+ * most 128 units without splitting a character, a text of one unit padded
+ * to two, invalid UTF-8 replaced in what is sent; the caller's bytes are
+ * never changed.
  * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
@@ -109,6 +131,20 @@ typedef struct DiscordRichPresence {
     /* The activity's name, which the client shows as "Playing <name>" in
      * place of the application's name; a text like the others. */
     const char* name;
+    /* One of DISCORD_ACTIVITY_TYPE_*: "Watching <name>" instead of
+     * "Playing <name>", for instance. */
+    int8_t type;
+    /* Links the client opens when the details text, the state text, the
+     * large image or the small image is clicked (the activity's details_url,
+     * state_url, assets.large_url and assets.small_url). Each is sent only
+     * when it starts with "http://" or "https://", holds nothing but
+     * printable ASCII without blanks (bytes 0x21 to 0x7E) and is at most
+     * DISCORD_MAX_LINK_URL_BYTES long; anything else is left out, as the
+     * client would refuse the presence for it. */
+    const char* detailsUrl;
+    const char* stateUrl;
+    const char* largeImageUrl;
+    const char* smallImageUrl;
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at
@@ -124,9 +160,17 @@ void Discord_Initialize(const char* applicationId, DiscordEventHandlers* handler
                         const char* optionalSteamId);
 
 /* Stops and joins the library thread and closes the connection, without
- * waiting out a reconnect delay. A presence or clear handed over just before
- * is sent first when the connection is up. Events not yet delivered are
- * dropped. Does nothing when the library is not initialised. */
+ * waiting out a reconnect delay. While connected, once any presence has been
+ * handed over, it first clears the presence and waits for the client to
+ * confirm it: unless the client has already answered a clear as the last
+ * request of the connection, a clear is
+ * sent (whatever was handed over just before) and the connection stays open
+ * until the client's reply to it (the one with its nonce) arrives, for at
+ * most 250 milliseconds. A client that never answers delays the shutdown by
+ * that much and no more. Events not yet delivered are dropped. Does nothing
+ * when the library is not initialised. Changing the application id
+ * (Discord_Shutdown, then Discord_Initialize with the new id) so clears the
+ * presence shown under the old one. */
 void Discord_Shutdown(void);
 
 /* Delivers the pending events on the calling thread, in the order they

@@ -126,16 +126,17 @@ void IpcClient::run_session()
         return;
     }
     sentVersion_ = 0;
+    lastSentClear_ = false;
+    lastAnswered_ = false;
     const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
     FrameDecoder decoder;
-    char buffer[16 * 1024];
 
     for (;;) {
         const bool ready = readyAt_.has_value();
         const Pending now = pending();
         if (now.stopping) {
-            if (ready && now.version != sentVersion_)
-                send_presence(now);
+            if (ready)
+                clear_before_close(now, decoder);
             return;
         }
         Clock::time_point wakeAt = ready ? Clock::now() + kIdleWait : readyDeadline;
@@ -155,26 +156,48 @@ void IpcClient::run_session()
             return;
         }
 
-        if (transport_->wait(until(wakeAt)) != Transport::WaitResult::Readable)
-            continue;
-        const long got = transport_->read_some(buffer, sizeof buffer);
-        if (got == Transport::kNothingYet)
-            continue;
-        if (got <= 0) {
-            events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
+        if (transport_->wait(until(wakeAt)) == Transport::WaitResult::Readable && !read_frames(decoder))
             return;
-        }
-        decoder.feed(buffer, static_cast<std::size_t>(got));
-        Frame frame;
-        FrameDecoder::Result result;
-        while ((result = decoder.next(frame)) == FrameDecoder::Result::Frame)
-            if (!handle_frame(frame))
-                return;
-        if (result == FrameDecoder::Result::Error) {
-            events_.push(disconnected(DISCORD_ERROR_PROTOCOL, std::string("protocol error: ") + describe(decoder.error())));
-            return;
-        }
     }
+}
+
+void IpcClient::clear_before_close(const Pending& pending, FrameDecoder& decoder)
+{
+    // A caller that never handed a presence over (a handshake that only asks
+    // who the user is) has nothing to clear.
+    if (pending.version == 0)
+        return;
+    const Clock::time_point deadline = Clock::now() + kClearAnswerLimit;
+    // A presence handed over but not sent yet would be cleared at once: the
+    // clear goes in its place.
+    if (!lastSentClear_ && !send_presence(Pending{true, pending.version, std::nullopt}))
+        return;
+    while (!lastAnswered_ && Clock::now() < deadline)
+        if (transport_->wait(until(deadline)) == Transport::WaitResult::Readable && !read_frames(decoder))
+            return;
+}
+
+bool IpcClient::read_frames(FrameDecoder& decoder)
+{
+    char buffer[16 * 1024];
+    const long got = transport_->read_some(buffer, sizeof buffer);
+    if (got == Transport::kNothingYet)
+        return true;
+    if (got <= 0) {
+        events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
+        return false;
+    }
+    decoder.feed(buffer, static_cast<std::size_t>(got));
+    Frame frame;
+    FrameDecoder::Result result;
+    while ((result = decoder.next(frame)) == FrameDecoder::Result::Frame)
+        if (!handle_frame(frame))
+            return false;
+    if (result == FrameDecoder::Result::Error) {
+        events_.push(disconnected(DISCORD_ERROR_PROTOCOL, std::string("protocol error: ") + describe(decoder.error())));
+        return false;
+    }
+    return true;
 }
 
 bool IpcClient::handle_frame(const Frame& frame)
@@ -214,6 +237,8 @@ bool IpcClient::handle_frame(const Frame& frame)
     }
     if (!readyAt_)
         return true; // frames before READY answer nothing of ours
+    if (message.kind != ServerMessage::Kind::Other && message.nonce == std::to_string(nonce_))
+        lastAnswered_ = true;
     if (message.kind == ServerMessage::Kind::Error)
         events_.push(Event{Event::Kind::Errored, {}, message.code, std::move(message.message)});
     else if (message.kind == ServerMessage::Kind::ActivityAccepted)
@@ -226,6 +251,8 @@ bool IpcClient::send_presence(const Pending& pending)
     const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
     limiter_.record(Clock::now());
     sentVersion_ = pending.version;
+    lastSentClear_ = !pending.presence;
+    lastAnswered_ = false;
     return transport_->write_all(encode_frame(Opcode::Frame, payload), kWriteTimeLimit);
 }
 

@@ -39,18 +39,24 @@ public:
     // client that sends READY and then breaks the protocol or closes is
     // retried with a growing delay, like an absent one.
     static constexpr std::chrono::seconds kProvenAfter{5};
+    // How long a stop waits for the client to answer the clear that ends a
+    // connection: the socket's close alone no longer makes every client drop
+    // the presence, so the clear has to be seen through.
+    static constexpr std::chrono::milliseconds kClearAnswerLimit{250};
 
     // The last two only for tests: a rate window they can wait out, and a
     // transport made in a state the client has to cope with.
     IpcClient(std::string applicationId, EventQueue& events,
               std::chrono::milliseconds rateWindow = RateLimiter::kWindow,
               std::unique_ptr<Transport> transport = std::make_unique<Transport>());
-    // Sends a presence handed over but not yet sent when the connection is
-    // up (the limiter does not hold it back: the socket closes right after,
-    // which makes the client drop the presence anyway), then stops and joins
-    // the thread without waiting out a reconnect delay. A client that has
-    // stopped reading holds no write, that one or one already waiting, for
-    // longer than Transport::kStoppedWriteLimit.
+    // While connected and once a presence has been handed over, clears the
+    // presence (unless the client has answered a clear as the connection's
+    // last request) and waits up to
+    // kClearAnswerLimit for the client's answer to it; the limiter does not
+    // hold that clear back. Then stops and joins the thread without waiting
+    // out a reconnect delay. A client that has stopped reading holds no
+    // write, that one or one already waiting, for longer than
+    // Transport::kStoppedWriteLimit.
     ~IpcClient();
     IpcClient(const IpcClient&) = delete;
     IpcClient& operator=(const IpcClient&) = delete;
@@ -68,9 +74,14 @@ private:
 
     void run();
     void run_session();
+    // Reads what has arrived and handles every whole frame; false when the
+    // session ends.
+    bool read_frames(FrameDecoder& decoder);
     // Handles one frame of the session; false when the session ends.
     bool handle_frame(const Frame& frame);
     bool send_presence(const Pending& pending);
+    // The end of a session that saw READY, at a stop: the confirmed clear.
+    void clear_before_close(const Pending& pending, FrameDecoder& decoder);
     void wait_out(Clock::time_point until);
     bool proved_itself() const;
     Pending pending();
@@ -90,7 +101,9 @@ private:
     Backoff backoff_;
     RateLimiter limiter_;
     uint64_t sentVersion_ = 0;               // the version last sent on this connection
-    uint64_t nonce_ = 0;
+    uint64_t nonce_ = 0;                     // of the last SET_ACTIVITY sent
+    bool lastSentClear_ = false;             // that request, on this connection, was a clear
+    bool lastAnswered_ = false;              // and the client has answered it
     std::optional<Clock::time_point> readyAt_; // when this connection's READY came
     bool noClientReported_ = false;          // since the last connection was made
 

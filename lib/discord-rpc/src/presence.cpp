@@ -23,6 +23,18 @@ int known_status_display(int8_t value)
     }
 }
 
+int known_activity_type(int8_t value)
+{
+    switch (value) {
+    case DISCORD_ACTIVITY_TYPE_LISTENING:
+    case DISCORD_ACTIVITY_TYPE_WATCHING:
+    case DISCORD_ACTIVITY_TYPE_COMPETING:
+        return value;
+    default:
+        return DISCORD_ACTIVITY_TYPE_PLAYING;
+    }
+}
+
 } // namespace
 
 Presence copy_presence(const DiscordRichPresence& presence)
@@ -45,6 +57,11 @@ Presence copy_presence(const DiscordRichPresence& presence)
     copied.spectateSecret = copy(presence.spectateSecret);
     copied.instance = presence.instance != 0;
     copied.statusDisplay = known_status_display(presence.statusDisplay);
+    copied.type = known_activity_type(presence.type);
+    copied.detailsUrl = copy(presence.detailsUrl);
+    copied.stateUrl = copy(presence.stateUrl);
+    copied.largeImageUrl = copy(presence.largeImageUrl);
+    copied.smallImageUrl = copy(presence.smallImageUrl);
     return copied;
 }
 
@@ -54,7 +71,8 @@ auto fields(const Presence& p)
 {
     return std::tie(p.name, p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
                     p.smallImageKey, p.smallImageText, p.partyId, p.partySize, p.partyMax, p.matchSecret,
-                    p.joinSecret, p.spectateSecret, p.instance, p.statusDisplay);
+                    p.joinSecret, p.spectateSecret, p.instance, p.statusDisplay, p.type, p.detailsUrl, p.stateUrl,
+                    p.largeImageUrl, p.smallImageUrl);
 }
 
 } // namespace

@@ -27,12 +27,18 @@ struct Presence {
     std::string spectateSecret;
     bool instance = false;
     int statusDisplay = DISCORD_STATUS_DISPLAY_UNSET; // one of DISCORD_STATUS_DISPLAY_*
+    int type = DISCORD_ACTIVITY_TYPE_PLAYING;          // one of DISCORD_ACTIVITY_TYPE_*
+    std::string detailsUrl;
+    std::string stateUrl;
+    std::string largeImageUrl;
+    std::string smallImageUrl;
 };
 
 bool operator==(const Presence& a, const Presence& b);
 
 // Copies every string (null becomes empty), so the caller may free its own.
-// A statusDisplay that is none of DISCORD_STATUS_DISPLAY_* becomes UNSET.
+// A statusDisplay that is none of DISCORD_STATUS_DISPLAY_* becomes UNSET,
+// a type that is none of DISCORD_ACTIVITY_TYPE_* PLAYING.
 Presence copy_presence(const DiscordRichPresence& presence);
 
 } // namespace discord_ipc

@@ -63,12 +63,15 @@ ServerMessage read_server_frame(std::string_view payload)
                         string_member(u, "avatar")};
     } else if (string_is(document, "evt", "ERROR")) {
         message.kind = ServerMessage::Kind::Error;
+        message.nonce = string_member(document, "nonce");
         message.code = int_member(data, "code");
         message.message = string_member(data, "message");
     } else if (string_is(document, "cmd", "SET_ACTIVITY")) {
         const Value* evt = member(document, "evt");
-        if (!evt || evt->IsNull())
+        if (!evt || evt->IsNull()) {
             message.kind = ServerMessage::Kind::ActivityAccepted;
+            message.nonce = string_member(document, "nonce");
+        }
     }
     return message;
 }

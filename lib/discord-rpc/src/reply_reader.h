@@ -23,6 +23,7 @@ struct ServerMessage {
     UserInfo user;       // Ready
     int code = 0;        // Error
     std::string message; // Error
+    std::string nonce;   // Error, ActivityAccepted: the request's, as echoed; empty when there is none
 };
 
 // A FRAME payload: a READY dispatch, an ERROR reply, a SET_ACTIVITY reply

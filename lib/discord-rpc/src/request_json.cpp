@@ -32,6 +32,13 @@ void write_image(JsonWriter& writer, const char* key, const std::string& image)
         write_string(writer, key, fitted);
 }
 
+void write_link(JsonWriter& writer, const char* key, const std::string& url)
+{
+    const std::string fitted = fit_link_url(url);
+    if (!fitted.empty())
+        write_string(writer, key, fitted);
+}
+
 // Discord's status_display_type: 0 the application's name, 1 the state,
 // 2 the details.
 void write_status_display(JsonWriter& writer, int statusDisplay)
@@ -47,8 +54,15 @@ void write_activity(JsonWriter& writer, const Presence& p)
     writer.Key("activity");
     writer.StartObject();
     write_text(writer, "name", p.name);
+    // Playing is the client's default and the only type older clients know.
+    if (p.type != DISCORD_ACTIVITY_TYPE_PLAYING) {
+        writer.Key("type");
+        writer.Int(p.type);
+    }
     write_text(writer, "state", p.state);
+    write_link(writer, "state_url", p.stateUrl);
     write_text(writer, "details", p.details);
+    write_link(writer, "details_url", p.detailsUrl);
     write_status_display(writer, p.statusDisplay);
     if (p.startTimestamp != 0 || p.endTimestamp != 0) {
         writer.Key("timestamps");
@@ -65,13 +79,17 @@ void write_activity(JsonWriter& writer, const Presence& p)
     }
     const std::string largeImage = fit_image_key(p.largeImageKey), smallImage = fit_image_key(p.smallImageKey);
     const std::string largeText = fit_text(p.largeImageText), smallText = fit_text(p.smallImageText);
-    if (!largeImage.empty() || !largeText.empty() || !smallImage.empty() || !smallText.empty()) {
+    const std::string largeUrl = fit_link_url(p.largeImageUrl), smallUrl = fit_link_url(p.smallImageUrl);
+    if (!largeImage.empty() || !largeText.empty() || !largeUrl.empty() || !smallImage.empty() || !smallText.empty()
+        || !smallUrl.empty()) {
         writer.Key("assets");
         writer.StartObject();
         write_image(writer, "large_image", p.largeImageKey);
         write_text(writer, "large_text", p.largeImageText);
+        write_link(writer, "large_url", p.largeImageUrl);
         write_image(writer, "small_image", p.smallImageKey);
         write_text(writer, "small_text", p.smallImageText);
+        write_link(writer, "small_url", p.smallImageUrl);
         writer.EndObject();
     }
     const std::string partyId = valid_utf8(p.partyId);

@@ -1,5 +1,7 @@
 #include "text_fit.h"
 
+#include <algorithm>
+
 namespace discord_ipc {
 
 namespace {
@@ -107,6 +109,22 @@ std::string fit_image_key(std::string_view key)
     if (repaired.size() > (isUrl ? kMaxImageUrlBytes : kMaxAssetKeyBytes))
         return {};
     return repaired;
+}
+
+std::string fit_link_url(std::string_view url)
+{
+    const std::string_view http = "http://", https = "https://";
+    const std::size_t scheme = url.compare(0, http.size(), http) == 0 ? http.size()
+        : url.compare(0, https.size(), https) == 0                   ? https.size()
+                                                                      : 0;
+    const bool printable = std::all_of(url.begin(), url.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value > 0x20 && value < 0x7F;
+    });
+    // A scheme and nothing after it links nowhere.
+    if (scheme == 0 || url.size() == scheme || !printable || url.size() > kMaxLinkUrlBytes)
+        return {};
+    return std::string(url);
 }
 
 } // namespace discord_ipc

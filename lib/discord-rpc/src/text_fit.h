@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "discord_rpc.h"
+
 namespace discord_ipc {
 
 // Texts are counted as the client counts them: in UTF-16 code units, so a
@@ -16,6 +18,7 @@ constexpr std::size_t kMinTextLength = 2;    // UTF-16 code units
 constexpr std::size_t kMaxTextLength = 128;  // UTF-16 code units
 constexpr std::size_t kMaxAssetKeyBytes = 32;
 constexpr std::size_t kMaxImageUrlBytes = 256;
+constexpr std::size_t kMaxLinkUrlBytes = DISCORD_MAX_LINK_URL_BYTES;
 
 // `text` with every ill-formed UTF-8 sequence (each maximal invalid part)
 // replaced by U+FFFD.
@@ -33,5 +36,10 @@ std::string fit_text(std::string_view text);
 // most kMaxImageUrlBytes. Anything else becomes empty: the client would
 // refuse the presence for it.
 std::string fit_image_key(std::string_view key);
+
+// A link the client opens on a click: an http:// or https:// URL of at most
+// kMaxLinkUrlBytes, every byte printable ASCII other than the blank (0x21 to
+// 0x7E), as a URL is written. Anything else becomes empty (left out).
+std::string fit_link_url(std::string_view url);
 
 } // namespace discord_ipc

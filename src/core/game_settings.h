@@ -1,0 +1,61 @@
+#pragma once
+
+// Per-game settings: the sections of orvantel.ini named by a title id, such
+// as [PCSE00120], and [livearea] for the handheld's home screen. Each may
+// rename the game, give it its own picture and link, change the activity's
+// type or keep the game from being published.
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The longest asset key and the longest URL (of a picture or a link) that
+// Discord takes, in bytes.
+constexpr std::size_t kMaxAssetKeyBytes = 32;
+constexpr std::size_t kMaxUrlBytes = 256;
+
+// The verb Discord puts before the activity's name.
+enum class ActivityType { Playing, Listening, Watching, Competing };
+
+// What one section sets; every member left as it is means "as without the
+// section".
+struct GameSettings {
+    std::string title; // shown instead of the handheld's title; empty: the handheld's
+    std::string image; // an asset key or an https:// URL; empty: as without the section
+    std::string link;  // an https:// URL the texts and the picture open; empty: none
+    ActivityType type = ActivityType::Playing;
+    bool hide = false; // publish nothing while this game runs
+};
+
+// The sections by title id in lower case, so that [PCSE00120] and
+// [pcse00120] are the same game.
+using GameSettingsMap = std::map<std::string, GameSettings>;
+
+// The sections of `text`, the configuration file as inih reads it, whose
+// name is a title id (9 ASCII letters and digits, as PCSE00120 or VITASHELL)
+// or "livearea", in any letter case; a section of any other name is no
+// game's and is ignored. The
+// keys are title, image, link, type (playing, listening, watching or
+// competing) and hide (yes or no), in any letter case, as are the values of
+// type and hide; an empty value is no value. An unknown key, a value that
+// cannot be used and a key given more than once (or continued on the next
+// line) each add one line to `warnings`, naming the section and the key;
+// the key is then left as without it, or for a repeat the first value used.
+// An image or link on a line longer than inih reads is not used either.
+GameSettingsMap read_game_settings(const std::string& text, std::vector<std::string>& warnings);
+
+// The settings for `titleId` (any letter case); all defaults without a
+// section for it.
+GameSettings game_settings_for(const GameSettingsMap& games, const std::string& titleId);
+
+// Why `image` is neither an asset key (1 to kMaxAssetKeyBytes bytes of
+// printable ASCII without blanks, not a URL) nor an https:// URL of at
+// most kMaxUrlBytes bytes of printable ASCII without blanks, as the end of
+// a sentence ("is neither ..."); nothing when it is one of them.
+std::optional<std::string> image_value_problem(const std::string& image);
+
+// The same for a link: an https:// URL of at most kMaxUrlBytes bytes of
+// printable ASCII without blanks.
+std::optional<std::string> link_value_problem(const std::string& link);
