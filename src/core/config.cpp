@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include <INIReader.h>
 
@@ -47,31 +47,63 @@ void handle_cut_lines(const std::string& text, Config& config)
     }
 }
 
-} // namespace
-
-std::optional<Config> read_config(const std::string& path)
+// One warning per line that inih skips, so that a line such as
+// "vitaIP 10.0.0.9" is not lost without a word.
+void handle_skipped_lines(const std::string& text, Config& config)
 {
-    // Only a regular file, after links are followed, is opened: a directory
-    // reads as empty, which would pass for a configuration of all defaults,
-    // and opening a FIFO or a device may wait for good.
+    for (const SkippedLine& line : skipped_lines(text))
+        config.warnings.push_back("Warning: line " + std::to_string(line.number) + " of " + kConfigFileName + " ("
+                                  + terminal_safe(line.text) + ") is skipped: "
+                                  + (line.section ? "a section name needs its closing ]"
+                                                  : "a setting needs = between its name and its value"));
+}
+
+// The bytes of the file at `path`, or nothing when it is not a regular file
+// or cannot be read. Only a regular file, after links are followed, is
+// opened: a directory reads as empty, which would pass for a configuration
+// of all defaults, and opening a FIFO or a device may wait for good.
+std::optional<std::string> read_file_bytes(const std::string& path)
+{
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const std::optional<std::string> converted = utf8_from_utf16(bytes);
-    const auto readerOwner = converted ? std::make_unique<INIReader>(converted->data(), converted->size())
-                                       : std::make_unique<INIReader>(path);
-    const INIReader& reader = *readerOwner;
-    if (reader.ParseError() < 0)
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad())
         return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<Config> read_config(const std::string& path)
+{
+    const std::optional<std::string> bytes = read_file_bytes(path);
+    if (!bytes)
+        return std::nullopt;
+    std::string text = utf8_from_utf16(*bytes).value_or(*bytes);
+    Config config;
+    // inih parses a buffer as a C string; saying where it ends beats
+    // values that silently take their defaults (a UTF-16 file without its
+    // byte order mark is full of NULs).
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        text.erase(nul);
+        const auto line = 1 + std::count(text.begin(), text.end(), '\n');
+        config.warnings.push_back("Warning: line " + std::to_string(line) + " of " + kConfigFileName
+                                  + " holds a NUL byte, and nothing after it is read; save the file as UTF-8 text");
+    }
+    const INIReader reader(text.data(), text.size());
 
     const Config defaults;
-    Config config;
     const VitaAddress vita = split_vita_address(reader.GetString("General", "vitaIP", defaults.vitaIP));
     config.vitaIP = vita.host;
+    if (reader.GetString("General", "vitaIP", "").empty())
+        config.warnings.push_back("Warning: vitaIP in " + std::string(kConfigFileName)
+                                  + " is missing or empty; set vitaIP=auto to find the handheld on the LAN,"
+                                    " or write its address");
     if (!vita.port.empty())
         config.warnings.push_back("Warning: vitaIP in " + std::string(kConfigFileName) + " gives the port " + vita.port
                                   + "; the handheld's port is fixed, so " + std::to_string(kVitaPort) + " is used");
@@ -79,12 +111,22 @@ std::optional<Config> read_config(const std::string& path)
     if (reader.GetString("General", "appID", "").empty())
         config.warnings.push_back("Warning: appID in " + std::string(kConfigFileName)
                                   + " is missing or empty; Discord shows no presence without an application id");
+    if (config.appID == kExampleAppID)
+        config.warnings.push_back("Warning: appID " + config.appID + " in " + kConfigFileName
+                                  + " is the example's placeholder; write your Discord application's id there");
     config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
+    if (config.updateTimer < kShortestUpdateTimer) {
+        config.warnings.push_back("Warning: updateTimer " + std::to_string(config.updateTimer) + " in "
+                                  + kConfigFileName + " is raised to " + std::to_string(kShortestUpdateTimer)
+                                  + " ms, the shortest pause between passes");
+        config.updateTimer = kShortestUpdateTimer;
+    }
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
     config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
     config.activityName = reader.GetString("General", "activityName", defaults.activityName);
     config.homeScreen = reader.GetString("General", "homeScreen", defaults.homeScreen);
-    handle_cut_lines(converted ? *converted : bytes, config);
+    handle_cut_lines(text, config);
+    handle_skipped_lines(text, config);
     return config;
 }
