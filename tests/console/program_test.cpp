@@ -182,6 +182,30 @@ TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// Without xdg-mime the launch handler is written but is not the default for
+// its links: said once, however many passes follow.
+TEST(Program, MissingXdgMimeIsToldOnce)
+{
+    const std::string told = "Warning: xdg-mime could not be run (it comes with xdg-utils), so the launch handler "
+                             "for discord-123 links is written but not made their default\n";
+    for (const bool xdgMimeThere : {false, true}) {
+        SCOPED_TRACE(xdgMimeThere ? "xdg-mime there" : "no xdg-mime");
+        TempDir dir;
+        dir.write_file("orvantel.ini", kMinimalIni);
+        ProcessOptions options = program_in(dir);
+        if (!xdgMimeThere)
+            options.env["PATH"] = dir.path() + "/no-tools";
+        Process program(options);
+        const std::string desktopFile = dir.path() + "/data/applications/discord-123.desktop";
+        ASSERT_TRUE(testsupport::wait_until([&] { return std::filesystem::exists(desktopFile); }));
+        // With xdg-mime there, nothing is to come: a second is given for it.
+        EXPECT_EQ(program.wait_errors_contains(told, std::chrono::milliseconds(1000)), !xdgMimeThere);
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(), 0);
+        EXPECT_EQ(testsupport::count_of(program.errors(), told), xdgMimeThere ? 0u : 1u) << program.errors();
+    }
+}
+
 TEST(Program, IniFileReachedThroughALinkIsRead)
 {
     TempDir dir;
