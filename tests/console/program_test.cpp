@@ -388,7 +388,7 @@ TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
 TEST(Program, TerminalGetsAClearedScreenPerFrame)
 {
     TempDir dir;
-    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=20\n");
+    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=100\n");
     Process program(program_in(dir, true));
     const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
     EXPECT_TRUE(program.wait_output([&](const std::string& out) {

@@ -355,12 +355,29 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
     std::string exeDir = wine_path(windows_program(""));
     exeDir.pop_back();
     std::replace(exeDir.begin(), exeDir.end(), '/', '\\');
-    const std::string message = "Failed to find ini file\r\nLooked for orvantel.ini in the working directory and in "
-        + exeDir + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\r\n";
+    std::string here = wine_path(dir.path());
+    std::replace(here.begin(), here.end(), '/', '\\');
+    const std::string looked =
+        "Failed to find ini file\r\nLooked for orvantel.ini in " + here + " and in " + exeDir + ".\r\n";
+    // The zip's example lies beside the program.
+    const std::string message = looked + "Copy " + exeDir + "\\orvantel.ini.example to " + exeDir
+        + "\\orvantel.ini and fill in appID; vitaIP=auto finds the handheld by itself.\r\n";
 
     Process fromPipes(under_wine("orvantel.exe", {}, dir.path()));
     EXPECT_EQ(fromPipes.wait_exit(kLongDeadline), 1);
     EXPECT_EQ(fromPipes.errors(), message);
+
+    // Notepad with the extensions hidden saves orvantel.ini.txt.
+    TempDir saved;
+    saved.write_file("orvantel.ini.txt", "[General]\nappID=5\n");
+    std::string savedHere = wine_path(saved.path());
+    std::replace(savedHere.begin(), savedHere.end(), '/', '\\');
+    Process hiddenEnding(under_wine("orvantel.exe", {}, saved.path()));
+    EXPECT_EQ(hiddenEnding.wait_exit(kLongDeadline), 1);
+    EXPECT_EQ(hiddenEnding.errors(), "Failed to find ini file\r\nLooked for orvantel.ini in " + savedHere + " and in "
+                                         + exeDir + ".\r\n" + savedHere
+                                         + "\\orvantel.ini.txt is not read: rename it to orvantel.ini (Windows may "
+                                           "hide the .txt).\r\n");
 
     testsupport::ProcessOptions options = under_wine("orvantel.exe", {}, dir.path());
     options.terminal = true;
@@ -370,7 +387,7 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
     }, kLongDeadline)) << ownConsole.output();
     const std::string shown = console_text(ownConsole.output());
     EXPECT_NE(shown.find("Failed to find ini file"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("fill in appID and vitaIP"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("fill in appID; vitaIP=auto"), std::string::npos) << shown;
     EXPECT_FALSE(ownConsole.wait_exit(1s)) << "it must wait for Enter";
     ownConsole.type("\r");
     EXPECT_EQ(ownConsole.wait_exit(kLongDeadline), 1);
@@ -637,7 +654,7 @@ TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
-                                                           {"--help", "Usage: orvantel [--version | --help]\r\n"}};
+                                                           {"--help", "Usage: orvantel [--version | --help | -h]\r\n"}};
     for (const auto& [option, start] : answers) {
         Process program(under_wine("orvantel.exe", {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
