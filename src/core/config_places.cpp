@@ -51,7 +51,10 @@ std::string shown_folder(const std::string& place)
 // A file in `place` as a user writes it, with the platform's separator.
 std::string shown_file(const std::string& place, const std::string& name)
 {
-    return shown_folder(place) + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+    const std::string folder = place.empty() ? working_dir() : place;
+    if (folder.empty())
+        return name + " in the working directory";
+    return terminal_safe(folder) + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 // The example an install put below the prefix of `place` when `place` is

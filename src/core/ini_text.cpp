@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -71,7 +72,7 @@ std::size_t find_chars_or_comment(const std::string& line, std::size_t from, con
     std::size_t at = from;
     for (; at < line.size(); ++at) {
         const char c = line[at];
-        if (std::string(chars).find(c) != std::string::npos || (afterSpace && c == ';'))
+        if (std::string_view(chars).find(c) != std::string_view::npos || (afterSpace && c == ';'))
             break;
         afterSpace = is_ini_space(c);
     }
