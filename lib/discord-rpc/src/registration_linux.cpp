@@ -84,10 +84,10 @@ bool write_atomically(const std::string& path, const std::string& text)
 
 // Runs `argv` (searched in PATH, no shell) with its standard streams on
 // /dev/null; false when it could not be started (not installed, say), true
-// once it has ended or been killed. The
-// helper gets a process group of its own, so that a helper that outlasts the
-// limit, or is still running when a stop is requested, is killed together
-// with whatever it started; it is always reaped before this returns.
+// once it has ended or been killed. The helper gets a process group of its
+// own, so that a helper that outlasts the limit, or is still running when a
+// stop is requested, is killed together with whatever it started; it is
+// always reaped before this returns.
 bool run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
 {
     std::vector<char*> args;
