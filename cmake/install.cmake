@@ -28,10 +28,15 @@ endif()
 
 # Manual pages with the version filled in, and they and the changelog
 # compressed as Debian wants them: gzip -9, without name or time stamp.
+# The program's own page names installed paths, so it is made by the install
+# step (below); the stand-ins' pages at build time.
 find_program(ORVANTEL_GZIP gzip REQUIRED)
 set(man_pages "")
-foreach(program ${programs} ${stand_ins})
-  list(APPEND man_pages ${program}.1)
+# Every page but the program's own, which the install step makes.
+foreach(page ${programs} ${stand_ins})
+  if(NOT page STREQUAL "orvantel")
+    list(APPEND man_pages ${page}.1)
+  endif()
 endforeach()
 set(compressed_docs "")
 foreach(page ${man_pages})
@@ -88,6 +93,34 @@ foreach(program ${programs})
   ]] COMPONENT orvantel)
 endforeach()
 
+# The program's manual page names the example and the unit where this
+# install puts them (/usr/local/... for `make install`, /usr/... for the
+# package): configured, like the unit, by the install step once the prefix
+# is known, then compressed into its destination.
+install(CODE "
+  set(orvantel_man_template [[${CMAKE_CURRENT_SOURCE_DIR}/doc/orvantel.1]])
+  set(orvantel_man_dir [[${CMAKE_INSTALL_MANDIR}/man1]])
+  set(orvantel_doc_dir [[${CMAKE_INSTALL_DOCDIR}]])
+  set(orvantel_gzip [[${ORVANTEL_GZIP}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+" COMPONENT orvantel)
+install(CODE [[
+  set(ORVANTEL_INSTALLED_EXAMPLE "${CMAKE_INSTALL_PREFIX}/${orvantel_doc_dir}/orvantel.ini.example")
+  set(ORVANTEL_INSTALLED_UNIT "${CMAKE_INSTALL_PREFIX}/${orvantel_unit_dir}/orvantel.service")
+  set(orvantel_man_page "${CMAKE_INSTALL_PREFIX}/${orvantel_man_dir}/orvantel.1")
+  message(STATUS "Installing: $ENV{DESTDIR}${orvantel_man_page}.gz")
+  # Configured beside its destination, so that installs to other prefixes
+  # at the same time never share a file; gzip replaces it with the .gz.
+  configure_file("${orvantel_man_template}" "$ENV{DESTDIR}${orvantel_man_page}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  execute_process(COMMAND "${orvantel_gzip}" -9 -n -f "$ENV{DESTDIR}${orvantel_man_page}"
+    RESULT_VARIABLE orvantel_gzip_status)
+  if(NOT orvantel_gzip_status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress $ENV{DESTDIR}${orvantel_man_page}")
+  endif()
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${orvantel_man_page}.gz")
+]] COMPONENT orvantel)
+
 # Installing and packaging take what is built and build nothing themselves
 # (every caller builds first), so packaging a tree under test never relinks
 # a binary that a test is running.
@@ -117,4 +150,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
 # on Debian 12 inih's INIReader is libinireader0, which brings libinih1.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-mime records the launch handler as the default for its URL scheme;
+# without it the program runs, and says once that it could not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 include(CPack)

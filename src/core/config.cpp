@@ -1,5 +1,7 @@
 #include "core/config.h"
 
+#include <algorithm>
+
 #include <INIReader.h>
 
 #include "base/ascii.h"
@@ -35,6 +37,17 @@ void handle_cut_lines(const std::string& text, Config& config)
     }
 }
 
+// One warning per line that inih skips, so that a line such as
+// "vitaIP 10.0.0.9" is not lost without a word.
+void handle_skipped_lines(const std::string& text, Config& config)
+{
+    for (const SkippedLine& line : skipped_lines(text))
+        config.warnings.push_back("Warning: line " + std::to_string(line.number) + " of " + kConfigFileName + " ("
+                                  + terminal_safe(line.text) + ") is skipped: "
+                                  + (line.section ? "a section name needs its closing ]"
+                                                  : "a setting needs = between its name and its value"));
+}
+
 } // namespace
 
 std::optional<Config> read_config(const std::string& path)
@@ -46,16 +59,27 @@ std::optional<Config> read_config(const std::string& path)
     const std::optional<std::string> bytes = read_regular_file(path);
     if (!bytes)
         return std::nullopt;
-    const std::optional<std::string> converted = utf8_from_utf16(*bytes);
-    const std::string& text = converted ? *converted : *bytes;
+    std::string text = utf8_from_utf16(*bytes).value_or(*bytes);
+    Config config;
+    // inih parses a buffer as a C string; saying where it ends beats
+    // values that silently take their defaults (a UTF-16 file without its
+    // byte order mark is full of NULs).
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        text.erase(nul);
+        const auto line = 1 + std::count(text.begin(), text.end(), '\n');
+        config.warnings.push_back("Warning: line " + std::to_string(line) + " of " + kConfigFileName
+                                  + " holds a NUL byte, and nothing after it is read; save the file as UTF-8 text");
+    }
     const INIReader reader(text.data(), text.size());
-    if (reader.ParseError() < 0)
-        return std::nullopt;
 
     const Config defaults;
-    Config config;
     const VitaAddress vita = split_vita_address(reader.GetString("General", "vitaIP", defaults.vitaIP));
     config.vitaIP = vita.host;
+    if (reader.GetString("General", "vitaIP", "").empty())
+        config.warnings.push_back("Warning: vitaIP in " + std::string(kConfigFileName)
+                                  + " is missing or empty; set vitaIP=auto to find the handheld on the LAN,"
+                                    " or write its address");
     if (!vita.port.empty())
         config.warnings.push_back("Warning: vitaIP in " + std::string(kConfigFileName) + " gives the port " + vita.port
                                   + "; the handheld's port is fixed, so " + std::to_string(kVitaPort) + " is used");
@@ -63,7 +87,16 @@ std::optional<Config> read_config(const std::string& path)
     if (reader.GetString("General", "appID", "").empty())
         config.warnings.push_back("Warning: appID in " + std::string(kConfigFileName)
                                   + " is missing or empty; Discord shows no presence without an application id");
+    if (config.appID == kExampleAppID)
+        config.warnings.push_back("Warning: appID " + config.appID + " in " + kConfigFileName
+                                  + " is the example's placeholder; write your Discord application's id there");
     config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
+    if (config.updateTimer < kShortestUpdateTimer) {
+        config.warnings.push_back("Warning: updateTimer " + std::to_string(config.updateTimer) + " in "
+                                  + kConfigFileName + " is raised to " + std::to_string(kShortestUpdateTimer)
+                                  + " ms, the shortest pause between passes");
+        config.updateTimer = kShortestUpdateTimer;
+    }
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
     config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);
     config.imageURL = reader.GetString("General", "imageURL", defaults.imageURL);
@@ -74,5 +107,6 @@ std::optional<Config> read_config(const std::string& path)
     config.smallText = reader.GetString("General", "smallText", defaults.smallText);
     config.games = read_game_settings(text, config.warnings);
     handle_cut_lines(text, config);
+    handle_skipped_lines(text, config);
     return config;
 }

@@ -10,14 +10,23 @@
 // looked for.
 constexpr const char* kConfigFileName = "orvantel.ini";
 
+// The shortest pause between passes, in milliseconds: a smaller updateTimer
+// is raised to it, so that no loop spins against the handheld's small
+// service or the Discord client.
+constexpr long kShortestUpdateTimer = 100;
+
+// The appID of orvantel.ini.example: a placeholder, no application's id.
+constexpr const char* kExampleAppID = "123456789012345678";
+
 // The values of section [General]. Missing or empty keys take the defaults
-// unchanged; beyond the warnings below nothing here checks the values. The
+// unchanged, and an updateTimer below kShortestUpdateTimer is raised to it;
+// beyond that and the warnings below nothing here checks the values. The
 // presence keys are optional and empty when not set; the presence options
 // interpret them.
 struct Config {
     std::string vitaIP = "NULL";
     std::string appID = "NULL";
-    long updateTimer = 5000; // milliseconds
+    long updateTimer = 5000; // milliseconds, at least kShortestUpdateTimer
     long vitaTimeout = 5000; // milliseconds
     std::string statusDisplay;
     std::string imageURL;
@@ -27,16 +36,19 @@ struct Config {
     std::string smallImage;
     std::string smallText;
     GameSettingsMap games; // the sections named by a title id
-    // What the reader noticed for the user, one line each: a line longer
-    // than inih reads, a missing appID, a port written in vitaIP.
+    // What the reader noticed for the user, one line each: a missing vitaIP
+    // or appID, a port written in vitaIP, the example's appID, a raised
+    // updateTimer, a line longer than inih reads, a line it skips, a NUL
+    // byte.
     std::vector<std::string> warnings;
 };
 
-// Reads the configuration file at `path`. Returns nothing when it is not a
-// regular file after links are followed (missing, a directory, a FIFO, a
-// device: checked without opening it) or cannot be opened; a syntax error on
-// some line is not a failure: the values read before and after it are used.
-// A file that starts with a UTF-16 byte order mark is read as the same text
-// in UTF-8. vitaIP is the host alone (vita_address.h); an imageURL whose line
-// was cut is not used.
+// Reads the configuration file at `path` once and parses what it read.
+// Returns nothing when it is not a regular file after links are followed
+// (missing, a directory, a FIFO, a device: checked without opening it) or
+// cannot be read; a syntax error on some line is not a failure: the line is
+// skipped with a warning, and the values before and after it are used. A
+// file that starts with a UTF-16 byte order mark is read as the same text in
+// UTF-8; a NUL byte ends the text. vitaIP is the host alone
+// (vita_address.h); an imageURL whose line was cut is not used.
 std::optional<Config> read_config(const std::string& path);

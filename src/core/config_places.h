@@ -17,6 +17,10 @@ using ConfigPlaces = std::vector<std::string>;
 // their order, or nothing when none has one.
 std::optional<std::string> find_config_file(const ConfigPlaces& places);
 
-// The line that follows "Failed to find ini file": where the file was looked
-// for, and how to make one.
+// The lines that follow "Failed to find ini file", joined by "\n": where the
+// file was looked for, by the working directory's real path (the folder of
+// an installed program, such as /usr/bin, is not named: nobody should put
+// the file there), and how to make one: rename an orvantel.ini.txt found in
+// a place (Windows hides that ending), or copy the example to the place
+// that holds it, else to the first place, and fill in appID.
 std::string config_places_hint(const ConfigPlaces& places);

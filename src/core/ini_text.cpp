@@ -1,5 +1,9 @@
 #include "core/ini_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "base/utf16.h"
 #include "base/utf8.h"
 
@@ -30,6 +34,22 @@ std::string key_of(const std::string& readPart)
     if (separator == std::string::npos)
         return {};
     return trimmed(readPart.substr(0, separator));
+}
+
+// Where inih's search of `line` from `from` for one of `chars` ends: at the
+// first of them, at an inline comment (a ";" after white space) or at the
+// end.
+std::size_t find_chars_or_comment(const std::string& line, std::size_t from, const char* chars)
+{
+    bool afterSpace = false;
+    std::size_t at = from;
+    for (; at < line.size(); ++at) {
+        const char c = line[at];
+        if (std::string_view(chars).find(c) != std::string_view::npos || (afterSpace && c == ';'))
+            break;
+        afterSpace = is_ini_space(c);
+    }
+    return at;
 }
 
 } // namespace
@@ -87,4 +107,49 @@ std::vector<CutLine> cut_lines(const std::string& text)
         cut.push_back(CutLine{number, key_of(readPart)});
     }
     return cut;
+}
+
+std::vector<SkippedLine> skipped_lines(const std::string& text)
+{
+    const std::string readable = text.substr(0, text.find('\0'));
+    std::vector<SkippedLine> skipped;
+    // inih's "previous name": set by a name=value pair with a name, cleared
+    // by a section header; while it is set, an indented line continues it.
+    bool valueOpen = false;
+    int number = 0;
+    bool atLineStart = true;
+    for (std::size_t begin = 0; begin < readable.size();) {
+        // inih reads at most kIniLineLimit bytes at a time, up to and
+        // including a line end.
+        std::size_t end = readable.find('\n', begin);
+        end = std::min(end == std::string::npos ? readable.size() : end + 1, begin + kIniLineLimit);
+        std::string piece = readable.substr(begin, end - begin);
+        begin = end;
+        const bool wholeLineStart = atLineStart;
+        atLineStart = piece.back() == '\n';
+        if (wholeLineStart)
+            ++number;
+        if (number == 1 && wholeLineStart && piece.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            piece.erase(0, 3);
+
+        const bool indented = !piece.empty() && is_ini_space(piece[0]);
+        const std::string line = trimmed(piece);
+        if (line.empty() || line[0] == ';' || line[0] == '#' || (valueOpen && indented))
+            continue;
+        bool skip;
+        if (line[0] == '[') {
+            const std::size_t close = find_chars_or_comment(line, 1, "]");
+            skip = close == line.size() || line[close] != ']';
+            if (!skip)
+                valueOpen = false;
+        } else {
+            const std::size_t separator = find_chars_or_comment(line, 0, "=:");
+            skip = separator == line.size() || line[separator] == ';';
+            if (!skip)
+                valueOpen = !trimmed(line.substr(0, separator)).empty();
+        }
+        if (skip && wholeLineStart)
+            skipped.push_back(SkippedLine{number, line, line[0] == '['});
+    }
+    return skipped;
 }

@@ -31,3 +31,17 @@ struct CutLine {
 // The lines of `text` that inih cuts: those with something other than white
 // space after their first kIniLineLimit bytes (the line end not counted).
 std::vector<CutLine> cut_lines(const std::string& text);
+
+// A line of the file that inih skips as a syntax error.
+struct SkippedLine {
+    int number;       // from 1
+    std::string text; // trimmed, as inih reads it
+    bool section;     // it opens a section header that has no closing "]"
+};
+
+// The lines of `text` that inih skips: neither blank, a comment, a section
+// header, a name=value pair (the first "=" or ":" not inside an inline
+// comment) nor the continuation of a value. The rest of a cut line is
+// never among them (cut_lines names the line). `text` ends at its first NUL,
+// as it does for inih's parse of a buffer.
+std::vector<SkippedLine> skipped_lines(const std::string& text);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/change_signal.h"
+#include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "presence/presence_tracker.h"
@@ -68,6 +69,8 @@ void handleDiscordErrored(int errorCode, const char* message)
     // Negative codes are the library's own trouble, not Discord's answer.
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
+    else if (errorCode == DISCORD_ERROR_NO_DEFAULT_HANDLER)
+        post_message("Warning: " + text_or_empty(message));
 }
 
 void handleDiscordPresenceAccepted()

@@ -20,7 +20,7 @@
 void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
 
 // The library's handlers. All run on the publisher thread, inside
-// Discord_RunCallbacks, and write only the shared records.
+// Discord_RunCallbacks, and write only the shared records (and one message).
 
 // Stores the reported user in `user` for the status screen and clears
 // `discordNotice`: the client has accepted the application id.
@@ -34,7 +34,9 @@ void handleDiscordReady(const DiscordUser* connectedUser);
 // reconnects on its own, and the next answer from Discord sets or clears it.
 void handleDiscordDisconnected(int errorCode, const char* message);
 
-// An ERROR reply to a presence: shown as for a close by Discord.
+// An ERROR reply to a presence: shown as for a close by Discord. A launch
+// handler that could not be made the default (xdg-mime missing) is posted
+// once as a warning line.
 void handleDiscordErrored(int errorCode, const char* message);
 
 // The last presence or clear was accepted: clears `discordNotice`.

@@ -16,7 +16,7 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--version | --help]\n";
+const std::string kUsageStart = "Usage: orvantel [--version | --help | -h]\n";
 
 struct Case {
     std::vector<std::string> args;
@@ -51,14 +51,15 @@ TEST(InformationOptions, AnswerWithStatusZeroWithoutOpeningTheConfiguration)
     }
 }
 
-TEST(InformationOptions, UsageNamesTheFileTheKeysAndTheManual)
+TEST(InformationOptions, UsageNamesTheFileItsPlacesTheKeysAndTheManual)
 {
     TempDir dir;
     Process program(program_with(dir, {"--help"}));
     ASSERT_EQ(program.wait_exit(), 0);
     const std::string usage = program.output();
     for (const char* named : {"orvantel.ini", "[General]", "vitaIP", "appID", "updateTimer", "vitaTimeout",
-                              "statusDisplay", "imageURL", "man orvantel", "README.txt"})
+                              "statusDisplay", "imageURL", "man orvantel", "README.txt", "vitaIP=auto", "auto to find",
+                              "~/.config/orvantel", "/usr/share/doc/orvantel/", "~/.local/state/orvantel/handheld"})
         EXPECT_NE(usage.find(named), std::string::npos) << named;
 }
 

@@ -44,14 +44,18 @@ std::string folder_of(const std::string& program)
     return path.substr(0, path.rfind('/'));
 }
 
+// The real path of `path`, links resolved.
+std::string real_path(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
 // Only a regular file, after links are followed, is read; anything else is
 // not opened at all (a FIFO would block the start for good), and the report
-// names both places looked in.
+// names both places looked in by their paths.
 TEST(Program, WithoutARegularIniFileFailsAtOnceNamingBothPlaces)
 {
-    const std::string hint = "Looked for orvantel.ini in the working directory and in "
-        + folder_of(testsupport::bin_path("orvantel"))
-        + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\n";
     const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
         {"missing", [](const std::string&) {}},
         {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
@@ -65,11 +69,67 @@ TEST(Program, WithoutARegularIniFileFailsAtOnceNamingBothPlaces)
     for (const auto& [name, make] : cases) {
         TempDir dir;
         make(dir.path() + "/orvantel.ini");
+        const std::string here = real_path(dir.path());
         Process program(program_in(dir));
         EXPECT_EQ(program.wait_exit(), 1) << name;
-        EXPECT_EQ(program.errors(), "Failed to find ini file\n" + hint) << name;
+        EXPECT_EQ(program.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here + " and in "
+                      + folder_of(testsupport::bin_path("orvantel")) + ".\nCopy orvantel.ini.example, which comes with "
+                      "Orvantel, to " + here + "/orvantel.ini and fill in appID; vitaIP=auto finds the handheld by itself.\n")
+            << name;
         EXPECT_EQ(program.output(), "") << name;
     }
+}
+
+// An installed program names the example it came with and leaves its own
+// folder (/usr/bin, say) out of the places for the file; a file that
+// Notepad saved as orvantel.ini.txt is named for renaming.
+TEST(Program, MissingIniHintLeadsToTheFileToMake)
+{
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.path() + "/bin");
+    std::filesystem::create_directories(prefix.path() + "/share/doc/orvantel");
+    const std::string program = prefix.path() + "/bin/orvantel";
+    std::filesystem::copy_file(testsupport::bin_path("orvantel"), program);
+    const std::string example = real_path(prefix.write_file("share/doc/orvantel/orvantel.ini.example", "[General]\n"));
+
+    TempDir dir;
+    const std::string here = real_path(dir.path());
+    ProcessOptions options = program_in(dir);
+    options.argv = {program};
+    Process installed(options);
+    EXPECT_EQ(installed.wait_exit(), 1);
+    EXPECT_EQ(installed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here
+                  + " and beside the program.\nCopy " + example + " to " + here
+                  + "/orvantel.ini (or to ~/.config/orvantel/orvantel.ini for the user service) and fill in appID; "
+                    "vitaIP=auto finds the handheld by itself.\n");
+
+    dir.write_file("orvantel.ini.txt", kMinimalIni);
+    Process renamed(options);
+    EXPECT_EQ(renamed.wait_exit(), 1);
+    EXPECT_EQ(renamed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here
+                  + " and beside the program.\n" + here
+                  + "/orvantel.ini.txt is not read: rename it to orvantel.ini (Windows may hide the .txt).\n");
+}
+
+// What a newcomer's first file gets wrong is said once, before the first
+// frame, on standard error.
+TEST(Program, StartUpWarningsNameWhatTheFileGetsWrong)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", "[General]\nappID=123456789012345678\nvitaIP 10.0.0.9\nupdateTimer=0\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << program.output();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(),
+              "Warning: vitaIP in orvantel.ini is missing or empty; set vitaIP=auto to find the handheld on the LAN, "
+              "or write its address\n"
+              "Warning: appID 123456789012345678 in orvantel.ini is the example's placeholder; write your Discord "
+              "application's id there\n"
+              "Warning: updateTimer 0 in orvantel.ini is raised to 100 ms, the shortest pause between passes\n"
+              "Warning: line 3 of orvantel.ini (vitaIP 10.0.0.9) is skipped: a setting needs = between its name and "
+              "its value\n"
+              "Caught signal 2, exiting gracefully...\nCleaning up...\n");
 }
 
 // Started by Discord or by a shortcut, the program has some other working
@@ -109,7 +169,7 @@ std::string last_frame(const std::string& output)
 TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
 {
     TempDir dir;
-    dir.write_file("orvantel.ini", "[General]\nstatusDisplay=member list\nupdateTimer=20\n");
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=NULL\nstatusDisplay=member list\nupdateTimer=100\n");
     Process program(program_in(dir, true));
     const std::string warnings =
         "Discord: no desktop client found\r\n"
@@ -120,6 +180,30 @@ TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
     })) << program.output();
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
+}
+
+// Without xdg-mime the launch handler is written but is not the default for
+// its links: said once, however many passes follow.
+TEST(Program, MissingXdgMimeIsToldOnce)
+{
+    const std::string told = "Warning: xdg-mime could not be run (it comes with xdg-utils), so the launch handler "
+                             "for discord-123 links is written but not made their default\n";
+    for (const bool xdgMimeThere : {false, true}) {
+        SCOPED_TRACE(xdgMimeThere ? "xdg-mime there" : "no xdg-mime");
+        TempDir dir;
+        dir.write_file("orvantel.ini", kMinimalIni);
+        ProcessOptions options = program_in(dir);
+        if (!xdgMimeThere)
+            options.env["PATH"] = dir.path() + "/no-tools";
+        Process program(options);
+        const std::string desktopFile = dir.path() + "/data/applications/discord-123.desktop";
+        ASSERT_TRUE(testsupport::wait_until([&] { return std::filesystem::exists(desktopFile); }));
+        // With xdg-mime there, nothing is to come: a second is given for it.
+        EXPECT_EQ(program.wait_errors_contains(told, std::chrono::milliseconds(1000)), !xdgMimeThere);
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(), 0);
+        EXPECT_EQ(testsupport::count_of(program.errors(), told), xdgMimeThere ? 0u : 1u) << program.errors();
+    }
 }
 
 TEST(Program, IniFileReachedThroughALinkIsRead)
@@ -192,7 +276,7 @@ TEST_P(StopSignal, StopsInOrderWithStatusZero)
     TempDir dir;
     // A pause far longer than any deadline: only a wakeable pause lets the
     // program end in time.
-    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=3600000\nvitaTimeout=100\n");
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=3600000\nvitaTimeout=100\n");
     Process program(program_in(dir));
     ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
     program.send_signal(GetParam().sig);
@@ -286,13 +370,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, SecondStopSignal, testing::Values(
 TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
 {
     TempDir dir;
-    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=1\n");
+    dir.write_file("orvantel.ini", "[General]\nvitaIP=NULL\nappID=123\nupdateTimer=100\n");
     Process program(program_in(dir));
     // Without Discord the frame changes once, when the library reports that
     // it found no client; then it stays as it is.
     ASSERT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\nDiscord: no desktop client found\n"));
     const std::size_t frames = testsupport::count_of(program.output(), "Discord ID:");
-    // Hundreds of passes run meanwhile; none of them may repeat the frame.
+    // Several passes run meanwhile; none of them may repeat the frame.
     EXPECT_FALSE(program.wait_output(
         [&](const std::string& out) { return testsupport::count_of(out, "Discord ID:") > frames; },
         std::chrono::milliseconds(500)));
@@ -304,7 +388,7 @@ TEST(Program, PipeGetsEachFrameOnceAndNoClearSequence)
 TEST(Program, TerminalGetsAClearedScreenPerFrame)
 {
     TempDir dir;
-    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=20\n");
+    dir.write_file("orvantel.ini", "[General]\nappID=123\nupdateTimer=100\n");
     Process program(program_in(dir, true));
     const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
     EXPECT_TRUE(program.wait_output([&](const std::string& out) {

@@ -5,6 +5,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ConfigCase {
     const char* name;
     std::string ini;
@@ -61,9 +63,16 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigTest, testing::Values(
         "[General]\nvitaIP=a\nvitaIP=b\nupdateTimer=100\nupdateTimer=200\n",
         values("a\nb", "NULL", 100, 5000)},
     ConfigCase{"HexOctalSignAndTrailingText",
-        "[General]\nupdateTimer=0x10\nvitaTimeout=010\n", values("NULL", "NULL", 16, 8)},
+        "[General]\nupdateTimer=0x200\nvitaTimeout=010\n", values("NULL", "NULL", 512, 8)},
     ConfigCase{"NegativeAndTrailingGarbage",
-        "[General]\nupdateTimer=-5\nvitaTimeout=250ms\n", values("NULL", "NULL", -5, 250)},
+        "[General]\nupdateTimer=+250ms\nvitaTimeout=-5\n", values("NULL", "NULL", 250, -5)},
+    // No pause at all would spin every loop against the handheld.
+    ConfigCase{"NoPauseIsRaisedToTheShortest", "[General]\nupdateTimer=0\n", values("NULL", "NULL", 100, 5000)},
+    ConfigCase{"NegativePauseIsRaisedToTheShortest",
+        "[General]\nupdateTimer=-1\n", values("NULL", "NULL", 100, 5000)},
+    ConfigCase{"PauseJustBelowTheShortestIsRaised",
+        "[General]\nupdateTimer=99\n", values("NULL", "NULL", 100, 5000)},
+    ConfigCase{"ShortestPauseStays", "[General]\nupdateTimer=100\n", values("NULL", "NULL", 100, 5000)},
     ConfigCase{"GarbageNumbersAndEmptyValuesTakeDefaults",
         "[General]\nvitaIP=\nappID=\nupdateTimer=soon\nvitaTimeout=\n", kDefaults},
     ConfigCase{"InlineCommentAfterBlankEndsValue",
@@ -73,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigTest, testing::Values(
     ConfigCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[General]\nappID=77\n", values("NULL", "77", 5000, 5000)},
     ConfigCase{"SyntaxErrorDoesNotStopReading",
         "[General]\nvitaIP=1.2.3.4\nthis line is wrong\nappID=55\n", values("1.2.3.4", "55", 5000, 5000)},
+    // The bytes read are parsed as one text, which ends at a NUL.
+    ConfigCase{"NulByteEndsTheText",
+        "[General]\nvitaIP=1.2.3.4\nappID=55\0\nupdateTimer=200\n"s, values("1.2.3.4", "55", 5000, 5000)},
     ConfigCase{"LongLineSplitIntoSeveral",
         "[General]\nvitaIP=" + kLongHost + "\nappID=5\n", values(std::string(192, 'h'), "5", 5000, 5000)}),
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
@@ -151,25 +163,57 @@ std::string cut_line(int number, const std::string& key, const std::string& outc
 
 const std::string kNoAppID =
     "Warning: appID in orvantel.ini is missing or empty; Discord shows no presence without an application id";
+const std::string kNoVitaIP = "Warning: vitaIP in orvantel.ini is missing or empty; set vitaIP=auto to find the "
+                              "handheld on the LAN, or write its address";
+
+std::string skipped(int number, const std::string& text)
+{
+    return "Warning: line " + std::to_string(number) + " of orvantel.ini (" + text
+        + ") is skipped: a setting needs = between its name and its value";
+}
 
 INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
     WarningCase{"NothingToSay", "[General]\nvitaIP=1.2.3.4\nappID=5\n", "1.2.3.4", "", {}},
     WarningCase{"CutImageUrlIsNotUsed", "[General]\nappID=5\n" + kCutUrl + "\n", "NULL", "",
-                {cut_line(3, "imageURL", "the image keys are used instead")}},
+                {kNoVitaIP, cut_line(3, "imageURL", "the image keys are used instead")}},
     WarningCase{"CutLinkUrlIsNotUsed", "[General]\nappID=5\nlinkURL " + kCutUrl.substr(8) + "\n", "NULL", "",
-                {cut_line(3, "linkURL", "no links are sent")}},
+                {kNoVitaIP, cut_line(3, "linkURL", "no links are sent")}},
     WarningCase{"CutImageUrlInAnyLetterCaseIsNotUsed", "[General]\nappID=5\nIMAGEURL" + kCutUrl.substr(8) + "\n",
-                "NULL", "", {cut_line(3, "IMAGEURL", "the image keys are used instead")}},
-    WarningCase{"LineOfTheLimitIsWhole", "[General]\nappID=5\nimageURL=" + kWholeUrl + "   \r\n", "NULL", kWholeUrl, {}},
+                "NULL", "", {kNoVitaIP, cut_line(3, "IMAGEURL", "the image keys are used instead")}},
+    WarningCase{"LineOfTheLimitIsWhole", "[General]\nappID=5\nimageURL=" + kWholeUrl + "   \r\n", "NULL", kWholeUrl,
+                {kNoVitaIP}},
     WarningCase{"CutHostIsNamed", "[General]\nappID=5\nvitaIP=" + std::string(250, 'h') + "\n",
                 std::string(192, 'h'), "", {cut_line(3, "vitaIP", "its value is cut there")}},
     WarningCase{"ByteOrderMarkIsNoPartOfTheKey", "\xEF\xBB\xBFvitaIP=" + std::string(250, 'h') + "\n[General]\nappID=5\n",
-                "NULL", "", {cut_line(1, "vitaIP", "its value is cut there")}},
-    WarningCase{"CutCommentHasNoKey", "[General]\nappID=5\n; " + std::string(250, 'c') + "\n", "NULL", "",
-                {cut_line(3, "", "the rest is read as a line of its own")}},
+                "NULL", "", {kNoVitaIP, cut_line(1, "vitaIP", "its value is cut there")}},
+    // The rest of the comment is a line that inih skips; the cut names it.
+    WarningCase{"CutCommentHasNoKey", "[General]\nvitaIP=auto\nappID=5\n; " + std::string(250, 'c') + "\n", "auto", "",
+                {cut_line(4, "", "the rest is read as a line of its own")}},
     WarningCase{"MissingAppID", "[General]\nvitaIP=1.2.3.4\n", "1.2.3.4", "", {kNoAppID}},
-    WarningCase{"EmptyAppID", "[General]\nappID=\n", "NULL", "", {kNoAppID}},
-    WarningCase{"AppIDInAnotherSection", "[Other]\nappID=5\n", "NULL", "", {kNoAppID}},
+    WarningCase{"EmptyAppID", "[General]\nvitaIP=auto\nappID=\n", "auto", "", {kNoAppID}},
+    WarningCase{"AppIDInAnotherSection", "[General]\nvitaIP=auto\n[Other]\nappID=5\n", "auto", "", {kNoAppID}},
+    WarningCase{"MissingVitaIP", "[General]\nappID=5\n", "NULL", "", {kNoVitaIP}},
+    WarningCase{"EmptyVitaIP", "[General]\nvitaIP=\nappID=5\n", "NULL", "", {kNoVitaIP}},
+    WarningCase{"NoSectionAtAll", "", "NULL", "", {kNoVitaIP, kNoAppID}},
+    WarningCase{"TheExamplesAppID", "[General]\nvitaIP=auto\nappID=123456789012345678\n", "auto", "",
+                {"Warning: appID 123456789012345678 in orvantel.ini is the example's placeholder; write your Discord "
+                 "application's id there"}},
+    WarningCase{"NoPauseIsRaisedOnce", "[General]\nvitaIP=auto\nappID=5\nupdateTimer=0\n", "auto", "",
+                {"Warning: updateTimer 0 in orvantel.ini is raised to 100 ms, the shortest pause between passes"}},
+    WarningCase{"LineWithoutSeparatorIsNamed", "[General]\nappID=5\nvitaIP 10.0.0.9\n", "NULL", "",
+                {kNoVitaIP, skipped(3, "vitaIP 10.0.0.9")}},
+    WarningCase{"EverySkippedLineIsNamed", "[General]\nappID=5\nvitaIP=auto\nfirst\n  more\n\nsecond ; x=1\n", "auto\nmore", "",
+                {skipped(4, "first"), skipped(7, "second ; x=1")}},
+    WarningCase{"SectionWithoutItsBracket", "[General\nvitaIP=auto\nappID=5\n", "NULL", "",
+                {kNoVitaIP, kNoAppID,
+                 "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]"}},
+    WarningCase{"OtherSectionsAreNoSkippedLines", "[General]\nvitaIP=auto\nappID=5\n[Other]\nlinkURL=https://a.example/\n",
+                "auto", "", {}},
+    WarningCase{"SkippedLineIsShownWithoutControlBytes", "[General]\nvitaIP=auto\nappID=5\n\x1b[2J broken\n", "auto", "",
+                {skipped(4, "?[2J broken")}},
+    WarningCase{"NulByteIsNamedByItsLine", "[General]\nappID=5\0\nvitaIP=auto\n"s, "NULL", "",
+                {"Warning: line 2 of orvantel.ini holds a NUL byte, and nothing after it is read; save the file as "
+                 "UTF-8 text", kNoVitaIP}},
     WarningCase{"PortAfterTheHostIsFixed", "[General]\nvitaIP=192.168.0.5:1234\nappID=5\n", "192.168.0.5", "",
                 {"Warning: vitaIP in orvantel.ini gives the port 1234; the handheld's port is fixed, so 51966 is used"}},
     WarningCase{"TheFixedPortToo", "[General]\nvitaIP=[::1]:51966\nappID=5\n", "::1", "",
@@ -241,6 +285,18 @@ TEST(ConfigFile, ActivityNameAndHomeScreenAreReadAsWritten)
     ASSERT_TRUE(unset.has_value());
     EXPECT_EQ(unset->activityName, "");
     EXPECT_EQ(unset->homeScreen, "");
+}
+
+// The example users copy reads without a fault of its own; only its
+// placeholder appID needs their value.
+TEST(ConfigFile, ShippedExampleWarnsOnlyOfItsPlaceholderAppID)
+{
+    const auto config = read_config(EXAMPLE_INI_PATH);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->vitaIP, "auto");
+    EXPECT_EQ(config->appID, kExampleAppID);
+    EXPECT_EQ(config->warnings, std::vector<std::string>{"Warning: appID 123456789012345678 in orvantel.ini is the "
+                                                         "example's placeholder; write your Discord application's id there"});
 }
 
 TEST(ConfigFile, MissingFileIsReported)

@@ -147,7 +147,7 @@ TEST(GameSettings, ReadConfigReadsThemWithTheGlobalKeys)
 {
     testsupport::TempDir dir;
     const auto config = read_config(dir.write_file("orvantel.ini",
-        "[General]\nappID=1\nlinkURL=https://example.org/{titleId}\nsmallImage=vita\nsmallText=PS Vita\n"
+        "[General]\nvitaIP=auto\nappID=1\nlinkURL=https://example.org/{titleId}\nsmallImage=vita\nsmallText=PS Vita\n"
         "[PCSE00120]\ntitle=P4G\ntype=running\n"));
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->linkURL, "https://example.org/{titleId}");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <INIReader.h>
+
 #include "core/ini_text.h"
 #include "core/vita_address.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 struct Utf16Case {
     const char* name;
@@ -64,6 +68,70 @@ TEST(VitaAddress, SplitsBracketsAndPortsOffAndLeavesTheRestAsWritten)
         EXPECT_EQ(address.host, c.host) << c.vitaIP;
         EXPECT_EQ(address.port, c.port) << c.vitaIP;
     }
+}
+
+struct SkippedCase {
+    const char* name;
+    std::string text;
+    std::vector<int> numbers; // of the lines skipped
+};
+
+// The scan must skip exactly the lines inih skips: for text without cut
+// lines inih's own first error line is the first one found.
+TEST(SkippedLines, AreTheLinesInihSkips)
+{
+    const SkippedCase cases[] = {
+        {"nothing wrong", "; c\n# c\n\n[General]\nvitaIP=auto\nappID : 5\n", {}},
+        {"no separator", "[General]\nvitaIP 10.0.0.9\nappID=5\n", {2}},
+        {"every one is found", "a\n[General]\nb\nc=1\nd\n", {1, 3, 5}},
+        {"section without its bracket", "[General\nvitaIP=auto\n", {1}},
+        {"bracket after an inline comment", "[General ;]\n", {1}},
+        {"separator after an inline comment", "[General]\nvitaIP ; =auto\n", {2}},
+        {"semicolon without a blank before it", "[General]\nvitaIP;x=auto\n", {}},
+        {"indented line continues a value", "[General]\nvitaIP=auto\n  more\n\n; c\n  more\n", {}},
+        {"indented line with no value above", "[General]\n  stray\n", {2}},
+        {"a section header ends the value", "[General]\nvitaIP=auto\n[Other]\n  stray\n", {4}},
+        {"a skipped line leaves the value open", "[General]\nvitaIP=auto\nbroken\n  more\n", {3}},
+        {"an empty name leaves no value open", "[General]\n=x\n  y\n", {3}},
+        {"byte order mark", "\xEF\xBB\xBF" "broken\r\n[General]\r\n", {1}},
+        {"line ends of Windows", "[General]\r\nvitaIP\r\nappID=5\r\n", {2}},
+        {"no line end at the end", "[General]\nbroken", {2}},
+        {"a NUL ends the text", "[General]\nappID=5\0\nbroken\n"s, {}},
+    };
+    for (const SkippedCase& c : cases) {
+        std::vector<int> numbers;
+        for (const SkippedLine& line : skipped_lines(c.text))
+            numbers.push_back(line.number);
+        EXPECT_EQ(numbers, c.numbers) << c.name;
+        const INIReader reader(c.text.data(), c.text.size());
+        EXPECT_EQ(reader.ParseError(), c.numbers.empty() ? 0 : c.numbers.front()) << c.name;
+    }
+}
+
+TEST(SkippedLines, KeepTheTrimmedTextAndTellAnOpenSectionApart)
+{
+    const std::vector<SkippedLine> skipped = skipped_lines("[General]\n  vitaIP 10.0.0.9 \r\n[General\n");
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].text, "vitaIP 10.0.0.9");
+    EXPECT_FALSE(skipped[0].section);
+    EXPECT_EQ(skipped[1].text, "[General");
+    EXPECT_TRUE(skipped[1].section);
+}
+
+// inih reads a long line in pieces; the rest of a cut line is its own piece
+// (and may be skipped by inih), but cut_lines names the line, so only lines
+// are reported, by their number in the file.
+TEST(SkippedLines, CountLinesOfTheFileNotThePiecesInihReads)
+{
+    const std::string longComment = "; " + std::string(250, 'c');
+    const std::string longBroken = std::string(250, 'b');
+    const std::vector<SkippedLine> skipped =
+        skipped_lines("[General]\n" + longComment + "\n" + longBroken + "\nbroken\n");
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].number, 3);
+    EXPECT_EQ(skipped[0].text, std::string(199, 'b'));
+    EXPECT_EQ(skipped[1].number, 4);
+    EXPECT_EQ(skipped[1].text, "broken");
 }
 
 } // namespace

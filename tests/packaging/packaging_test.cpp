@@ -211,6 +211,32 @@ TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
     }
 }
 
+// Without xdg-mime the launch handler is not the default for its scheme.
+TEST_F(DebPackage, RecommendsXdgUtils)
+{
+    EXPECT_EQ(field("Recommends"), "xdg-utils");
+}
+
+// The manual page of `prefix`'s install, uncompressed.
+std::string manual_page(const std::string& installedRoot)
+{
+    return run({GZIP_PATH, "-dc", installedRoot + "/share/man/man1/orvantel.1.gz"}).output;
+}
+
+// The paths the manual page names for the example and the unit, where the
+// install put them.
+void expect_manual_names(const std::string& page, const std::string& prefix)
+{
+    EXPECT_NE(page.find(".I " + prefix + "/share/doc/orvantel/orvantel.ini.example\n"), std::string::npos) << page;
+    EXPECT_NE(page.find(".I " + prefix + "/lib/systemd/user/orvantel.service\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find('@'), std::string::npos) << "a placeholder left unfilled";
+}
+
+TEST_F(DebPackage, ManualPageNamesTheInstalledPaths)
+{
+    expect_manual_names(manual_page(installed("")), "/usr");
+}
+
 TEST_F(DebPackage, ManualPagesFormatWithoutWarningsAndNameTheVersion)
 {
     std::vector<std::string> pages = kPrograms;
@@ -296,6 +322,15 @@ TEST(StagedInstall, PrefixAndDestdirPlaceEveryFileBelowTheStage)
     for (const auto& program : kPrograms)
         EXPECT_EQ(exec_start(stage.path() + "/opt/orvantel/lib/systemd/user/" + program + ".service"),
                   "/opt/orvantel/bin/" + program);
+}
+
+// `make install` under /usr/local: the manual page names the paths there.
+TEST(StagedInstall, ManualPageNamesThePathsOfItsPrefix)
+{
+    TempDir stage;
+    const auto installed = install_component("/usr/local", stage.path());
+    ASSERT_EQ(installed.status, 0) << installed.output << installed.errors;
+    expect_manual_names(manual_page(stage.path() + "/usr/local"), "/usr/local");
 }
 
 // `make install` installs every component; its manifest names each file once.

@@ -86,7 +86,7 @@ public:
     // `moreIni` is appended to the [General] section; `adjust` may change how
     // the program is started, its streams say.
     void start_program(long updateTimer, const std::string& moreIni = "",
-                       const std::string& appID = "123456789012345678", const Adjust& adjust = {})
+                       const std::string& appID = "112233445566778899", const Adjust& adjust = {})
     {
         dir_.write_file("orvantel.ini", testsupport::ini_text(address_, appID, updateTimer, 1000, moreIni));
         testsupport::ProcessOptions options = testsupport::sealed_program(dir_);
@@ -322,7 +322,7 @@ TEST(Notice, RejectedPresenceIsShownUntilDiscordAcceptsAgain)
     bridge.start_handheld();
     bridge.start_discord({"--reject"});
     bridge.start_program(300);
-    const std::string refused = four_lines("123456789012345678", "127.0.12.2", true)
+    const std::string refused = four_lines("112233445566778899", "127.0.12.2", true)
         + "Discord says: rejected by the stand-in (--reject) (4000)\n";
     ASSERT_TRUE(bridge.program().wait_output_contains(refused));
 
@@ -330,7 +330,7 @@ TEST(Notice, RejectedPresenceIsShownUntilDiscordAcceptsAgain)
     bridge.stop_discord();
     bridge.start_discord();
     EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
-        return ends_with(output, four_lines("123456789012345678", "127.0.12.2", true));
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.2", true));
     }, kLongDeadline));
 }
 
@@ -341,11 +341,11 @@ TEST(Notice, MissingDesktopClientIsShownUntilOneAppears)
     bridge.start_handheld();
     bridge.start_program(300);
     ASSERT_TRUE(bridge.program().wait_output_contains(
-        four_lines("123456789012345678", "127.0.12.3", false) + "Discord: no desktop client found\n"));
+        four_lines("112233445566778899", "127.0.12.3", false) + "Discord: no desktop client found\n"));
 
     bridge.start_discord();
     EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
-        return ends_with(output, four_lines("123456789012345678", "127.0.12.3", true));
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.3", true));
     }, kLongDeadline));
 }
 
@@ -645,7 +645,7 @@ TEST(Presence, StartedWithClosedStandardStreamsItPublishesAndStopsInOrder)
     Bridge bridge("127.0.7.6");
     bridge.start_handheld();
     bridge.start_discord();
-    bridge.start_program(100, "", "123456789012345678", [](testsupport::ProcessOptions& options) {
+    bridge.start_program(100, "", "112233445566778899", [](testsupport::ProcessOptions& options) {
         options.stdinFd = options.stdoutFd = options.stderrFd = testsupport::kClosed;
     });
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
@@ -670,14 +670,14 @@ TEST(Presence, OutputClosedByItsReaderStopsInOrderAndClearsThePresence)
         bridge.start_discord();
         int output[2];
         ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-        bridge.start_program(100, "", "123456789012345678",
+        bridge.start_program(100, "", "112233445566778899",
                              [&](testsupport::ProcessOptions& options) { options.stdoutFd = output[1]; });
         close(output[1]);
         // As `orvantel | head -1`: one line is read, then the pipe is closed.
         std::string line;
         for (char c = 0; c != '\n' && read(output[0], &c, 1) == 1;)
             line += c;
-        EXPECT_EQ(line, "Discord ID: 123456789012345678\n");
+        EXPECT_EQ(line, "Discord ID: 112233445566778899\n");
         ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
         close(output[0]);
         if (screenChanges)
@@ -700,7 +700,7 @@ TEST(Presence, StalledOutputHoldsUpNeitherTheLinkNorTheStop)
     bridge.start_handheld({"--close"});
     bridge.start_discord();
     testsupport::FullPipe output;
-    bridge.start_program(100, "", "123456789012345678",
+    bridge.start_program(100, "", "112233445566778899",
                          [&](testsupport::ProcessOptions& options) { options.stdoutFd = output.write_end(); });
     EXPECT_TRUE(bridge.handheld().wait_connections(5));
 

@@ -1,5 +1,7 @@
 #include "support/sealed_program.h"
 
+#include <cstdlib>
+
 namespace testsupport {
 
 ProcessOptions sealed_program(const TempDir& dir, const std::string& program, const std::vector<std::string>& prefix)
@@ -14,6 +16,10 @@ ProcessOptions sealed_program(const TempDir& dir, const std::string& program, co
                    {"XDG_CONFIG_HOME", dir.path() + "/config"},
                    {"XDG_STATE_HOME", dir.path() + "/state"},
                    {"XDG_CACHE_HOME", dir.path() + "/cache"}};
+    // A stand-in xdg-mime that does nothing comes first, so the launch
+    // handler is registered the same way whether or not the machine has one.
+    const char* path = std::getenv("PATH");
+    options.env["PATH"] = std::string(ORVANTEL_STAND_IN_TOOLS_DIR) + ":" + (path ? path : "/usr/bin:/bin");
     return options;
 }
 

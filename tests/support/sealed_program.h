@@ -3,7 +3,7 @@
 // Test support: a program run in a sealed directory. The directory is its
 // working directory, its home and every XDG base directory, so that nothing
 // outside (a real Discord client, the user's launch handlers or state) is
-// read or written.
+// read or written; a stand-in xdg-mime that does nothing is first in PATH.
 
 #include <string>
 #include <vector>

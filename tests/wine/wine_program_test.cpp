@@ -257,12 +257,27 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
 {
     TempDir dir;
     const std::string exeDir = windows_path(environment("ORVANTEL_WINDOWS_DIR"));
-    const std::string message = "Failed to find ini file\r\nLooked for orvantel.ini in the working directory and in "
-        + exeDir + "; copy orvantel.ini.example to one of them as orvantel.ini and fill in appID and vitaIP\r\n";
+    const std::string here = windows_path(dir.path());
+    const std::string looked =
+        "Failed to find ini file\r\nLooked for orvantel.ini in " + here + " and in " + exeDir + ".\r\n";
+    // The zip's example lies beside the program.
+    const std::string message = looked + "Copy " + exeDir + "\\orvantel.ini.example to " + exeDir
+        + "\\orvantel.ini and fill in appID; vitaIP=auto finds the handheld by itself.\r\n";
 
     Process fromPipes(under_wine(windows_program("orvantel.exe"), {}, dir.path()));
     EXPECT_EQ(fromPipes.wait_exit(kLongDeadline), 1);
     EXPECT_EQ(fromPipes.errors(), message);
+
+    // Notepad with the extensions hidden saves orvantel.ini.txt.
+    TempDir saved;
+    saved.write_file("orvantel.ini.txt", "[General]\nappID=5\n");
+    const std::string savedHere = windows_path(saved.path());
+    Process hiddenEnding(under_wine(windows_program("orvantel.exe"), {}, saved.path()));
+    EXPECT_EQ(hiddenEnding.wait_exit(kLongDeadline), 1);
+    EXPECT_EQ(hiddenEnding.errors(), "Failed to find ini file\r\nLooked for orvantel.ini in " + savedHere + " and in "
+                                         + exeDir + ".\r\n" + savedHere
+                                         + "\\orvantel.ini.txt is not read: rename it to orvantel.ini (Windows may "
+                                           "hide the .txt).\r\n");
 
     testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir.path());
     options.terminal = true;
@@ -272,7 +287,7 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
     }, kLongDeadline)) << ownConsole.output();
     const std::string shown = console_text(ownConsole.output());
     EXPECT_NE(shown.find("Failed to find ini file"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("fill in appID and vitaIP"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("fill in appID; vitaIP=auto"), std::string::npos) << shown;
     EXPECT_FALSE(ownConsole.wait_exit(1s)) << "it must wait for Enter";
     ownConsole.type("\r");
     EXPECT_EQ(ownConsole.wait_exit(kLongDeadline), 1);
@@ -549,7 +564,7 @@ TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
-                                                           {"--help", "Usage: orvantel [--version | --help]\r\n"}};
+                                                           {"--help", "Usage: orvantel [--version | --help | -h]\r\n"}};
     for (const auto& [option, start] : answers) {
         Process program(under_wine(windows_program("orvantel.exe"), {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
@@ -587,7 +602,7 @@ TEST(WindowsProgram, CheckTellsNoDiscordAndAHandheldAwayThenPassesWithBoth)
     TempDir dir;
     dir.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=127.0.9.70\nappID=123\nvitaTimeout=1000\n"));
     {
-        Process check(under_wine("orvantel.exe", {"--check"}, dir.path()));
+        Process check(under_wine(windows_program("orvantel.exe"), {"--check"}, dir.path()));
         EXPECT_EQ(check.wait_exit(kLongDeadline), 1) << check.output();
         const auto lines = lines_of(check.output());
         for (const std::string& start :
@@ -602,7 +617,7 @@ TEST(WindowsProgram, CheckTellsNoDiscordAndAHandheldAwayThenPassesWithBoth)
     WineDiscord discord(dir.path(), {"--user", "alex", "--user-id", "987"});
     ASSERT_TRUE(handheld.listening());
     ASSERT_TRUE(discord.listening());
-    Process check(under_wine("orvantel.exe", {"--check"}, dir.path()));
+    Process check(under_wine(windows_program("orvantel.exe"), {"--check"}, dir.path()));
     EXPECT_EQ(check.wait_exit(kLongDeadline), 0) << check.output();
     const auto lines = lines_of(check.output());
     for (const std::string& line :

@@ -42,6 +42,7 @@ typedef struct DiscordUser {
 #define DISCORD_ERROR_NO_READY (-3)         /* no READY came in time after the handshake */
 #define DISCORD_ERROR_NO_CLIENT (-4)        /* no Discord endpoint exists, or none accepts */
 #define DISCORD_ERROR_NO_WAKE_CHANNEL (-5)  /* the library could not make its wake-up channel */
+#define DISCORD_ERROR_NO_DEFAULT_HANDLER (-6) /* the launch handler is not made the default for its URL scheme */
 
 /* Handlers called from Discord_RunCallbacks, on the caller's thread. Any
  * entry may be null. A handler may call every function of this header,
@@ -61,8 +62,12 @@ typedef struct DiscordEventHandlers {
     /* The client rejected a request (an ERROR reply) with its code and
      * message. DISCORD_ERROR_NO_WAKE_CHANNEL is a fault of the library's own
      * (out of file descriptors, say): it goes on working, but a hand-over or
-     * a shutdown may then take up to 20 ms longer to be seen. The message is
-     * valid during the call. */
+     * a shutdown may then take up to 20 ms longer to be seen.
+     * DISCORD_ERROR_NO_DEFAULT_HANDLER comes at most once per
+     * Discord_Initialize: the launch handler was registered, but the tool
+     * that makes it the default handler of its URL scheme could not be run
+     * (Linux: xdg-mime, from xdg-utils); the message names it. The message
+     * is valid during the call. */
     void (*errored)(int errorCode, const char* message);
     /* The client accepted the presence or clear last sent (a SET_ACTIVITY
      * reply without an error). */
@@ -150,7 +155,9 @@ typedef struct DiscordRichPresence {
 /* Starts the library thread for `applicationId` (copied) and returns at
  * once; `handlers` is copied and may be null. With `autoRegister` non-zero
  * a launch handler for the id is registered for the running program, only
- * for ids made of decimal digits; a failure to register is silent. The
+ * for ids made of decimal digits; a failure to register is silent, except a
+ * handler that could not be made the default for its URL scheme
+ * (DISCORD_ERROR_NO_DEFAULT_HANDLER, to the errored handler). The
  * registration runs on a thread of its own, so neither the first connection
  * nor Discord_Shutdown waits for it; a helper program it started that still
  * runs at shutdown is killed and reaped.

@@ -71,7 +71,7 @@ void Discord_Initialize(const char* applicationId, DiscordEventHandlers* eventHa
     firstRunPending = true;
     client = std::make_unique<discord_ipc::IpcClient>(id, events);
     if (autoRegister && discord_ipc::is_registrable_id(id))
-        registration = std::make_unique<discord_ipc::BackgroundRegistration>(id);
+        registration = std::make_unique<discord_ipc::BackgroundRegistration>(id, events);
 }
 
 void Discord_Shutdown(void)

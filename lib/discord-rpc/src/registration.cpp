@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "discord_rpc.h"
+
 namespace discord_ipc {
 
 bool is_registrable_id(const std::string& applicationId)
@@ -10,8 +12,17 @@ bool is_registrable_id(const std::string& applicationId)
         && std::all_of(applicationId.begin(), applicationId.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-BackgroundRegistration::BackgroundRegistration(std::string applicationId)
-    : thread_([this, id = std::move(applicationId)] { register_launch_handler(id, stop_); })
+std::string no_default_handler_message(const std::string& applicationId)
+{
+    return "xdg-mime could not be run (it comes with xdg-utils), so the launch handler for discord-" + applicationId
+        + " links is written but not made their default";
+}
+
+BackgroundRegistration::BackgroundRegistration(std::string applicationId, EventQueue& events)
+    : thread_([this, &events, id = std::move(applicationId)] {
+          if (register_launch_handler(id, stop_) == Registration::RegisteredWithoutDefault)
+              events.push(Event{Event::Kind::Errored, {}, DISCORD_ERROR_NO_DEFAULT_HANDLER, no_default_handler_message(id)});
+      })
 {
 }
 

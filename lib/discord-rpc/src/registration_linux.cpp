@@ -83,11 +83,12 @@ bool write_atomically(const std::string& path, const std::string& text)
 }
 
 // Runs `argv` (searched in PATH, no shell) with its standard streams on
-// /dev/null, if it exists. The helper gets a process group of its own, so
-// that a helper that outlasts the limit, or is still running when a stop is
-// requested, is killed together with whatever it started; it is always
-// reaped before this returns.
-void run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
+// /dev/null; false when it could not be started (not installed, say), true
+// once it has ended or been killed. The helper gets a process group of its
+// own, so that a helper that outlasts the limit, or is still running when a
+// stop is requested, is killed together with whatever it started; it is
+// always reaped before this returns.
+bool run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
 {
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -96,11 +97,11 @@ void run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
-        return;
+        return false;
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return;
+        return false;
     }
     for (int fd : {0, 1, 2})
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
@@ -121,7 +122,7 @@ void run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
-        return;
+        return false;
 
     const auto deadline = std::chrono::steady_clock::now() + kHelperTimeLimit;
     int status = 0;
@@ -129,9 +130,10 @@ void run_helper(const std::vector<std::string>& argv, const StopSignal& stop)
         if (stop.wait_for(kHelperCheckInterval) || std::chrono::steady_clock::now() >= deadline) {
             kill(-child, SIGKILL);
             waitpid(child, &status, 0);
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -165,23 +167,24 @@ std::string desktop_entry(const std::string& applicationId, const std::string& e
            "MimeType=x-scheme-handler/discord-" + applicationId + ";\n";
 }
 
-bool register_launch_handler(const std::string& applicationId, const StopSignal& stop)
+Registration register_launch_handler(const std::string& applicationId, const StopSignal& stop)
 {
     if (!is_registrable_id(applicationId))
-        return false;
+        return Registration::Failed;
     const auto program = program_path();
     const auto dir = applications_dir();
     if (!program || !dir || !make_dirs(*dir))
-        return false;
+        return Registration::Failed;
     const auto exec = desktop_exec_argument(*program);
     if (!exec)
-        return false;
+        return Registration::Failed;
     const std::string fileName = "discord-" + applicationId + ".desktop";
     if (stop.requested() || !write_atomically(*dir + "/" + fileName, desktop_entry(applicationId, *exec)))
-        return false;
-    // Desktops without xdg-mime find the handler through the desktop file.
-    run_helper({"xdg-mime", "default", fileName, "x-scheme-handler/discord-" + applicationId}, stop);
-    return true;
+        return Registration::Failed;
+    // Desktops without xdg-mime may still find the handler through the
+    // desktop file, but none is told to prefer it.
+    const bool ran = run_helper({"xdg-mime", "default", fileName, "x-scheme-handler/discord-" + applicationId}, stop);
+    return ran ? Registration::Registered : Registration::RegisteredWithoutDefault;
 }
 
 } // namespace discord_ipc
