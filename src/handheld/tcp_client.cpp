@@ -111,7 +111,7 @@ void TcpClient::end_connect(const asio::error_code& error)
     } else {
         step_ = Step::connected;
     }
-    asio::post(io_, [handler = std::move(attempt->handler), error] { handler(error); });
+    attempt->handler(error);
 }
 
 void TcpClient::async_read(const ReadRequest& request, ReadCallback callback)
