@@ -102,12 +102,13 @@ void TcpClient::connect_next(const std::shared_ptr<Attempt>& attempt)
 void TcpClient::end_connect(const asio::error_code& error)
 {
     const auto attempt = std::move(attempt_);
-    set_deadline(kNoDeadline);
     if (error) {
         // Aborts a connect of this attempt still pending; its handler, like a
         // late lookup's, finds attempt_ changed.
         close_socket();
         step_ = Step::idle;
+        // Nothing may follow soon: the actor need not wake for this deadline.
+        set_deadline(kNoDeadline);
     } else {
         step_ = Step::connected;
     }
@@ -147,7 +148,6 @@ void TcpClient::receive_more(const std::shared_ptr<Read>& read)
 void TcpClient::end_read()
 {
     const auto read = std::move(read_);
-    set_deadline(kNoDeadline);
     ReadResult result;
     result.success = read->received > 0;
     if (result.success) {
@@ -168,7 +168,6 @@ void TcpClient::disconnect()
 {
     attempt_.reset();
     read_.reset();
-    set_deadline(kNoDeadline);
     close_socket();
     step_ = Step::idle;
 }
@@ -176,7 +175,7 @@ void TcpClient::disconnect()
 void TcpClient::check_deadline()
 {
     // Woken each time the deadline is moved or passes; only a deadline that
-    // has passed ends the operation under way.
+    // has passed ends an operation, and only one still under way.
     if (deadline_.expiry() <= Clock::now()) {
         deadline_.expires_at(kNoDeadline);
         if (attempt_)

@@ -17,7 +17,10 @@
 //
 // One timer, deadline_, bounds whichever of the two is under way; the
 // deadline actor check_deadline() watches it for the client's whole life
-// and ends the operation once its deadline has passed.
+// and ends the operation once its deadline has passed. Each operation sets
+// the deadline as it starts; one that ends leaves it for the next to move
+// (each move wakes the actor), as a passed deadline with nothing under way
+// ends nothing.
 
 #include <chrono>
 #include <cstddef>
@@ -101,7 +104,7 @@ private:
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;
-    asio::steady_timer deadline_; // of the connect or the read under way; time_point::max() while none is
+    asio::steady_timer deadline_; // of the connect or the read under way, or of the last one
     std::shared_ptr<LookupGate> lookups_; // closed by the destructor
     std::string lookupUnderWay_;          // "host:port" of the name lookup running, if any
     Step step_ = Step::idle;
