@@ -9,7 +9,7 @@
 // Where the poller connects on each pass: a constant (the configured vitaIP)
 // or discovery's address in use. It may wait for a host; empty means none
 // is known (the pass is then skipped, `vitaOk` false). Called on the
-// poller thread at the start of every pass.
+// poller thread at the start of every pass that may connect.
 using HostSource = std::function<std::string()>;
 
 // The handheld poller's thread body. While `work` is true: connect to the
