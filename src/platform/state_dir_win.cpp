@@ -55,6 +55,11 @@ std::string state_directory()
     return utf8(local) + "\\Orvantel";
 }
 
+std::string why_no_state_directory()
+{
+    return state_directory().empty() ? "%LOCALAPPDATA% is not set" : "";
+}
+
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
                                            std::size_t maxBytes)
 {
