@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "support/process.h"
 #include "support/sealed_program.h"
+#include "support/tcp_sockets.h"
 #include "support/test_network.h"
 
 namespace {
@@ -288,16 +288,9 @@ TEST_F(DiscoveryProgram, GarbledStateFileIsIgnoredAndRewritten)
 // SYN-SENT sockets in the computer's namespace: connects of a sweep in flight.
 std::size_t connects_in_flight(const TestNetwork& net)
 {
-    std::istringstream table(net.computer_output({"/bin/cat", "/proc/net/tcp"}));
-    std::string line;
     std::size_t count = 0;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        if (fields >> slot >> local >> remote >> state && state == "02")
-            ++count;
-    }
+    for (const auto& socket : testsupport::tcp_sockets(net.computer_output({"/bin/cat", "/proc/net/tcp"})))
+        count += socket.state == testsupport::kTcpSynSent ? 1 : 0;
     return count;
 }
 
