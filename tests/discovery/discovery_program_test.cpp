@@ -290,8 +290,8 @@ TEST_F(DiscoveryProgram, SlowRecordsDoNotSweepTheLanAgainAndAgain)
     const auto lan = net->add_segment("lan0", "10.50.7.1/24");
     const auto handheld = net->add_device(lan, "10.50.7.20/24", "02:00:00:50:07:20");
     const auto witness = net->add_device(lan, "10.50.7.99/24", "02:00:00:50:07:99"); // refuses every sweep's probe
-    // Each record comes four pauses after the connect.
-    const auto sim = stand_in(*net, handheld, {"--delay", "200"});
+    // Each record comes eight pauses after the connect.
+    const auto sim = stand_in(*net, handheld, {"--delay", "400"});
     auto program = start_program(*net, dir, 50);
     ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.7.20:51966\nPlaying: Some Game"))
         << program->output();
@@ -299,7 +299,7 @@ TEST_F(DiscoveryProgram, SlowRecordsDoNotSweepTheLanAgainAndAgain)
     const unsigned long sweepsBefore = net->refused_by(witness);
     const std::size_t recordsBefore = connections(*sim);
     // Some ten seconds of records.
-    ASSERT_TRUE(wait_until([&] { return connections(*sim) >= recordsBefore + 40; })) << "records stopped";
+    ASSERT_TRUE(wait_until([&] { return connections(*sim) >= recordsBefore + 22; })) << "records stopped";
     // One sweep at most after the first: it finds the handheld in use, and
     // the next may come 30 s later.
     EXPECT_LE(net->refused_by(witness) - sweepsBefore, 1u) << "swept again and again";
@@ -339,7 +339,12 @@ TEST_F(DiscoveryProgram, AddressOutsideTheNetworksAfterTheyMovedIsNeverTried)
 TEST_F(DiscoveryProgram, HandheldSwitchedOnAfterTheStartIsFoundOnTheNextPass)
 {
     const auto lan = net->add_segment("lan0", "10.50.8.1/24");
-    const auto handheld = net->add_device(lan, "10.50.8.20/24", "02:00:00:50:08:20");
+    // Off: it answers nothing at its address, not even ARP.
+    auto handheld = net->add_device(lan, "10.50.99.20/24", "02:00:00:50:08:20");
+    // One ARP request per address, given up after 100 ms: no late answer to
+    // the first sweep's requests fills the neighbour table once it is on.
+    net->computer_output({"sysctl", "-q", "-w", "net.ipv4.neigh.lan0.mcast_solicit=1",
+                          "net.ipv4.neigh.lan0.retrans_time_ms=100"});
     const auto witness = net->add_device(lan, "10.50.8.99/24", "02:00:00:50:08:99"); // refuses every sweep's probe
     std::filesystem::create_directories(dir.path() + "/state/orvantel");
     dir.write_file("state/orvantel/handheld", "address=10.50.8.20\nhardware=02:00:00:50:08:20\n");
@@ -348,6 +353,7 @@ TEST_F(DiscoveryProgram, HandheldSwitchedOnAfterTheStartIsFoundOnTheNextPass)
     ASSERT_TRUE(sweep_finished(*program));
 
     // Switched on now: the next sweep is 30 s away, the next pass is not.
+    net->move_device(handheld, "10.50.8.20/24");
     const auto sim = stand_in(*net, handheld);
     EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.8.20:51966\n")) << program->output();
     stop(*program);
