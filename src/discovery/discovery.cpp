@@ -42,6 +42,20 @@ void note_polled(const std::string& host)
     polledAddress = address;
 }
 
+// Whether `host` lies in a network discovery searches now. Asked on the
+// poller thread before each connect, so that no pass connects outside them
+// in the moment between a change of the networks and discovery's next look.
+// An empty list (the system could not be asked) tells nothing.
+bool in_searched_networks(const std::string& host)
+{
+    const std::vector<NetInterface> interfaces = list_ipv4_interfaces();
+    if (interfaces.empty())
+        return true;
+    std::vector<SweepNetwork> networks = plan_networks(interfaces);
+    networks.erase(std::remove_if(networks.begin(), networks.end(), too_small), networks.end());
+    return in_swept_range(networks, parse_ipv4(host).value_or(0));
+}
+
 // Drives the Discoverer on the discovery thread's io_context: a pass once
 // per pause, and one at once when the link goes down.
 class DiscoveryLoop {
@@ -135,8 +149,9 @@ std::function<std::string()> discovered_host_source()
         };
         std::uint64_t seen = 0;
         std::string host = host_now(seen);
-        // An address that discovery dropped ends the link at once: this
-        // pass of the poller is skipped, the next one waits.
+        // An address that discovery dropped, or that lies in none of the
+        // networks any more, ends the link at once: this pass of the poller
+        // is skipped, the next one waits.
         if (host.empty() && !handedOut.empty()) {
             handedOut.clear();
             return host;
@@ -145,8 +160,10 @@ std::function<std::string()> discovered_host_source()
             wait_for_change(seen, static_cast<long>(kLongestWaitMs));
             host = host_now(seen);
         }
-        if (!work.load())
+        if (!work.load() || !in_searched_networks(host)) {
+            handedOut.clear();
             return std::string();
+        }
         handedOut = host;
         note_polled(host);
         return host;
