@@ -18,6 +18,20 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long the host source waits for discovery's look after the link went
+// down: a probe's connect and read limits (probe_sweep.h) and some slack.
+constexpr std::chrono::milliseconds kLostLinkLook{1500};
+// The poller asks for the host again at once only after a connect that ran
+// into its limit; after any other failure it waits out its pause first,
+// during which discovery has looked already.
+constexpr std::chrono::milliseconds kJustNow{10};
+
+// When the link last went down, as heard by the change listener; read by
+// the host source on the poller thread.
+std::atomic<Clock::rep> linkLostAt{0};
+
 // What the host source handed the poller last, for discovery to tell the
 // passes at the address in use from those at an address it left. Written
 // on the poller thread, read on the discovery thread; guarded by polledLock.
@@ -76,8 +90,10 @@ public:
     void on_change()
     {
         const bool up = vitaOk.load();
-        if (linkWasUp_.exchange(up) && !up)
+        if (linkWasUp_.exchange(up) && !up) {
+            linkLostAt.store(Clock::now().time_since_epoch().count());
             asio::post(io_, [this] { discoverer_.pass(poller_view(), true); });
+        }
     }
 
 private:
@@ -149,6 +165,19 @@ std::function<std::string()> discovered_host_source()
         };
         std::uint64_t seen = 0;
         std::string host = host_now(seen);
+        // The link went down at the address in use just now: discovery is
+        // looking for the handheld elsewhere (neighbour table, sweep), which
+        // takes about a probe's limits. Waiting that long for its answer
+        // beats another whole connect limit at an address it may have left.
+        const auto lost = Clock::time_point(Clock::duration(linkLostAt.load()));
+        const auto until = lost + kLostLinkLook;
+        if (host == handedOut && Clock::now() - lost < kJustNow) {
+            for (auto now = Clock::now(); host == handedOut && now < until && work.load(); now = Clock::now()) {
+                wait_for_change(seen, static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
+                host = host_now(seen);
+            }
+        }
         // An address that discovery dropped, or that lies in none of the
         // networks any more, ends the link at once: this pass of the poller
         // is skipped, the next one waits.
