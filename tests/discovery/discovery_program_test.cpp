@@ -362,11 +362,14 @@ TEST_F(DiscoveryProgram, HandheldSwitchedOnAfterTheStartIsFoundOnTheNextPass)
 
 TEST_F(DiscoveryProgram, NetworkThatAppearsAfterTheStartIsSearchedAtOnce)
 {
-    auto program = start_program(*net, dir);
-    ASSERT_TRUE(program->wait_output_contains("PS Vita: searching (no network to search)\n")) << program->output();
+    // The handheld is on; the computer's link comes up after the start.
     const auto lan = net->add_segment("lan0", "10.50.9.1/24");
     const auto handheld = net->add_device(lan, "10.50.9.20/24", "02:00:00:50:09:20");
     const auto sim = stand_in(*net, handheld);
+    net->set_link_up(lan, false);
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: searching (no network to search)\n")) << program->output();
+    net->set_link_up(lan, true);
     EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.9.20:51966\n")) << program->output();
     stop(*program);
 }
