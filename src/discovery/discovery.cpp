@@ -1,6 +1,7 @@
 #include "discovery/discovery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -65,9 +66,7 @@ bool in_searched_networks(const std::string& host)
     const std::vector<NetInterface> interfaces = list_ipv4_interfaces();
     if (interfaces.empty())
         return true;
-    std::vector<SweepNetwork> networks = plan_networks(interfaces);
-    networks.erase(std::remove_if(networks.begin(), networks.end(), too_small), networks.end());
-    return in_swept_range(networks, parse_ipv4(host).value_or(0));
+    return in_swept_range(searched_networks(interfaces), parse_ipv4(host).value_or(0));
 }
 
 // Drives the Discoverer on the discovery thread's io_context: a pass once
@@ -131,9 +130,8 @@ bool discovery_requested(const std::string& vitaIP)
 void announce_discovery()
 {
     std::vector<std::string> searching;
-    for (const SweepNetwork& network : plan_networks(list_ipv4_interfaces()))
-        if (!too_small(network))
-            searching.push_back(network_text(network));
+    for (const SweepNetwork& network : searched_networks(list_ipv4_interfaces()))
+        searching.push_back(network_text(network));
     {
         std::lock_guard<std::mutex> lock(discoveryLock);
         discovery.searching = searching;

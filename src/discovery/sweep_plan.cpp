@@ -66,6 +66,13 @@ std::string too_small_note(const SweepNetwork& network)
     return network.interfaceName + ": " + network_text(network) + " is too small to search";
 }
 
+std::vector<SweepNetwork> searched_networks(const std::vector<NetInterface>& interfaces)
+{
+    std::vector<SweepNetwork> networks = plan_networks(interfaces);
+    networks.erase(std::remove_if(networks.begin(), networks.end(), too_small), networks.end());
+    return networks;
+}
+
 bool same_networks(const std::vector<SweepNetwork>& a, const std::vector<SweepNetwork>& b)
 {
     const auto keys = [](const std::vector<SweepNetwork>& networks) {

@@ -40,6 +40,9 @@ std::string cut_note(const SweepNetwork& network);
 bool too_small(const SweepNetwork& network);
 std::string too_small_note(const SweepNetwork& network);
 
+// The networks of plan_networks that a sweep searches: all but the too small.
+std::vector<SweepNetwork> searched_networks(const std::vector<NetInterface>& interfaces);
+
 // Whether `a` and `b` are the same networks with the same own addresses, in
 // any order.
 bool same_networks(const std::vector<SweepNetwork>& a, const std::vector<SweepNetwork>& b);
