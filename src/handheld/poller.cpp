@@ -16,6 +16,8 @@
 namespace {
 
 // The link went down: nothing of it is shown or published any more.
+// Counters that go with a lost link are bumped before it, so the readers
+// woken here see them.
 void link_down()
 {
     vitaRecord.store(false);
@@ -42,17 +44,17 @@ void store_record(const GameData& record)
 // The status screen reports it; this thread writes nothing itself.
 void report_lost_link()
 {
-    link_down();
     vitaLinkLosses.fetch_add(1);
     vitaMisses.fetch_add(1);
+    link_down();
 }
 
 // With discovery on, a record without the handheld's tag comes from some
 // other host at the address in use: the handheld is not there.
 void report_not_the_handheld()
 {
-    link_down();
     vitaMisses.fetch_add(1);
+    link_down();
 }
 
 // Set once, before the workers start.
@@ -99,8 +101,8 @@ private:
     void connected(const asio::error_code& error)
     {
         if (error) {
-            link_down();
             vitaMisses.fetch_add(1);
+            link_down();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
             next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);

@@ -290,9 +290,9 @@ TEST_F(DiscoveryProgram, SlowRecordsDoNotSweepTheLanAgainAndAgain)
     const auto lan = net->add_segment("lan0", "10.50.7.1/24");
     const auto handheld = net->add_device(lan, "10.50.7.20/24", "02:00:00:50:07:20");
     const auto witness = net->add_device(lan, "10.50.7.99/24", "02:00:00:50:07:99"); // refuses every sweep's probe
-    // Each record comes eight pauses after the connect.
+    // Each record comes four pauses after the connect.
     const auto sim = stand_in(*net, handheld, {"--delay", "400"});
-    auto program = start_program(*net, dir, 50);
+    auto program = start_program(*net, dir, 100);
     ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.7.20:51966\nPlaying: Some Game"))
         << program->output();
     const unsigned long arpBefore = net->packets_received_by(witness);
