@@ -4,6 +4,7 @@ a sweep costs, how often the sweeps come while it is away, and how quickly a
 stop ends a sweep. Needs root, ip and nsenter; no packet leaves the
 namespaces."""
 
+import json
 import os
 import shutil
 import statistics
@@ -26,6 +27,13 @@ SWEEPS_PER_HOUR_BOUND = 6
 EXIT_BOUND_MS = 50
 COST_RUNS = 5      # the CPU figures move by milliseconds from run to run
 AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the first two intervals of the backoff
+# The user's figures at the default timings.
+USER_UPDATE_TIMER = 5000
+USER_VITA_TIMEOUT = 5000
+FOUND_SCREEN_BOUND_MS = 100
+MOVE_BOUND_MS = USER_UPDATE_TIMER + 2000   # one pass and 2 s
+SWITCHED_ON_AFTER_S = 12                   # past the first look's sweep, some way into a pass
+OUTSIDE_WINDOW_S = 30
 _START_TIMEOUT = 10
 
 
@@ -98,6 +106,25 @@ class Network:
         _run("ip", "-n", device, "addr", "del", old_cidr, "dev", "eth0")
         _run("ip", "-n", device, "addr", "add", new_cidr, "dev", "eth0")
 
+    def renumber(self, link, old_cidr, new_cidr):
+        _run("ip", "-n", self.computer, "addr", "del", old_cidr, "dev", link)
+        _run("ip", "-n", self.computer, "addr", "add", new_cidr, "dev", link)
+
+    def default_route(self, gateway):
+        _run("ip", "-n", self.computer, "route", "replace", "default", "via", gateway)
+
+    def computer_sysctl(self, *settings):
+        _run("ip", "netns", "exec", self.computer, "sysctl", "-q", "-w", *settings)
+
+    @staticmethod
+    def misaddressed(device):
+        """Packets `device` received for an address not its own (it forwards
+        nothing): what the computer sent through it as its gateway."""
+        table = subprocess.run(["ip", "netns", "exec", device, "cat", "/proc/net/snmp"], capture_output=True,
+                               text=True, check=True).stdout.splitlines()
+        ip_lines = [line.split()[1:] for line in table if line.startswith("Ip:")]
+        return int(dict(zip(ip_lines[0], ip_lines[1]))["InAddrErrors"])
+
     @staticmethod
     def enter(ns):
         return ["nsenter", f"--net=/run/netns/{ns}", "--"]
@@ -137,10 +164,25 @@ class World:
             raise RuntimeError("the handheld stand-in did not start")
         return child
 
-    def program(self, vita_ip="auto", update_timer=UPDATE_TIMER):
+    def discord(self):
+        """The Discord stand-in on the program's socket; its log of events."""
+        log = os.path.join(self.dir, "discord-events.jsonl")
+        child = Child([os.path.join(self.bin_dir, "orvantel-discord-sim"), "--socket",
+                       os.path.join(self.dir, "discord-ipc-0"), "--log", log], self.dir, self.env())
+        self.children.append(child)
+        if not child.wait_line(lambda line: "listening on" in line[1], _START_TIMEOUT):
+            raise RuntimeError("the Discord stand-in did not start")
+        return log
+
+    def state_file(self, text):
+        os.makedirs(f"{self.dir}/state/orvantel", exist_ok=True)
+        with open(f"{self.dir}/state/orvantel/handheld", "w") as state:
+            state.write(text)
+
+    def program(self, vita_ip="auto", update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT):
         with open(os.path.join(self.dir, "orvantel.ini"), "w") as ini:
             ini.write(f"[General]\nvitaIP={vita_ip}\nappID=123456789012345678\n"
-                      f"updateTimer={update_timer}\nvitaTimeout={VITA_TIMEOUT}\n")
+                      f"updateTimer={update_timer}\nvitaTimeout={vita_timeout}\n")
         started = time.time()
         child = Child([*Network.enter(self.net.computer), os.path.join(self.bin_dir, "orvantel")], self.dir,
                       self.env())
@@ -222,6 +264,100 @@ def found_after_move(bin_dir):
         return _session_ms(sim, before + 2, moved, 30)
 
 
+def _activities(log):
+    """(time, has an activity) of each SET_ACTIVITY the Discord stand-in got."""
+    if not os.path.exists(log):
+        return []
+    with open(log) as lines:
+        events = [json.loads(line) for line in lines if line.strip()]
+    return [(e["time_ms"] / 1000.0, "activity" in e["args"]) for e in events if e.get("event") == "set_activity"]
+
+
+def _frame_time(program, text, since, timeout):
+    line = program.wait_line(lambda line: line[0] >= since and text in line[1], timeout)
+    return None if line is None else line[0]
+
+
+def found_to_screen(bin_dir):
+    """Milliseconds from the probe that finds the handheld (its first
+    session at the stand-in) to the first frame that shows it connected."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", "10.85.1.1/24")
+        sim = world.handheld(world.net.device(lan, "10.85.1.20/24", "02:00:00:85:00:01"))
+        program, started = world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
+        shown = _frame_time(program, "PS Vita: connected to 10.85.1.20:51966", started, 20)
+        if shown is None or _session_ms(sim, 1, started) is None:
+            return None
+        return (shown - started) * 1000.0 - _session_ms(sim, 1, started)
+
+
+def move_to_presence_back(bin_dir):
+    """Milliseconds from the move of a handheld whose game is at Discord to
+    the presence showing it again from the new address: the first activity
+    after the clear the move caused, or, when nothing was cleared, the first
+    record at the new address."""
+    with World(bin_dir) as world:
+        log = world.discord()
+        lan = world.net.segment("lan0", "10.86.1.1/24")
+        device = world.net.device(lan, "10.86.1.20/24", "02:00:00:86:00:01")
+        sim = world.handheld(device)
+        program, started = world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
+        if not _wait(lambda: any(has for _, has in _activities(log)), 20):
+            return None
+        # Some way into a pass, as a move comes when it likes.
+        time.sleep(USER_UPDATE_TIMER / 1000.0 * 0.5)
+        before = sum(" sent " in text for _, text in sim.lines())
+        moved = time.time()
+        Network.move(device, "10.86.1.20/24", "10.86.1.77/24")
+        record_ms = _session_ms(sim, before + 2, moved, 40)
+        if record_ms is None:
+            return None
+        time.sleep(1.0)  # the presence follows the record within the publisher's reaction
+        after = [(stamp, has) for stamp, has in _activities(log) if stamp >= moved]
+        cleared = next((stamp for stamp, has in after if not has), None)
+        if cleared is None:
+            return record_ms
+        back = next((stamp for stamp, has in after if has and stamp > cleared), None)
+        return None if back is None else (back - moved) * 1000.0
+
+
+def switched_on_to_connected(bin_dir):
+    """Milliseconds from a handheld coming up at the address found last,
+    SWITCHED_ON_AFTER_S after the start, to the poller's first record from
+    it (the stand-in's second session: the probe's is the first). Off, it
+    answers nothing, not even ARP."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", "10.87.1.1/24")
+        world.net.computer_sysctl("net.ipv4.neigh.lan0.mcast_solicit=1", "net.ipv4.neigh.lan0.retrans_time_ms=100")
+        device = world.net.device(lan, "10.87.99.20/24", "02:00:00:87:00:01")
+        world.state_file("address=10.87.1.20\nhardware=02:00:00:87:00:01\n")
+        program, started = world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
+        time.sleep(max(0.0, started + SWITCHED_ON_AFTER_S - time.time()))
+        Network.move(device, "10.87.99.20/24", "10.87.1.20/24")
+        on = time.time()
+        sim = world.handheld(device)
+        return _session_ms(sim, 2, on, 40)
+
+
+def connects_outside(bin_dir):
+    """Packets sent through the router to addresses outside the swept
+    networks in OUTSIDE_WINDOW_S after the computer's LAN moved from
+    10.88.1.0/24 to 10.89.1.0/24 with the handheld gone."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", "10.88.1.1/24")
+        device = world.net.device(lan, "10.88.1.20/24", "02:00:00:88:00:01")
+        world.handheld(device)
+        program, started = world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
+        if _frame_time(program, "PS Vita: connected to 10.88.1.20:51966", started, 20) is None:
+            return None
+        Network.move(device, "10.88.1.20/24", "10.90.1.20/24")
+        router = world.net.device(lan, "10.89.1.254/24", "02:00:00:89:00:fe")
+        world.net.renumber("lan0", "10.88.1.1/24", "10.89.1.1/24")
+        world.net.default_route("10.89.1.254")
+        time.sleep(OUTSIDE_WINDOW_S)
+        return Network.misaddressed(router)
+
+
 def sweep_cost(bin_dir):
     """CPU time and peak resident memory of one full sweep of a silent /24,
     read when its last probe has ended: the program with vitaIP=auto against
@@ -293,6 +429,16 @@ def scenario(bin_dir):
     watcher = threading.Thread(target=lambda: away.setdefault("starts", sweeps_while_away(bin_dir)))
     watcher.start()
     figures = [
+        Figure(f"handheld found -> screen (updateTimer={USER_UPDATE_TIMER})", found_to_screen(bin_dir), "ms",
+               FOUND_SCREEN_BOUND_MS, "the probe's session at the stand-in to the frame that shows it connected"),
+        Figure(f"move -> presence back (updateTimer={USER_UPDATE_TIMER}, vitaTimeout={USER_VITA_TIMEOUT})",
+               move_to_presence_back(bin_dir), "ms", MOVE_BOUND_MS,
+               "moved half a pass after a record; the pass after the move waits out vitaTimeout at the old address"),
+        Figure(f"handheld switched on {SWITCHED_ON_AFTER_S} s after start -> connected",
+               switched_on_to_connected(bin_dir), "ms", USER_UPDATE_TIMER,
+               "to the poller's first record; at the address found last (state file); the goal is one pass"),
+        Figure(f"connects outside the swept networks, {OUTSIDE_WINDOW_S} s after the LAN moved",
+               connects_outside(bin_dir), "", 0, "packets through the new default gateway to other networks"),
         Figure("start to first record, /24 (1 handheld, 252 silent)",
                found_on(bin_dir, "10.80.1.1/24", "10.80.1.200/24"), "ms", FOUND_BOUND_MS),
         Figure("start to first record, /22 (1 handheld, 1020 silent)",
@@ -302,8 +448,8 @@ def scenario(bin_dir):
                found_on(bin_dir, "10.80.8.1/24", "10.80.8.200/24", state=True), "ms",
                FOUND_BOUND_MS),
         Figure("move to first record at the new address", found_after_move(bin_dir), "ms",
-               3 * max(UPDATE_TIMER, VITA_TIMEOUT) + UPDATE_TIMER + 1300,
-               "three passes, one pass of discovery's watch, one sweep (300 ms connect, 1 s read limit)"),
+               UPDATE_TIMER + VITA_TIMEOUT + 1300,
+               "one pass to the failed connect, then a sweep (300 ms connect, 1 s read limit)"),
     ]
     cost = _median_cost([sweep_cost(bin_dir) for _ in range(COST_RUNS)])
     if cost is None:

@@ -19,7 +19,7 @@ EXIT_BOUND_MS = 50
 STALLED_EXIT_BOUND_MS = 1500  # the stop gives a stalled output about a second
 SILENT_DISCORD_EXIT_BOUND_MS = 300  # the stop waits up to 250 ms for the clear's answer
 FLOOR_WINDOWS = 15        # windows of ten passes of the healthy run read beside the floor probe
-FLOOR_RATIO_BOUND = 1.3
+FLOOR_RATIO_BOUND = 1.25
 
 
 @dataclass
@@ -89,6 +89,7 @@ def timing_figures(scenario, timing, healthy_cpu_ms):
         Figure("CPU of the whole run (getrusage)", timing.total_cpu_us / 1000.0, "ms",
                note="start-up and shutdown included"),
         Figure("peak resident memory (VmHWM)", timing.vm_hwm_kib, "KiB", MEMORY_BOUND_KIB),
+        Figure("threads", timing.threads, "", note="at the end of the window; the README lists them"),
         Figure("SIGINT to exit", timing.exit_ms, "ms",
                STALLED_EXIT_BOUND_MS if setup.stalled_output
                else SILENT_DISCORD_EXIT_BOUND_MS if "--no-reply" in setup.discord_options else EXIT_BOUND_MS,

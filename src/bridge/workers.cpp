@@ -13,7 +13,7 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     if (discovery_requested(config.vitaIP)) {
         announce_discovery();
         discoveryThread_ = std::thread(runDiscovery, config.updateTimer);
-        hostOf = discovered_host;
+        hostOf = discovered_host_source();
     }
     vitaThread_ = std::thread(runVita, hostOf, kVitaPort, config.vitaTimeout, config.updateTimer);
 }

@@ -1,8 +1,9 @@
 #include "check/handheld_exchange.h"
 
 #include <cstdio>
-#include <future>
-#include <memory>
+#include <optional>
+
+#include <asio.hpp>
 
 #include "core/terminal_text.h"
 #include "handheld/tcp_client.h"
@@ -10,28 +11,31 @@
 
 HandheldAnswer exchange_once(const std::string& host, long timeoutMs)
 {
-    TcpClient client;
-    auto received = std::make_shared<std::promise<ReadResult>>();
-    auto result = received->get_future();
-    try {
-        client.connect_and_read(host, kVitaPort, timeoutMs, ReadRequest{kVitaReadSize, kGameDataSize, kRecordLimit},
-                                [received](const ReadResult& read) { received->set_value(read); });
-    } catch (const ConnectError& error) {
-        if (error.timed_out())
-            return {std::nullopt, "no connection within " + std::to_string(timeoutMs) + " ms"};
-        return {std::nullopt, "cannot connect: " + terminal_safe(error.what())};
+    asio::io_context io;
+    TcpClient client(io);
+    std::optional<asio::error_code> connected;
+    std::optional<ReadResult> read;
+    client.async_connect(host, kVitaPort, timeoutMs, [&](const asio::error_code& error) {
+        connected = error;
+        if (!error)
+            client.async_read(ReadRequest{kVitaReadSize, kGameDataSize, kRecordLimit},
+                              [&](const ReadResult& result) { read = result; });
+    });
+    // Both operations end by their own deadlines; the client's deadline
+    // actor keeps the io_context busy for its whole life, so it runs only
+    // until the exchange has ended.
+    while ((!connected || (!*connected && !read)) && io.run_one() > 0) {
     }
-    // The read ends by its own deadline; the extra second only guards
-    // against a callback that never comes.
-    if (result.wait_for(kRecordLimit + std::chrono::seconds(1)) != std::future_status::ready)
-        return {std::nullopt, "connected, but no record came"};
-    const ReadResult read = result.get();
-    if (!read.success)
+    if (connected && *connected == asio::error::timed_out)
+        return {std::nullopt, "no connection within " + std::to_string(timeoutMs) + " ms"};
+    if (!connected || *connected)
+        return {std::nullopt, "cannot connect: " + terminal_safe(connected ? connected->message() : "no answer")};
+    if (!read || !read->success)
         return {std::nullopt, "connected, but it closed or sent nothing within "
                                   + std::to_string(kRecordLimit.count()) + " s"};
-    const auto record = vita_record_from(read.buffer);
+    const auto record = vita_record_from(read->buffer);
     if (!record)
-        return {std::nullopt, "connected, but it sent " + std::to_string(read.buffer.size())
+        return {std::nullopt, "connected, but it sent " + std::to_string(read->buffer.size())
                                   + " bytes, too few for a record"};
     return {record, ""};
 }

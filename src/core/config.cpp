@@ -91,11 +91,11 @@ std::optional<Config> read_config(const std::string& path)
         config.warnings.push_back("Warning: appID " + config.appID + " in " + kConfigFileName
                                   + " is the example's placeholder; write your Discord application's id there");
     config.updateTimer = reader.GetInteger("General", "updateTimer", defaults.updateTimer);
-    if (config.updateTimer < kShortestUpdateTimer) {
+    if (config.updateTimer < kShortestPauseMs) {
         config.warnings.push_back("Warning: updateTimer " + std::to_string(config.updateTimer) + " in "
-                                  + kConfigFileName + " is raised to " + std::to_string(kShortestUpdateTimer)
+                                  + kConfigFileName + " is raised to " + std::to_string(kShortestPauseMs)
                                   + " ms, the shortest pause between passes");
-        config.updateTimer = kShortestUpdateTimer;
+        config.updateTimer = kShortestPauseMs;
     }
     config.vitaTimeout = reader.GetInteger("General", "vitaTimeout", defaults.vitaTimeout);
     config.statusDisplay = reader.GetString("General", "statusDisplay", defaults.statusDisplay);

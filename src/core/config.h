@@ -5,28 +5,24 @@
 #include <vector>
 
 #include "core/game_settings.h"
+#include "core/wait_limit.h"
 
 // The name of the file the program reads; config_places.h says where it is
 // looked for.
 constexpr const char* kConfigFileName = "orvantel.ini";
 
-// The shortest pause between passes, in milliseconds: a smaller updateTimer
-// is raised to it, so that no loop spins against the handheld's small
-// service or the Discord client.
-constexpr long kShortestUpdateTimer = 100;
-
 // The appID of orvantel.ini.example: a placeholder, no application's id.
 constexpr const char* kExampleAppID = "123456789012345678";
 
 // The values of section [General]. Missing or empty keys take the defaults
-// unchanged, and an updateTimer below kShortestUpdateTimer is raised to it;
+// unchanged, and an updateTimer below kShortestPauseMs is raised to it;
 // beyond that and the warnings below nothing here checks the values. The
 // presence keys are optional and empty when not set; the presence options
 // interpret them.
 struct Config {
     std::string vitaIP = "NULL";
     std::string appID = "NULL";
-    long updateTimer = 5000; // milliseconds, at least kShortestUpdateTimer
+    long updateTimer = 5000; // milliseconds, at least kShortestPauseMs
     long vitaTimeout = 5000; // milliseconds
     std::string statusDisplay;
     std::string imageURL;

@@ -68,7 +68,9 @@ extern std::string discordNotice;
 constexpr const char* kNoDiscordClientNotice = "Discord: no desktop client found";
 
 // Failed passes of the handheld poller in a row: a pass whose connect failed
-// or whose read brought nothing adds one, a record sets it back to 0.
+// or whose read brought no record (with discovery on, none with the
+// handheld's tag) adds one, a stored record sets it back to 0. A pass that
+// finds the previous pass's read still waiting adds nothing.
 // Written by the handheld poller and its read callback; read by discovery,
 // which follows the handheld when it stops answering.
 extern std::atomic<unsigned> vitaMisses;

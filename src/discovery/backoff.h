@@ -3,10 +3,6 @@
 #include <chrono>
 
 // How long discovery waits before the next sweep after `emptySweeps` sweeps
-// in a row found no handheld: none after none, then 30 s, doubling up to
-// 10 minutes, where it stays while the handheld is away.
+// in a row found no handheld at a new address: none after none, then 30 s,
+// doubling up to 10 minutes, where it stays while the handheld is away.
 std::chrono::seconds sweep_backoff(unsigned emptySweeps);
-
-// After this many failed passes of the poller in a row, discovery looks for
-// the handheld elsewhere.
-constexpr unsigned kMissesBeforeSweep = 3;

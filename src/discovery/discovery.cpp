@@ -1,9 +1,9 @@
 #include "discovery/discovery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <optional>
+#include <mutex>
 
 #include <asio.hpp>
 
@@ -11,215 +11,109 @@
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
-#include "discovery/backoff.h"
+#include "core/wait_limit.h"
+#include "discovery/discoverer.h"
 #include "discovery/ipv4.h"
-#include "discovery/probe_sweep.h"
-#include "discovery/state_file.h"
 #include "discovery/sweep_plan.h"
-#include "platform/neighbours.h"
+#include "discovery/system_env.h"
 #include "platform/net_interfaces.h"
-#include "platform/state_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Wakes discovered_host() when discovery.host is set or the program stops;
-// waited on under discoveryLock.
-std::condition_variable hostKnown;
+// How long the host source waits for discovery's look after the link went
+// down: a probe's connect and read limits (probe_sweep.h) and some slack.
+constexpr std::chrono::milliseconds kLostLinkLook{1500};
+// The poller asks for the host again at once only after a connect that ran
+// into its limit; after any other failure it waits out its pause first,
+// during which discovery has looked already.
+constexpr std::chrono::milliseconds kJustNow{10};
 
-void publish_host(const std::string& host)
+// When the link last went down, as heard by the change listener; read by
+// the host source on the poller thread.
+std::atomic<Clock::rep> linkLostAt{0};
+
+// What the host source handed the poller last, for discovery to tell the
+// passes at the address in use from those at an address it left. Written
+// on the poller thread, read on the discovery thread; guarded by polledLock.
+std::mutex polledLock;
+std::uint32_t polledAddress = 0;
+unsigned missesBeforePolled = 0;
+
+PollerView poller_view()
 {
-    {
-        std::lock_guard<std::mutex> lock(discoveryLock);
-        discovery.host = host;
-    }
-    hostKnown.notify_all();
-    note_change();
+    std::lock_guard<std::mutex> lock(polledLock);
+    return PollerView{vitaMisses.load(), polledAddress, missesBeforePolled};
 }
 
-std::string hardware_of(std::uint32_t address)
+void note_polled(const std::string& host)
 {
-    for (const Neighbour& neighbour : read_neighbours())
-        if (neighbour.address == address)
-            return neighbour.hardware;
-    return "";
+    const std::uint32_t address = parse_ipv4(host).value_or(0);
+    const unsigned misses = vitaMisses.load();
+    std::lock_guard<std::mutex> lock(polledLock);
+    // A record sets the count back to 0; a new address starts from the count now.
+    if (address != polledAddress || misses < missesBeforePolled)
+        missesBeforePolled = address != polledAddress ? misses : 0;
+    polledAddress = address;
 }
 
-// The networks to sweep now, also written to `discovery` for the screen.
-std::vector<SweepNetwork> publish_networks()
+// Whether `host` lies in a network discovery searches now. Asked on the
+// poller thread before each connect, so that no pass connects outside them
+// in the moment between a change of the networks and discovery's next look.
+// An empty list (the system could not be asked) tells nothing.
+bool in_searched_networks(const std::string& host)
 {
-    std::vector<SweepNetwork> networks = plan_networks(list_ipv4_interfaces());
-    std::vector<std::string> searching;
-    std::vector<std::string> notes;
-    for (const SweepNetwork& network : networks) {
-        searching.push_back(network_text(network));
-        const std::string note = cut_note(network);
-        if (!note.empty())
-            notes.push_back(note);
-    }
-    {
-        std::lock_guard<std::mutex> lock(discoveryLock);
-        discovery.searching = searching;
-        discovery.notes = notes;
-    }
-    note_change();
-    return networks;
+    const std::vector<NetInterface> interfaces = list_ipv4_interfaces();
+    if (interfaces.empty())
+        return true;
+    return in_swept_range(searched_networks(interfaces), parse_ipv4(host).value_or(0));
 }
 
-// Everything discovery does, on the discovery thread's io_context.
-class Discoverer {
+// Drives the Discoverer on the discovery thread's io_context: a pass once
+// per pause, and one at once when the link goes down.
+class DiscoveryLoop {
 public:
-    Discoverer(asio::io_context& io, long pauseMs)
-        : io_(io), tick_(io), tickEvery_(std::clamp(pauseMs, 100L, 10000L)), stateDir_(state_directory())
+    DiscoveryLoop(asio::io_context& io, long pauseMs)
+        : io_(io), env_(io), discoverer_(env_), tick_(io), tickEvery_(std::clamp(pauseMs, 100L, 10000L))
     {
     }
-
-    ~Discoverer()
-    {
-        for (auto* sweep : {&quick_, &sweep_})
-            if (*sweep)
-                (*sweep)->cancel();
-    }
-
-    Discoverer(const Discoverer&) = delete;
-    Discoverer& operator=(const Discoverer&) = delete;
 
     void begin()
     {
-        refresh_networks();
-        if (const auto text = stateDir_.empty() ? std::nullopt
-                                                : read_state_file(stateDir_, kStateFileName, kStateFileMaxBytes))
-            known_ = parse_handheld_state(*text);
-        const AttemptPlan plan = plan_attempts(known_, read_neighbours(), networks_);
-        if (plan.first.empty()) {
-            start_sweep(plan.sweep);
-        } else {
-            quick_ = ProbeSweep::start(io_, plan.first, limits_, [this](std::uint32_t address) {
-                if (!inUse_)
-                    use(address);
-            }, [this, rest = plan.sweep](const std::vector<std::uint32_t>&) {
-                quick_.reset();
-                if (!inUse_)
-                    start_sweep(rest);
-            });
-        }
+        discoverer_.begin();
         schedule_tick();
     }
 
-private:
-    void refresh_networks()
+    // On the thread that noted the change: a link that has just gone down
+    // is looked at now, not at the next pass.
+    void on_change()
     {
-        networks_ = publish_networks();
-        if (stateDir_.empty()) {
-            {
-                std::lock_guard<std::mutex> lock(discoveryLock);
-                discovery.notes.push_back("No state directory (HOME is not set): the address found is not kept");
-            }
-            note_change();
+        const bool up = vitaOk.load();
+        if (linkWasUp_.exchange(up) && !up) {
+            linkLostAt.store(Clock::now().time_since_epoch().count());
+            asio::post(io_, [this] { discoverer_.pass(poller_view(), true); });
         }
     }
 
-    void start_sweep(const std::vector<std::uint32_t>& candidates)
-    {
-        auto usedOne = std::make_shared<bool>(false);
-        sweep_ = ProbeSweep::start(io_, candidates, limits_, [this, usedOne](std::uint32_t address) {
-            // The first answer is used at once; the sweep goes on.
-            if (!*usedOne) {
-                *usedOne = true;
-                use(address);
-            }
-        }, [this](const std::vector<std::uint32_t>& found) {
-            sweep_.reset();
-            std::vector<std::string> handhelds;
-            if (found.size() > 1)
-                for (std::uint32_t address : found)
-                    handhelds.push_back(ipv4_text(address));
-            {
-                std::lock_guard<std::mutex> lock(discoveryLock);
-                discovery.handhelds = handhelds;
-            }
-            note_change();
-            emptySweeps_ = found.empty() ? emptySweeps_ + 1 : 0;
-            nextSweep_ = Clock::now() + sweep_backoff(emptySweeps_);
-        });
-    }
-
-    // Failed passes of the poller since discovery last chose an address.
-    unsigned fresh_misses()
-    {
-        const unsigned misses = vitaMisses.load();
-        if (misses < missBase_)
-            missBase_ = 0; // a record came in since
-        return misses - missBase_;
-    }
-
+private:
     void schedule_tick()
     {
         tick_.expires_after(tickEvery_);
         tick_.async_wait([this](const asio::error_code& error) {
-            if (!error)
-                tick();
+            if (error)
+                return;
+            discoverer_.pass(poller_view(), false);
+            schedule_tick();
         });
     }
 
-    // Once per pause: the cheap checks after each failed pass, a sweep when
-    // the handheld is away and the backoff allows one.
-    void tick()
-    {
-        const unsigned misses = inUse_ ? fresh_misses() : 0;
-        if (inUse_ && misses == 0)
-            emptySweeps_ = 0;
-        const bool newMiss = misses > lastMisses_;
-        lastMisses_ = misses;
-        if ((!inUse_ || newMiss) && known_ && !known_->hardware.empty() && !quick_) {
-            const auto moved = neighbours_with(known_->hardware, inUse_ ? known_->address : 0, read_neighbours(),
-                                               networks_);
-            if (!moved.empty()) {
-                quick_ = ProbeSweep::start(io_, moved, limits_, [this](std::uint32_t address) { use(address); },
-                                           [this](const std::vector<std::uint32_t>&) { quick_.reset(); });
-            }
-        }
-        const bool away = !inUse_ || misses >= kMissesBeforeSweep;
-        if (away && !sweep_ && !quick_ && Clock::now() >= nextSweep_) {
-            refresh_networks();
-            start_sweep(plan_attempts(std::nullopt, {}, networks_).sweep);
-        }
-        schedule_tick();
-    }
-
-    void use(std::uint32_t address)
-    {
-        const bool same = inUse_ && known_ && known_->address == address;
-        inUse_ = true;
-        missBase_ = vitaMisses.load();
-        lastMisses_ = 0;
-        emptySweeps_ = 0;
-        if (same)
-            return;
-        publish_host(ipv4_text(address));
-        std::string hardware = hardware_of(address);
-        if (hardware.empty() && known_ && known_->address == address)
-            hardware = known_->hardware;
-        known_ = HandheldState{address, hardware};
-        if (!stateDir_.empty())
-            replace_state_file(stateDir_, kStateFileName, format_handheld_state(*known_));
-    }
-
     asio::io_context& io_;
+    SystemEnv env_;
+    Discoverer discoverer_;
     asio::steady_timer tick_;
     const std::chrono::milliseconds tickEvery_;
-    const std::string stateDir_;
-    const ProbeLimits limits_{};
-    std::vector<SweepNetwork> networks_;
-    std::optional<HandheldState> known_; // found last: from the state file, then from the probes
-    bool inUse_ = false;                 // known_->address is discovery.host
-    std::shared_ptr<ProbeSweep> quick_;  // the few first or neighbour-table attempts
-    std::shared_ptr<ProbeSweep> sweep_;  // the one sweep, if running
-    unsigned emptySweeps_ = 0;
-    Clock::time_point nextSweep_{};
-    unsigned missBase_ = 0;
-    unsigned lastMisses_ = 0;
+    std::atomic<bool> linkWasUp_{false};
 };
 
 } // namespace
@@ -231,32 +125,70 @@ bool discovery_requested(const std::string& vitaIP)
 
 void announce_discovery()
 {
-    publish_networks();
-    std::lock_guard<std::mutex> lock(discoveryLock);
-    discovery.on = true;
+    std::vector<std::string> searching;
+    for (const SweepNetwork& network : searched_networks(list_ipv4_interfaces()))
+        searching.push_back(network_text(network));
+    {
+        std::lock_guard<std::mutex> lock(discoveryLock);
+        discovery.searching = searching;
+        discovery.on = true;
+    }
+    note_change();
 }
 
 void runDiscovery(long pauseMs)
 {
     asio::io_context io;
     auto keepRunning = asio::make_work_guard(io);
-    Discoverer discoverer(io, pauseMs);
+    DiscoveryLoop loop(io, pauseMs);
     // io_context::stop is safe from any thread: run() returns at once,
     // whatever probes are in flight; the destructors close their sockets.
     StopListener stop([&io] { io.stop(); });
-    asio::post(io, [&discoverer] { discoverer.begin(); });
+    ChangeListener changes([&loop] { loop.on_change(); });
+    asio::post(io, [&loop] { loop.begin(); });
     io.run();
 }
 
-std::string discovered_host()
+std::function<std::string()> discovered_host_source()
 {
-    // Wakes the wait below on a stop; taken before discoveryLock, as
-    // request_stop takes its own lock before this callback's.
-    StopListener stop([] {
-        std::lock_guard<std::mutex> lock(discoveryLock);
-        hostKnown.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(discoveryLock);
-    hostKnown.wait(lock, [] { return !discovery.host.empty() || !work.load(); });
-    return work.load() ? discovery.host : std::string();
+    return [handedOut = std::string()]() mutable {
+        const auto host_now = [](std::uint64_t& seen) {
+            seen = change_count();
+            std::lock_guard<std::mutex> lock(discoveryLock);
+            return discovery.host;
+        };
+        std::uint64_t seen = 0;
+        std::string host = host_now(seen);
+        // The link went down at the address in use just now: discovery is
+        // looking for the handheld elsewhere (neighbour table, sweep), which
+        // takes about a probe's limits. Waiting that long for its answer
+        // beats another whole connect limit at an address it may have left.
+        const auto lost = Clock::time_point(Clock::duration(linkLostAt.load()));
+        const auto until = lost + kLostLinkLook;
+        if (host == handedOut && Clock::now() - lost < kJustNow) {
+            for (auto now = Clock::now(); host == handedOut && now < until && work.load(); now = Clock::now()) {
+                wait_for_change(seen, static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
+                host = host_now(seen);
+            }
+        }
+        // An address that discovery dropped, or that lies in none of the
+        // networks any more, ends the link at once: this pass of the poller
+        // is skipped, the next one waits.
+        if (host.empty() && !handedOut.empty()) {
+            handedOut.clear();
+            return host;
+        }
+        while (host.empty() && work.load()) {
+            wait_for_change(seen, static_cast<long>(kLongestWaitMs));
+            host = host_now(seen);
+        }
+        if (!work.load() || !in_searched_networks(host)) {
+            handedOut.clear();
+            return std::string();
+        }
+        handedOut = host;
+        note_polled(host);
+        return host;
+    };
 }

@@ -1,20 +1,12 @@
 #pragma once
 
 // Finding the handheld on the LAN (vitaIP=auto) and following it when its
-// address changes.
-//
-// The discovery thread owns every probe and the state file. It first tries
-// the address found last (the state file), then the addresses the neighbour
-// table maps to the hardware address found last, then sweeps the LAN's
-// networks (probe_sweep.h). The first handheld found is published at once
-// as `discovery.host`; a sweep that was running goes on in the background
-// and names every handheld it found when there are several. Afterwards it
-// watches `vitaMisses`: after every failed pass it looks the hardware
-// address up in the neighbour table, after kMissesBeforeSweep failed passes
-// in a row it sweeps again, backing off (backoff.h) while the handheld stays
-// away. At most one sweep runs at a time, and none ever holds up the
-// poller, the screen or the stop.
+// address changes: the discovery thread runs the Discoverer (discoverer.h,
+// which says what it does) over this computer's facts and probes
+// (system_env.h). At most one sweep runs at a time, and none ever holds up
+// the poller, the screen or the stop.
 
+#include <functional>
 #include <string>
 
 // True when `vitaIP` asks for discovery: "auto" in any letter case.
@@ -27,9 +19,13 @@ void announce_discovery();
 
 // The discovery thread's body: runs until `work` is false; a stop ends it
 // at once, whatever probes are in flight. `pauseMs` is the poller's pause:
-// discovery looks at the poller's passes once per pause.
+// discovery looks at the poller's passes once per pause, and at once when
+// the link goes down.
 void runDiscovery(long pauseMs);
 
-// The handheld poller's host source with discovery on: the address in use,
-// waiting until discovery knows one or the program stops (then empty).
-std::string discovered_host();
+// The handheld poller's host source with discovery on, called on the poller
+// thread at the start of each pass: the address in use, waiting until
+// discovery knows one or the program stops (then empty). When discovery has
+// dropped the address it handed out last, it returns empty once at once,
+// so that pass ends the link instead of waiting with it up.
+std::function<std::string()> discovered_host_source();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "discovery/interface_rules.h"
 #include "discovery/ipv4.h"
@@ -55,10 +56,38 @@ std::string cut_note(const SweepNetwork& network)
         + "; searching only " + network_text(network);
 }
 
+bool too_small(const SweepNetwork& network)
+{
+    return network.prefixLength > 30;
+}
+
+std::string too_small_note(const SweepNetwork& network)
+{
+    return network.interfaceName + ": " + network_text(network) + " is too small to search";
+}
+
+std::vector<SweepNetwork> searched_networks(const std::vector<NetInterface>& interfaces)
+{
+    std::vector<SweepNetwork> networks = plan_networks(interfaces);
+    networks.erase(std::remove_if(networks.begin(), networks.end(), too_small), networks.end());
+    return networks;
+}
+
+bool same_networks(const std::vector<SweepNetwork>& a, const std::vector<SweepNetwork>& b)
+{
+    const auto keys = [](const std::vector<SweepNetwork>& networks) {
+        std::set<std::tuple<std::uint32_t, int, std::uint32_t>> set;
+        for (const SweepNetwork& network : networks)
+            set.insert({network.base, network.prefixLength, network.own});
+        return set;
+    };
+    return keys(a) == keys(b);
+}
+
 std::vector<std::uint32_t> sweep_candidates(const SweepNetwork& network)
 {
     std::vector<std::uint32_t> candidates;
-    if (network.prefixLength > 30)
+    if (too_small(network))
         return candidates;
     const std::uint32_t first = network.base + 1;
     const std::uint32_t last = network.base + ~mask_of(network.prefixLength) - 1;

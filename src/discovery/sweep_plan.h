@@ -35,6 +35,18 @@ std::string network_text(const SweepNetwork& network);
 // The line that says a network was cut, or empty when it was not.
 std::string cut_note(const SweepNetwork& network);
 
+// Whether `network` holds no address to probe but the computer's own (a /31
+// or /32), and the line that says so.
+bool too_small(const SweepNetwork& network);
+std::string too_small_note(const SweepNetwork& network);
+
+// The networks of plan_networks that a sweep searches: all but the too small.
+std::vector<SweepNetwork> searched_networks(const std::vector<NetInterface>& interfaces);
+
+// Whether `a` and `b` are the same networks with the same own addresses, in
+// any order.
+bool same_networks(const std::vector<SweepNetwork>& a, const std::vector<SweepNetwork>& b);
+
 // The addresses of `network` a sweep probes: every host address but the
 // computer's own, the network's and the broadcast address; the /24 that holds
 // the own address first, then the rest in ascending order. A /31 or /32

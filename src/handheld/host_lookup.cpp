@@ -37,6 +37,6 @@ void look_up(const std::shared_ptr<LookupGate>& gate, const std::string& host, i
             gate->deliver([handler, error, endpoints] { handler(error, endpoints); });
         }).detach();
     } catch (const std::system_error& noThread) {
-        handler(noThread.code(), Endpoints{});
+        gate->deliver([handler, error = noThread.code()] { handler(error, Endpoints{}); });
     }
 }

@@ -35,7 +35,7 @@ private:
 };
 
 // Finds the endpoints of `host` on `port` and hands them to `handler`: at
-// once, on the calling thread, for a numeric address (or with an error when
-// no thread can be started for a name); for a name, later, on the gate's
-// io_context, or never when the gate has been closed first.
+// once, on the calling thread, for a numeric address; for a name, later, on
+// the gate's io_context (with an error when no thread can be started for
+// it), or never when the gate has been closed first.
 void look_up(const std::shared_ptr<LookupGate>& gate, const std::string& host, int port, LookupHandler handler);

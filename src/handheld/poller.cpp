@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 
+#include <asio.hpp>
+
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
@@ -13,51 +15,12 @@
 
 namespace {
 
-// Serialises the poller's connect with the callback's disconnect of the one
-// client, so a connect never meets a socket that is being closed.
-std::mutex clientLock;
-
-// Connects once and starts the read of the record, with on_newVitaMessage
-// as its callback; false when the attempt failed, with `timedOut` telling
-// whether it ran into its time limit. The link is marked up on the client's
-// worker as soon as it is connected, before the read starts, so the read's
-// report always comes after it. clientLock is held across the connect, so
-// the read callback must never wait for it while a connect can be waiting
-// for the worker: it takes it only to close a connection that is still
-// open (then a connect throws at once, "still connected").
-bool connect_to_vita(TcpClient& client, const std::string& host, int port, long timeoutMs, long pauseMs,
-                     bool& timedOut)
-{
-    std::lock_guard<std::mutex> lock(clientLock);
-    try {
-        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs)};
-        client.connect_and_read(
-            host, port, timeoutMs, record, [&client](const ReadResult& result) { on_newVitaMessage(client, result); },
-            [] {
-                vitaOk.store(true);
-                note_change();
-            });
-        return true;
-    } catch (const ConnectError& error) {
-        timedOut = error.timed_out();
-        return false;
-    }
-}
-
 // The link went down: nothing of it is shown or published any more.
 void link_down()
 {
     vitaRecord.store(false);
     vitaOk.store(false);
     note_change();
-}
-
-// Closes a connection whose read brought bytes, under clientLock, so that it
-// never meets the next connect.
-void close_connection(TcpClient& client)
-{
-    std::lock_guard<std::mutex> lock(clientLock);
-    client.disconnect();
 }
 
 // The start time is the moment the first record with this title arrived;
@@ -84,20 +47,97 @@ void report_lost_link()
     vitaMisses.fetch_add(1);
 }
 
-// Waits out what is left of a pass that began at `started`.
-void pause_rest_of_pass(std::chrono::steady_clock::time_point started, long pauseMs)
+// With discovery on, a record without the handheld's tag comes from some
+// other host at the address in use: the handheld is not there.
+void report_not_the_handheld()
 {
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    pause_ms(pause_left_ms(pauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    link_down();
+    vitaMisses.fetch_add(1);
 }
+
+// Set once, before the workers start.
+bool discovery_is_on()
+{
+    std::lock_guard<std::mutex> lock(discoveryLock);
+    return discovery.on;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The poll cycle as one actor on the poller thread's io_context: each pass
+// is started by pause_, and the connect's and the read's handlers run
+// between passes. Only this thread touches it.
+class VitaPoller {
+public:
+    VitaPoller(asio::io_context& io, const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
+        : client_(io), pause_(io), hostOf_(hostOf), port_(port), timeoutMs_(timeoutMs), pauseMs_(pauseMs),
+          pauseLength_(vita_pause_ms(pauseMs))
+    {
+    }
+
+    void start_pass()
+    {
+        if (!work.load())
+            return;
+        passStarted_ = Clock::now();
+        // The previous pass's read outlived its pause: no connect until it ends.
+        if (!client_.idle()) {
+            link_down();
+            next_pass_at(passStarted_ + pauseLength_);
+            return;
+        }
+        const std::string host = hostOf_();
+        if (host.empty()) {
+            link_down();
+            next_pass_at(passStarted_ + pauseLength_);
+            return;
+        }
+        client_.async_connect(host, port_, timeoutMs_, [this](const asio::error_code& error) { connected(error); });
+    }
+
+private:
+    void connected(const asio::error_code& error)
+    {
+        if (error) {
+            link_down();
+            vitaMisses.fetch_add(1);
+            // A silent host has used up its time already; anything that fails
+            // at once waits out the rest of the pause instead of spinning.
+            next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);
+            return;
+        }
+        vitaOk.store(true);
+        note_change();
+        const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs_)};
+        client_.async_read(record, [this](const ReadResult& result) { on_newVitaMessage(client_, result); });
+        // The pause starts as soon as the read has been issued.
+        next_pass_at(Clock::now() + pauseLength_);
+    }
+
+    void next_pass_at(Clock::time_point at)
+    {
+        pause_.expires_at(at);
+        pause_.async_wait([this](const asio::error_code& error) {
+            if (!error)
+                start_pass();
+        });
+    }
+
+    TcpClient client_;
+    asio::steady_timer pause_;
+    const HostSource& hostOf_;
+    const int port_;
+    const long timeoutMs_;
+    const long pauseMs_;
+    const std::chrono::milliseconds pauseLength_;
+    Clock::time_point passStarted_{};
+};
 
 } // namespace
 
-long pause_left_ms(long pauseMs, long long elapsedMs)
+std::chrono::milliseconds vita_pause_ms(long pauseMs)
 {
-    if (pauseMs <= 0 || elapsedMs >= pauseMs)
-        return 0;
-    return elapsedMs <= 0 ? pauseMs : pauseMs - static_cast<long>(elapsedMs);
+    return wait_ms(pauseMs < kShortestPauseMs ? kShortestPauseMs : pauseMs);
 }
 
 std::chrono::milliseconds vita_read_deadline(long pauseMs)
@@ -111,40 +151,26 @@ std::chrono::milliseconds vita_read_deadline(long pauseMs)
 
 void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
 {
-    TcpClient client;
-    // Ends a connect in progress when the program stops; pause_ms ends the pauses.
-    StopListener stopConnects([&client] { client.cancel_connects(); });
-
-    while (work.load()) {
-        const auto started = std::chrono::steady_clock::now();
-        const std::string host = hostOf();
-        if (host.empty()) {
-            link_down();
-            pause_rest_of_pass(started, pauseMs);
-            continue;
-        }
-        bool timedOut = false;
-        if (!connect_to_vita(client, host, port, timeoutMs, pauseMs, timedOut)) {
-            link_down();
-            vitaMisses.fetch_add(1);
-            // A silent host has used up its time already; anything that fails
-            // at once waits out the rest of the pause instead of spinning.
-            if (!timedOut)
-                pause_rest_of_pass(started, pauseMs);
-            continue;
-        }
-        pause_ms(pauseMs);
-    }
+    // Run by this thread alone.
+    asio::io_context io(1);
+    VitaPoller poller(io, hostOf, port, timeoutMs, pauseMs);
+    // Safe from any thread: run() returns at once, whatever is under way (a
+    // pause, a connect or a read); a read still pending is dropped unheard.
+    StopListener stop([&io] { io.stop(); });
+    asio::post(io, [&poller] { poller.start_pass(); });
+    io.run();
 }
 
 void on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
     // A failed read has closed the connection already.
     if (result.success)
-        close_connection(client);
+        client.disconnect();
     const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
-    if (record)
-        store_record(*record);
-    else
+    if (!record)
         report_lost_link();
+    else if (game_magic(*record) != kGameMagic && discovery_is_on())
+        report_not_the_handheld();
+    else
+        store_record(*record);
 }

@@ -4,30 +4,37 @@
 #include <functional>
 #include <string>
 
+#include "core/wait_limit.h"
 #include "handheld/tcp_client.h"
 
 // Where the poller connects on each pass: a constant (the configured vitaIP)
 // or discovery's address in use. It may wait for a host; empty means none
 // is known (the pass is then skipped, `vitaOk` false). Called on the
-// poller thread at the start of every pass.
+// poller thread at the start of every pass that may connect.
 using HostSource = std::function<std::string()>;
 
-// The handheld poller's thread body. While `work` is true: connect to
-// the host that `hostOf` names, on `port`, within `timeoutMs` (0 or less: no limit of our own), set
-// `vitaOk`, ask for one read of the record (kVitaReadSize bytes at most,
+// The handheld poller's thread body. While `work` is true: connect to the
+// host that `hostOf` names, on `port`, within `timeoutMs` (0 or less: no
+// limit of our own), set `vitaOk`, ask for one read of the record (kVitaReadSize bytes at most,
 // gathered until kGameDataSize have arrived, the peer closes or
 // vita_read_deadline passes) with on_newVitaMessage as its callback, and
-// pause `pauseMs`. A failed connect clears `vitaOk`; the next attempt starts
-// at once after one that ran into `timeoutMs`, otherwise no sooner than
-// `pauseMs` after the failed one started, so an unreachable handheld or an
-// unresolvable name costs no CPU. A stop ends a pause or a connect at once.
-// Every failed pass (a failed connect or a read that brings nothing) adds
-// one to `vitaMisses`; a record sets it back to 0.
+// pause vita_pause_ms(pauseMs) from there. The thread runs the connection
+// itself: the connect, the read and its callback, and the pauses all run on
+// it, one at a time, so the record of a read is stored during the pause.
+// A failed connect clears `vitaOk`; the next attempt starts at once after one
+// that ran into `timeoutMs`, otherwise a pause after the failed one started,
+// so an unreachable handheld or an unresolvable name costs no CPU. A pass
+// that finds the previous pass's read still waiting for its record clears
+// `vitaOk` and waits another pause. A stop ends a pause, a connect or a read
+// at once. Every failed pass (a failed connect, a read that brings no
+// record, or, with discovery on, a record without the handheld's tag) adds
+// one to `vitaMisses`; a stored record sets it back to 0.
 void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs);
 
-// What is left of a pause of `pauseMs` after `elapsedMs` have passed: never
-// negative, and zero for a pause of zero or less, whatever the values.
-long pause_left_ms(long pauseMs, long long elapsedMs);
+// The poller's pause for a configured `pauseMs`: never shorter than
+// kShortestPauseMs (wait_limit.h), so that no value makes it poll the
+// handheld's small service in a tight loop, and within wait_ms's bound.
+std::chrono::milliseconds vita_pause_ms(long pauseMs);
 
 // How long the read of one connection may take: the larger of 15 s and three
 // pauses of `pauseMs`, within wait_ms's bound. The service answers within
@@ -36,11 +43,14 @@ long pause_left_ms(long pauseMs, long long elapsedMs);
 // slower than the pause still gets through.
 std::chrono::milliseconds vita_read_deadline(long pauseMs);
 
-// The read's completion, on the client's worker thread: a short dispatcher
-// that writes nothing itself. Bytes that carry a record (see vita_record.h)
-// close the connection, set `vitaOk` and `vitaRecord` and replace `game`.
-// Anything else (no bytes: the client has disconnected itself; too few for
-// a record) is a lost link: `vitaOk` and `vitaRecord` are cleared, `game`
-// keeps the previous record and `vitaLinkLosses` moves on, which the status
-// screen reports as "Client disconnected".
+// The read's completion, on the poller thread: a short dispatcher that
+// writes nothing itself. Bytes that carry a record (see vita_record.h) close
+// the connection, set `vitaOk` and `vitaRecord` and replace `game`; with
+// discovery on (vitaIP=auto), a record without the handheld's tag is no
+// handheld's: it is not stored, and the link is down and the pass a miss, so
+// that discovery looks for the handheld. Anything else (no bytes: the client
+// has disconnected itself; too few for a record) is a lost link: `vitaOk` and
+// `vitaRecord` are cleared, `game` keeps the previous record and
+// `vitaLinkLosses` moves on, which the status screen reports as "Client
+// disconnected".
 void on_newVitaMessage(TcpClient& client, const ReadResult& result);

@@ -1,35 +1,37 @@
 #pragma once
 
-// A TCP client with one worker thread of its own: a blocking connect with a
-// time limit, one-shot asynchronous reads whose callbacks run on the worker,
-// and a disconnect that may be called from inside such a callback.
+// A TCP client that lives on one io_context and has no thread of its own:
+// a connect with a time limit and one-shot reads, each finished through a
+// handler that runs on the thread running that io_context.
+//
+// How an operation ends, drawn once:
+//
+//   connect:  name lookup -> async_connect to each endpoint in turn -> connected
+//             ends early when every endpoint failed, or when the deadline
+//             passes (the socket is closed; the error is timed_out)
+//   read:     async_read_some until wantBytes have arrived, the peer closes
+//             or a receive fails, or until the deadline passes (a receive
+//             still pending is cancelled; what arrived counts)
+//   disconnect() and destruction close the socket and drop the handler of
+//   the operation under way without calling it.
+//
+// One timer, deadline_, bounds whichever of the two is under way; the
+// deadline actor check_deadline() watches it for the client's whole life
+// and ends the operation once its deadline has passed. Each operation sets
+// the deadline as it starts; one that ends leaves it for the next to move
+// (each move wakes the actor), as a passed deadline with nothing under way
+// ends nothing.
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <asio.hpp>
 
 #include "handheld/host_lookup.h"
-
-// Thrown by TcpClient::connect. timed_out() tells a connect that ran into its
-// time limit apart from one that failed for any other reason.
-class ConnectError : public std::runtime_error {
-public:
-    ConnectError(const std::string& what, bool timedOut)
-        : std::runtime_error(what), timedOut_(timedOut) {}
-    bool timed_out() const { return timedOut_; }
-
-private:
-    bool timedOut_;
-};
 
 // What one read asks for: at most `maxBytes`, gathered over as many
 // receives as it takes until at least `wantBytes` have arrived, the peer
@@ -47,86 +49,65 @@ struct ReadResult {
     std::vector<char> buffer;
 };
 
-// Thread contract: connect() and cancel_connects() may be called from any
-// thread; async_read() and disconnect() from any thread, including from
-// inside a read callback. The socket and everything Asio owns are touched only
-// on the worker thread. Connected sockets use TCP keepalive (see keepalive.h).
+// Thread contract: every member is called on the one thread that runs the
+// io_context, and every handler runs there, never inside the call that
+// started its operation. The client must outlive every later run of the
+// io_context: its handlers refer to it, as in Asio's own examples.
 class TcpClient {
 public:
+    // Success, asio::error::timed_out for a connect that ran into its time
+    // limit, asio::error::already_connected for one asked for while the
+    // client was not idle, or the error of the last endpoint tried.
+    using ConnectHandler = std::function<void(const asio::error_code&)>;
     using ReadCallback = std::function<void(const ReadResult&)>;
 
-    // Starts the worker thread.
-    TcpClient();
-    // Disconnects, drops a pending read without calling it, waits for a
-    // callback that is running, and joins the worker thread.
+    explicit TcpClient(asio::io_context& io);
+    // Closes the socket; a lookup still running is left to finish unheard.
     ~TcpClient();
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
-    // Resolves `host` and connects to it on `port`, blocking the calling
-    // thread until the client is connected; otherwise throws ConnectError and
-    // leaves it disconnected. Throws at once, touching nothing, while the
-    // client is still connected or after cancel_connects(). `timeoutMs` bounds
-    // the resolution and the connect together; 0 or less sets no limit of our
-    // own (the system's resolver and connect limits still apply).
-    void connect(const std::string& host, int port, long timeoutMs);
+    // Neither connecting nor connected: the next connect may start.
+    bool idle() const { return step_ == Step::idle; }
 
-    // connect() and then async_read(request, callback) in one hand-over to
-    // the worker: on success the read has started when this returns; on
-    // failure it throws as connect() does, and `callback` is never called.
-    // `onConnected`, when given, runs on the worker once connected, before
-    // the read starts, so it always comes before `callback`.
-    void connect_and_read(const std::string& host, int port, long timeoutMs, const ReadRequest& request,
-                          ReadCallback callback, std::function<void()> onConnected = {});
+    // Resolves `host` and connects to it on `port`; `handler` runs once with
+    // the outcome, and the client is then connected or idle again.
+    // `timeoutMs` bounds the lookup and the connect together; 0 or less sets
+    // no limit of our own (the system's resolver and connect limits still
+    // apply). Refused with already_connected, touching nothing, unless idle().
+    void async_connect(const std::string& host, int port, long timeoutMs, ConnectHandler handler);
 
-    // Reads as `request` asks. Returns at once; `callback` later runs exactly
-    // once on the worker thread: with success and the bytes gathered when any
-    // arrived, or with failure after the client has disconnected itself when
-    // none did (peer closed, receive error, deadline, or not connected).
-    // disconnect() drops it instead.
+    // Reads as `request` asks; `callback` runs once: with success and the
+    // bytes gathered when any arrived (the client stays connected), or with
+    // failure once the client has disconnected itself when none did (peer
+    // closed, receive error, deadline, or not connected).
     void async_read(const ReadRequest& request, ReadCallback callback);
 
-    // Closes the connection at once and drops a pending read without calling
-    // its callback. The client is then ready for the next connect().
+    // Closes the connection, or gives up a connect under way, at once; the
+    // handler of either is dropped without being called. The client is then
+    // idle. May be called from inside a read callback.
     void disconnect();
 
-    // For shutdown: ends a connect in progress at once and makes every later
-    // connect() throw at once.
-    void cancel_connects();
-
 private:
+    enum class Step { idle, connecting, connected, reading };
     struct Attempt;
     struct Read;
 
-    void run_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
-    void start_attempt(const std::shared_ptr<Attempt>& attempt, const std::string& host, int port, long timeoutMs);
     void start_lookup(const std::string& host, int port, const std::string& key);
     void connect_next(const std::shared_ptr<Attempt>& attempt);
-    void finish_attempt(const std::shared_ptr<Attempt>& attempt, const asio::error_code& error);
-    void start_read(std::uint64_t generation, const ReadRequest& request);
+    void end_connect(const asio::error_code& error);
     void receive_more(const std::shared_ptr<Read>& read);
-    void finish_read(const std::shared_ptr<Read>& read);
+    void end_read();
+    void check_deadline();
+    void set_deadline(std::chrono::steady_clock::time_point at);
     void close_socket();
 
-    // Declared first so that it outlives the objects that use it.
-    asio::io_context io_;
-    asio::executor_work_guard<asio::io_context::executor_type> keepRunning_;
-
-    // Touched only on the worker thread.
+    asio::io_context& io_;
     asio::ip::tcp::socket socket_;
-    asio::steady_timer deadline_;
-    asio::steady_timer readDeadline_;
-    std::shared_ptr<Read> read_; // the read under way, if any
+    asio::steady_timer deadline_; // of the connect or the read under way, or of the last one
     std::shared_ptr<LookupGate> lookups_; // closed by the destructor
-    std::shared_ptr<Attempt> attempt_;
-    std::string lookupUnderWay_; // "host:port" of the name lookup running, if any
-
-    // Protected by mutex_.
-    std::mutex mutex_;
-    bool connected_ = false;
-    bool cancelled_ = false;
-    std::uint64_t readGeneration_ = 0; // bumped on disconnect: late read completions are dropped
-    ReadCallback readCallback_;
-
-    std::thread worker_;
+    std::string lookupUnderWay_;          // "host:port" of the name lookup running, if any
+    Step step_ = Step::idle;
+    std::shared_ptr<Attempt> attempt_;    // while connecting
+    std::shared_ptr<Read> read_;          // while reading
 };

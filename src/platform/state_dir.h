@@ -14,6 +14,9 @@
 // not exist yet.
 std::string state_directory();
 
+// Why state_directory() names none ("HOME is not set"); empty when it does.
+std::string why_no_state_directory();
+
 // The content of the file `name` in `directory` when it is a regular file of
 // at most `maxBytes` bytes; nothing otherwise.
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,

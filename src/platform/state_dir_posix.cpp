@@ -38,6 +38,18 @@ std::string state_directory()
     return "";
 }
 
+std::string why_no_state_directory()
+{
+    if (!state_directory().empty())
+        return "";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return "HOME is not set";
+    if (home[0] != '/')
+        return "HOME=" + std::string(home) + " is not an absolute path";
+    return "";
+}
+
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
                                            std::size_t maxBytes)
 {

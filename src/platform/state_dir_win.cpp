@@ -18,6 +18,11 @@ std::string state_directory()
     return directory;
 }
 
+std::string why_no_state_directory()
+{
+    return state_directory().empty() ? "%LOCALAPPDATA% is not set" : "";
+}
+
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
                                            std::size_t maxBytes)
 {

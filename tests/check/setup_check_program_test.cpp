@@ -75,7 +75,7 @@ void expect_lines(const std::string& output, const std::vector<std::string>& lin
 TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
 {
     const std::string user = "ok       Discord user: alex (id 123456789012345678)";
-    const std::string handheldOk = "ok       handheld 127.0.24.1:51966 answered: Playing: Some Game (ABCD12345)";
+    const std::string handheldOk = "ok       handheld 127.0.26.1:51966 answered: Playing: Some Game (ABCD12345)";
     const BrokenSetup setups[] = {
         {"sound", kPlainSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/discord-ipc-0 (the one used)", user, handheldOk}},
@@ -94,7 +94,7 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
         {"Vesktop Flatpak only", kVesktopSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/" + kVesktopSocket + " (the one used)", user}},
         {"handheld away", kPlainSocket, {}, false, "123", "", 1,
-         {user, "problem  handheld 127.0.24.1:51966: cannot connect: Connection refused; check that the handheld is "
+         {user, "problem  handheld 127.0.26.1:51966: cannot connect: Connection refused; check that the handheld is "
                 "on, on the same network, and that its status service runs"}},
         {"bad value", kPlainSocket, {}, true, "123", "homeScreen=sometimes\n", 1,
          {"problem  homeScreen = sometimes: Warning: homeScreen*"}},
@@ -110,10 +110,10 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
         }
         std::unique_ptr<HandheldSim> handheld;
         if (setup.handheld) {
-            handheld = std::make_unique<HandheldSim>("127.0.24.1");
+            handheld = std::make_unique<HandheldSim>("127.0.26.1");
             ASSERT_TRUE(handheld->listening());
         }
-        dir.write_file("orvantel.ini", testsupport::ini_text("127.0.24.1", setup.appID, 300, 1000, setup.moreIni));
+        dir.write_file("orvantel.ini", testsupport::ini_text("127.0.26.1", setup.appID, 300, 1000, setup.moreIni));
 
         const CheckRun run = run_check(dir);
         EXPECT_EQ(run.status, setup.status) << run.output;
@@ -131,12 +131,12 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
 TEST(SetupCheck, ReportsEveryKeyAndTheFileUsed)
 {
     TempDir dir;
-    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.24.2", "", 300, 1000, "imageURL=https://x/{titleId}.png\n"));
+    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.26.2", "", 300, 1000, "imageURL=https://x/{titleId}.png\n"));
     const CheckRun run = run_check(dir, {}, true);
     EXPECT_EQ(run.status, 1);
     expect_lines("\n" + run.output, {
         "ok       configuration file: " + dir.path() + "/orvantel.ini",
-        "ok       vitaIP = 127.0.24.2",
+        "ok       vitaIP = 127.0.26.2",
         "problem  appID = NULL: Warning: appID*",
         "ok       updateTimer = 300",
         "ok       vitaTimeout = 1000",
@@ -170,13 +170,13 @@ TEST(SetupCheck, ControlBytesFromDiscordAndTheHandheldNeverReachTheTerminal)
     TempDir dir;
     discordtest::Sim discord(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log",
                              {"--user", "al\x1b[2Jex", "--user-id", "7"});
-    HandheldSim handheld("127.0.24.3", {"--title", "Bad\x1b]0;title\x07Game", "--title-id", "ABCD\x1b" "1234"});
+    HandheldSim handheld("127.0.26.3", {"--title", "Bad\x1b]0;title\x07Game", "--title-id", "ABCD\x1b" "1234"});
     ASSERT_TRUE(handheld.listening());
-    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.24.3", "123", 300, 1000));
+    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.26.3", "123", 300, 1000));
     const CheckRun run = run_check(dir);
     EXPECT_EQ(run.status, 0) << run.output;
     expect_lines("\n" + run.output, {"ok       Discord user: al?[2Jex (id 7)",
-                                     "ok       handheld 127.0.24.3:51966 answered: Playing: Bad?]0;title?Game (ABCD?1234)"});
+                                     "ok       handheld 127.0.26.3:51966 answered: Playing: Bad?]0;title?Game (ABCD?1234)"});
     for (char c : run.output)
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <vector>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
@@ -54,6 +55,19 @@ TEST(ChangeSignal, AStopEndsAWaitAtOnce)
     ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
     EXPECT_EQ(wait_for_change(change_count(), kHour), change_count()) << "a wait after the stop must not sleep";
     work.store(true);
+}
+
+TEST(ChangeListener, RunsAfterEachChangeWhileItLivesAndSeesTheNewCount)
+{
+    std::vector<std::uint64_t> seen;
+    {
+        ChangeListener listener([&seen] { seen.push_back(change_count()); });
+        note_change();
+        note_change();
+    }
+    note_change();
+    ASSERT_EQ(seen.size(), 2u) << "once per change, none after the listener is gone";
+    EXPECT_EQ(seen[1], seen[0] + 1);
 }
 
 } // namespace

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "support/process.h"
 #include "support/sealed_program.h"
+#include "support/tcp_sockets.h"
 #include "support/test_network.h"
 
 namespace {
@@ -285,19 +285,123 @@ TEST_F(DiscoveryProgram, GarbledStateFileIsIgnoredAndRewritten)
     stop(*program);
 }
 
+TEST_F(DiscoveryProgram, SlowRecordsDoNotSweepTheLanAgainAndAgain)
+{
+    const auto lan = net->add_segment("lan0", "10.50.7.1/24");
+    const auto handheld = net->add_device(lan, "10.50.7.20/24", "02:00:00:50:07:20");
+    const auto witness = net->add_device(lan, "10.50.7.99/24", "02:00:00:50:07:99"); // refuses every sweep's probe
+    // Each record comes eight pauses after the connect.
+    const auto sim = stand_in(*net, handheld, {"--delay", "400"});
+    auto program = start_program(*net, dir, 50);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.7.20:51966\nPlaying: Some Game"))
+        << program->output();
+    const unsigned long arpBefore = net->packets_received_by(witness);
+    const unsigned long sweepsBefore = net->refused_by(witness);
+    const std::size_t recordsBefore = connections(*sim);
+    // Some ten seconds of records.
+    ASSERT_TRUE(wait_until([&] { return connections(*sim) >= recordsBefore + 22; })) << "records stopped";
+    // One sweep at most after the first: it finds the handheld in use, and
+    // the next may come 30 s later.
+    EXPECT_LE(net->refused_by(witness) - sweepsBefore, 1u) << "swept again and again";
+    // A sweep of the /24 asks up to three times for each of some 250
+    // addresses, and the witness sees every request: the first sweep's
+    // last ones and one more sweep at most.
+    EXPECT_LT(net->packets_received_by(witness) - arpBefore, 2 * 3 * 253u) << "ARP requests";
+    stop(*program);
+}
+
+TEST_F(DiscoveryProgram, AddressOutsideTheNetworksAfterTheyMovedIsNeverTried)
+{
+    auto lan = net->add_segment("lan0", "10.77.0.1/24");
+    auto handheld = net->add_device(lan, "10.77.0.5/24", "02:00:00:77:00:05");
+    const auto sim = stand_in(*net, handheld);
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.77.0.5:51966\n")) << program->output();
+    ASSERT_TRUE(sweep_finished(*program));
+
+    // The computer moves to 10.66.0.0/24 behind a router; the handheld is gone.
+    net->move_device(handheld, "10.99.0.5/24");
+    const auto router = net->add_device(lan, "10.66.0.254/24", "02:00:00:66:00:fe");
+    net->renumber(lan, "10.66.0.1/24");
+    net->set_default_route("10.66.0.254");
+    const std::size_t moved = program->output().size();
+    EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
+        return out.find("PS Vita: searching 10.66.0.0/24\n", moved) != std::string::npos;
+    })) << program->output().substr(moved);
+    // Well past the old cadence: a connect to 10.77.0.5 every pass or more.
+    EXPECT_FALSE(program->wait_output([moved](const std::string& out) {
+        return out.find("10.77.0.5:51966", moved) != std::string::npos;
+    }, std::chrono::seconds(3))) << program->output().substr(moved);
+    stop(*program);
+    EXPECT_EQ(net->misaddressed_to(router), 0u) << "connected outside the swept networks through the router";
+}
+
+TEST_F(DiscoveryProgram, HandheldSwitchedOnAfterTheStartIsFoundOnTheNextPass)
+{
+    const auto lan = net->add_segment("lan0", "10.50.8.1/24");
+    // Off: it answers nothing at its address, not even ARP.
+    auto handheld = net->add_device(lan, "10.50.99.20/24", "02:00:00:50:08:20");
+    // One ARP request per address, given up after 100 ms: no late answer to
+    // the first sweep's requests fills the neighbour table once it is on.
+    net->computer_output({"sysctl", "-q", "-w", "net.ipv4.neigh.lan0.mcast_solicit=1",
+                          "net.ipv4.neigh.lan0.retrans_time_ms=100"});
+    const auto witness = net->add_device(lan, "10.50.8.99/24", "02:00:00:50:08:99"); // refuses every sweep's probe
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/handheld", "address=10.50.8.20\nhardware=02:00:00:50:08:20\n");
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(wait_until([&] { return net->refused_by(witness) == 1; })) << "the first sweep";
+    ASSERT_TRUE(sweep_finished(*program));
+
+    // Switched on now: the next sweep is 30 s away, the next pass is not.
+    net->move_device(handheld, "10.50.8.20/24");
+    const auto sim = stand_in(*net, handheld);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.8.20:51966\n")) << program->output();
+    stop(*program);
+    EXPECT_EQ(net->refused_by(witness), 1u) << "found by a sweep, not by the pass";
+}
+
+TEST_F(DiscoveryProgram, NetworkThatAppearsAfterTheStartIsSearchedAtOnce)
+{
+    // The handheld is on; the computer's link comes up after the start.
+    const auto lan = net->add_segment("lan0", "10.50.9.1/24");
+    const auto handheld = net->add_device(lan, "10.50.9.20/24", "02:00:00:50:09:20");
+    const auto sim = stand_in(*net, handheld);
+    net->set_link_up(lan, false);
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: searching (no network to search)\n")) << program->output();
+    net->set_link_up(lan, true);
+    EXPECT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.9.20:51966\n")) << program->output();
+    stop(*program);
+}
+
+TEST_F(DiscoveryProgram, SeveralHandheldsAreNamedAgainAfterTheLinkWentDownAndUp)
+{
+    const auto lan = net->add_segment("lan0", "10.50.10.1/24");
+    const auto first = net->add_device(lan, "10.50.10.20/24", "02:00:00:50:10:20");
+    const auto second = net->add_device(lan, "10.50.10.21/24", "02:00:00:50:10:21");
+    const auto one = stand_in(*net, first);
+    const auto other = stand_in(*net, second, {"--title", "Other Game"});
+    auto program = start_program(*net, dir);
+    ASSERT_TRUE(program->wait_output_contains("Several PS Vitas answered: ")) << program->output();
+    net->set_link_up(lan, false);
+    const std::size_t down = program->output().size();
+    ASSERT_TRUE(program->wait_output([down](const std::string& out) {
+        return out.find("PS Vita: searching (no network to search)\n", down) != std::string::npos;
+    })) << program->output().substr(down);
+    net->set_link_up(lan, true);
+    const std::size_t up = program->output().size();
+    EXPECT_TRUE(program->wait_output([up](const std::string& out) {
+        return out.find("Several PS Vitas answered: ", up) != std::string::npos;
+    })) << program->output().substr(up);
+    stop(*program);
+}
+
 // SYN-SENT sockets in the computer's namespace: connects of a sweep in flight.
 std::size_t connects_in_flight(const TestNetwork& net)
 {
-    std::istringstream table(net.computer_output({"/bin/cat", "/proc/net/tcp"}));
-    std::string line;
     std::size_t count = 0;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        if (fields >> slot >> local >> remote >> state && state == "02")
-            ++count;
-    }
+    for (const auto& socket : testsupport::tcp_sockets(net.computer_output({"/bin/cat", "/proc/net/tcp"})))
+        count += socket.state == testsupport::kTcpSynSent ? 1 : 0;
     return count;
 }
 

@@ -5,18 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "discovery/ipv4.h"
 #include "discovery/probe_sweep.h"
 #include "handheld/stand_ins.h"
+#include "support/tcp_sockets.h"
 
 namespace {
 
@@ -62,26 +60,14 @@ Outcome sweep(const std::vector<std::string>& addresses, const ProbeLimits& limi
 }
 
 // The remote addresses of this machine's connects in flight to port 51966
-// on 127.0.17.x, from one read of /proc/net/tcp, one entry per socket.
-// The table is read in pieces while other sockets come and go, so one read
-// may list a socket twice: each is counted once, by its local port.
+// on 127.0.17.x.
 std::vector<std::string> connects_in_flight()
 {
-    std::map<std::string, std::string> remoteOf; // local address:port -> remote
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        // 127.0.17.x port 0xCAFE as /proc writes it: the address in network byte order, in hex.
-        if (fields >> slot >> local >> remote >> state && state == "02" && remote.size() == 13
-            && remote.substr(2) == "11007F:CAFE")
-            remoteOf[local] = remote.substr(0, 2);
-    }
     std::vector<std::string> remotes;
-    for (const auto& entry : remoteOf)
-        remotes.push_back(entry.second);
+    for (const testsupport::TcpSocket& socket : testsupport::tcp_sockets())
+        if (socket.state == testsupport::kTcpSynSent && socket.remotePort == 51966
+            && socket.remoteAddress.rfind("127.0.17.", 0) == 0)
+            remotes.push_back(socket.remoteAddress);
     return remotes;
 }
 
@@ -177,6 +163,19 @@ TEST(ProbeSweep, CancelClosesEveryProbeAndReportsNothing)
     runner.join();
     EXPECT_FALSE(called);
     EXPECT_TRUE(handheldtest::syn_sent_ports("127.0.18.20").empty());
+}
+
+TEST(TcpTable, ASocketListedTwiceWhileTheTableChangesCountsOnce)
+{
+    const std::string header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    const std::string probe = "   0: 0100007F:9C40 0111007F:CAFE 02 00000000:00000000 01:00000064 00000002     0        0 4242 1\n";
+    const std::string other = "   1: 0100007F:9C41 0211007F:CAFE 02 00000000:00000000 01:00000064 00000002     0        0 4243 1\n";
+    const auto sockets = testsupport::tcp_sockets(header + probe + other + probe);
+    ASSERT_EQ(sockets.size(), 2u);
+    EXPECT_EQ(sockets[0].remoteAddress, "127.0.17.1");
+    EXPECT_EQ(sockets[0].remotePort, 51966u);
+    EXPECT_EQ(sockets[0].localPort, 0x9C40u);
+    EXPECT_EQ(sockets[1].state, testsupport::kTcpSynSent);
 }
 
 } // namespace

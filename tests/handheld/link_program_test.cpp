@@ -14,6 +14,7 @@
 #include "handheld/stand_ins.h"
 #include "support/process.h"
 #include "support/sealed_program.h"
+#include "support/tcp_sockets.h"
 
 namespace {
 
@@ -254,6 +255,20 @@ TEST(LinkProgram, StopEndsAConnectWithoutTimeLimitAtOnce)
     dir.write_file("orvantel.ini", ini("127.0.0.54", 3600000, 0));
     Process program(program_in(dir));
     ASSERT_TRUE(wait_until([] { return !handheldtest::syn_sent_ports("127.0.0.54").empty(); }));
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");
+}
+
+TEST(LinkProgram, StopEndsAReadThatWaitsForItsRecordAtOnce)
+{
+    HandheldSim sim("127.0.0.58", {"--delay", "3600000"});
+    ASSERT_TRUE(sim.listening());
+    TempDir dir;
+    // Neither the pause nor the read would end on their own within the test.
+    dir.write_file("orvantel.ini", ini("127.0.0.58", 3600000, 1000));
+    Process program(program_in(dir));
+    ASSERT_TRUE(wait_until([] { return !testsupport::established_socket_inode("127.0.0.58", 51966).empty(); }));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
     EXPECT_EQ(program.errors(), "Caught signal 2, exiting gracefully...\nCleaning up...\n");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstring>
 #include <iomanip>
 #include <optional>
@@ -19,28 +22,34 @@ namespace {
 using handheldtest::HandheldSim;
 using testsupport::wait_until;
 
-// runVita on a thread of its own for the life of the object; the shared
-// records start as at program start and are left that way.
+// runVita on a thread of its own for the life of the object, with
+// discovery on or off as vitaIP=auto would set it; the shared records start
+// as at program start and are left that way.
 class PollerThread {
 public:
-    PollerThread(const std::string& host, long timeoutMs, long pauseMs)
+    PollerThread(const std::string& host, long timeoutMs, long pauseMs, bool discoveryOn = false)
     {
-        reset_shared_records();
+        reset_shared_records(discoveryOn);
         thread_ = std::thread(runVita, [host] { return host; }, 51966, timeoutMs, pauseMs);
     }
     ~PollerThread()
     {
         request_stop();
         thread_.join();
-        reset_shared_records();
+        reset_shared_records(false);
     }
 
 private:
-    static void reset_shared_records()
+    static void reset_shared_records(bool discoveryOn)
     {
         work.store(true);
         vitaOk.store(false);
         vitaRecord.store(false);
+        vitaMisses.store(0);
+        {
+            std::lock_guard<std::mutex> lock(discoveryLock);
+            discovery.on = discoveryOn;
+        }
         std::lock_guard<std::mutex> lock(gameLock);
         game = GameData{};
     }
@@ -180,6 +189,108 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
     EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
+}
+
+// This process's threads, from /proc/self/task.
+std::size_t thread_count()
+{
+    std::size_t count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = tasks ? readdir(tasks) : nullptr)
+        count += entry->d_name[0] != '.';
+    if (tasks)
+        closedir(tasks);
+    return count;
+}
+
+TEST(PollerThread, AloneServesTheConnectionItsReadAndItsPauses)
+{
+    HandheldSim sim("127.0.0.34");
+    ASSERT_TRUE(sim.listening());
+    const std::size_t before = thread_count();
+    PollerThread poller("127.0.0.34", 5000, 100);
+    ASSERT_TRUE(sim.wait_connections(3));
+    EXPECT_TRUE(vitaRecord.load());
+    EXPECT_EQ(thread_count(), before + 1) << "the poller's own thread and no other";
+}
+
+// The handheld answers after 350 ms, later than three pauses: the passes in
+// between find the read still waiting, show the link down as it has no
+// record yet, and are no misses, as the handheld does answer.
+TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
+{
+    HandheldSim sim("127.0.0.35", {"--delay", "350"});
+    ASSERT_TRUE(sim.listening());
+    PollerThread poller("127.0.0.35", 5000, 100);
+    const unsigned losses = vitaLinkLosses.load();
+    unsigned mostMisses = 0;
+    bool sawLinkDown = false;
+    bool sawRecord = false;
+    EXPECT_TRUE(wait_until([&] {
+        mostMisses = std::max(mostMisses, vitaMisses.load());
+        sawLinkDown = sawLinkDown || (sawRecord && !vitaOk.load());
+        sawRecord = sawRecord || vitaRecord.load();
+        return sim.connections() >= 4;
+    }));
+    EXPECT_EQ(mostMisses, 0u);
+    EXPECT_TRUE(sawLinkDown) << "a pass that finds the read waiting shows no link";
+    EXPECT_EQ(copy_game_text().title, "Some Game");
+    EXPECT_EQ(vitaLinkLosses.load(), losses);
+}
+
+struct TagCase {
+    const char* name;
+    int hostOctet; // the stand-in listens on 127.0.0.<hostOctet>
+    bool discoveryOn;
+    std::vector<std::string> simArgs;
+    bool stored;
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordTag : public testing::TestWithParam<TagCase> {};
+
+// With discovery on, the address in use may have passed to another host:
+// only a record with the handheld's tag is the handheld's. A pinned address
+// is the handheld's whatever its record's tag.
+TEST_P(RecordTag, DecidesWhetherTheRecordIsStored)
+{
+    const std::string address = "127.0.0." + std::to_string(GetParam().hostOctet);
+    HandheldSim sim(address, GetParam().simArgs);
+    ASSERT_TRUE(sim.listening());
+    PollerThread poller(address, 5000, 100, GetParam().discoveryOn);
+    ASSERT_TRUE(sim.wait_connections(3));
+    if (GetParam().stored) {
+        EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Tagged Or Not"; }));
+        EXPECT_TRUE(vitaRecord.load());
+        return;
+    }
+    EXPECT_TRUE(wait_until([] { return vitaMisses.load() >= 3; })) << "each pass is a miss";
+    EXPECT_EQ(copy_game_text().title, "");
+    EXPECT_FALSE(vitaRecord.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordTag, testing::Values(
+    TagCase{"OtherTagUnderDiscoveryIsNotTheHandheld", 36, true, {"--tag", "DEADBEEF", "--title", "Tagged Or Not"},
+            false},
+    TagCase{"OtherTagAtAPinnedAddressIsStored", 37, false, {"--tag", "DEADBEEF", "--title", "Tagged Or Not"}, true},
+    TagCase{"HandheldTagUnderDiscoveryIsStored", 38, true, {"--title", "Tagged Or Not"}, true}),
+    [](const testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+
+// No configured pause, however short, makes the poller connect to the
+// handheld's small service in a tight loop: the passes keep the floor
+// between them.
+TEST(PollerThread, ZeroPauseKeepsTheShortestPauseBetweenPasses)
+{
+    HandheldSim sim("127.0.0.39");
+    ASSERT_TRUE(sim.listening());
+    const auto started = std::chrono::steady_clock::now();
+    PollerThread poller("127.0.0.39", 5000, 0);
+    ASSERT_TRUE(sim.wait_connections(5));
+    const std::size_t connections = sim.connections();
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LE(connections, static_cast<std::size_t>(ran.count() / kShortestPauseMs + 2))
+        << "over " << ran.count() << " ms";
 }
 
 } // namespace

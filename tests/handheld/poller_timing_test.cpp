@@ -9,25 +9,13 @@
 
 namespace {
 
-TEST(PauseLeft, NeverNegativeAndNoPauseForZeroOrLess)
+TEST(VitaPause, NeverShorterThanTheFloorNorLongerThanTheLongestWait)
 {
-    struct Case {
-        long pauseMs;
-        long long elapsedMs;
-        long left;
-    };
-    const Case cases[] = {
-        {LONG_MIN, 0, 0}, {LONG_MIN, 1, 0}, {LONG_MIN, 5000, 0}, {LONG_MIN, LLONG_MAX, 0},
-        {LONG_MIN / 2, 1, 0}, {LONG_MIN / 2, 5000, 0},
-        {-1, 0, 0}, {-1, 1, 0},
-        {0, 0, 0}, {0, 7, 0},
-        {5000, 0, 5000}, {5000, 1200, 3800}, {5000, 5000, 0}, {5000, 9000, 0}, {5000, LLONG_MAX, 0},
-        {LONG_MAX, 0, LONG_MAX}, {LONG_MAX, 1, LONG_MAX - 1}, {LONG_MAX, LLONG_MAX, 0},
-        // A clock that stepped back does not lengthen the pause.
-        {5000, -3, 5000}, {LONG_MAX, LLONG_MIN, LONG_MAX},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(pause_left_ms(c.pauseMs, c.elapsedMs), c.left) << "pause " << c.pauseMs << ", elapsed " << c.elapsedMs;
+    const std::pair<long, long long> cases[] = {
+        {LONG_MIN, 100}, {LONG_MIN / 2, 100}, {-1, 100}, {0, 100}, {1, 100}, {99, 100}, {100, 100}, {101, 101},
+        {5000, 5000}, {INT_MAX, INT_MAX}, {LONG_MAX, INT_MAX}};
+    for (const auto& [pauseMs, pause] : cases)
+        EXPECT_EQ(vita_pause_ms(pauseMs).count(), pause) << "pause " << pauseMs;
 }
 
 TEST(VitaReadDeadline, IsTheLargerOfFifteenSecondsAndThreePausesWithinTheLongestWait)

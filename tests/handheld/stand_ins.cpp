@@ -6,11 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/tcp_sockets.h"
 
 namespace handheldtest {
 
@@ -107,20 +106,10 @@ bool SilentPeer::accept_one(std::chrono::milliseconds deadline)
 
 std::vector<unsigned> syn_sent_ports(const std::string& address)
 {
-    const sockaddr_in where = handheld_address(address);
-    char remote[32];
-    std::snprintf(remote, sizeof remote, "%08X:%04X", static_cast<unsigned>(where.sin_addr.s_addr), kPort);
     std::vector<unsigned> ports;
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // header
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, peer, state;
-        fields >> slot >> local >> peer >> state;
-        if (peer == remote && state == "02")
-            ports.push_back(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
-    }
+    for (const testsupport::TcpSocket& socket : testsupport::tcp_sockets())
+        if (socket.remoteAddress == address && socket.remotePort == static_cast<unsigned>(kPort) && socket.state == testsupport::kTcpSynSent)
+            ports.push_back(socket.localPort);
     return ports;
 }
 

@@ -2,173 +2,105 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <future>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "handheld/stand_ins.h"
 #include "handheld/tcp_client.h"
-#include "support/tcp_sockets.h"
 
 namespace {
 
 using handheldtest::HandheldSim;
 using handheldtest::SilentHost;
-using testsupport::wait_until;
-using namespace std::chrono_literals;
-
-// This process's socket connected to address:51966, or -1. Found by the
-// socket's inode in /proc/net/tcp and /proc/self/fd, without touching the
-// descriptors of other threads.
-int socket_connected_to(const std::string& address)
-{
-    const std::string inode = testsupport::established_socket_inode(address, 51966);
-    if (inode.empty())
-        return -1;
-    DIR* fds = opendir("/proc/self/fd");
-    int found = -1;
-    while (dirent* entry = fds ? readdir(fds) : nullptr) {
-        char target[64] = "";
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
-        if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == "socket:[" + inode + "]")
-            found = std::atoi(entry->d_name);
-    }
-    if (fds)
-        closedir(fds);
-    return found;
-}
 
 // A read as the poller asks for it, with a deadline long enough for any test.
 const ReadRequest kRecordRead{600, 148, std::chrono::milliseconds(testsupport::kDeadline)};
 
-int int_option(int fd, int level, int name)
-{
-    int value = -1;
-    socklen_t size = sizeof value;
-    getsockopt(fd, level, name, &value, &size);
-    return value;
-}
+// The client on an io_context that the test runs on its own thread, as the
+// poller runs its own.
+class ClientHere {
+public:
+    // Runs the io_context until `done` holds; false when the deadline passed first.
+    bool run_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = testsupport::kDeadline)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            io.run_one_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 
-TEST(TcpClient, ConnectionProbesASilentPeerWithShortKeepaliveTimers)
-{
-    // The record comes late, so the connection stays open while we look.
-    HandheldSim sim("127.0.0.40", {"--delay", "60000"});
-    ASSERT_TRUE(sim.listening());
-    TcpClient client;
-    client.connect("127.0.0.40", 51966, 5000);
-    const int fd = socket_connected_to("127.0.0.40");
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(int_option(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
-    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
-    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
-    EXPECT_EQ(int_option(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
-}
+    // Connects and returns the outcome, or would_block when none came in time.
+    asio::error_code connect(const std::string& host, long timeoutMs)
+    {
+        std::optional<asio::error_code> outcome;
+        client.async_connect(host, 51966, timeoutMs, [&](const asio::error_code& error) { outcome = error; });
+        return run_until([&] { return outcome.has_value(); }) ? *outcome : asio::error::would_block;
+    }
 
-TEST(TcpClient, ConnectWhileConnectedThrowsAtOnceAndLeavesTheReadAlone)
+    // Declared first: the client must not outlive it.
+    asio::io_context io{1};
+    TcpClient client{io};
+};
+
+TEST(TcpClient, ConnectWhileConnectedIsRefusedAtOnceAndLeavesTheReadAlone)
 {
     HandheldSim sim("127.0.0.41", {"--delay", "300"});
     ASSERT_TRUE(sim.listening());
-    TcpClient client;
-    client.connect("127.0.0.41", 51966, 5000);
-    std::promise<ReadResult> read;
-    client.async_read(kRecordRead, [&](const ReadResult& result) {
-        client.disconnect();
-        read.set_value(result);
+    ClientHere here;
+    ASSERT_EQ(here.connect("127.0.0.41", 5000), asio::error_code());
+    std::optional<ReadResult> read;
+    here.client.async_read(kRecordRead, [&](const ReadResult& result) {
+        here.client.disconnect();
+        read = result;
     });
-    try {
-        client.connect("127.0.0.41", 51966, 5000);
-        ADD_FAILURE() << "connect while connected must throw";
-    } catch (const ConnectError& error) {
-        EXPECT_FALSE(error.timed_out());
-    }
-    auto done = read.get_future();
-    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
-    const ReadResult result = done.get();
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(result.buffer.size(), 148u);
+    EXPECT_FALSE(here.client.idle());
+    EXPECT_EQ(here.connect("127.0.0.41", 5000), asio::error::already_connected);
+    EXPECT_FALSE(read.has_value()) << "the refusal comes before the record";
+    ASSERT_TRUE(here.run_until([&] { return read.has_value(); }));
+    EXPECT_TRUE(read->success);
+    EXPECT_EQ(read->buffer.size(), 148u);
     // Disconnected from inside the callback: ready for the next connect.
-    EXPECT_NO_THROW(client.connect("127.0.0.41", 51966, 5000));
+    EXPECT_TRUE(here.client.idle());
+    EXPECT_EQ(here.connect("127.0.0.41", 5000), asio::error_code());
 }
 
-TEST(TcpClient, ReadCallbackRunsOnTheWorkerAndFailsWhenThePeerCloses)
+TEST(TcpClient, ReadCallbackRunsOnTheThreadRunningTheContextAndFailsWhenThePeerCloses)
 {
     HandheldSim sim("127.0.0.42", {"--close"});
     ASSERT_TRUE(sim.listening());
-    TcpClient client;
-    client.connect("127.0.0.42", 51966, 5000);
-    std::promise<std::pair<bool, std::thread::id>> read;
-    std::atomic<int> calls{0};
-    client.async_read(kRecordRead, [&](const ReadResult& result) {
+    ClientHere here;
+    ASSERT_EQ(here.connect("127.0.0.42", 5000), asio::error_code());
+    std::optional<std::pair<bool, std::thread::id>> read;
+    int calls = 0;
+    here.client.async_read(kRecordRead, [&](const ReadResult& result) {
         if (++calls == 1)
-            read.set_value({result.success && !result.buffer.empty(), std::this_thread::get_id()});
+            read = {result.success || !result.buffer.empty(), std::this_thread::get_id()};
     });
-    auto done = read.get_future();
-    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
-    const auto [success, thread] = done.get();
-    EXPECT_FALSE(success);
-    EXPECT_NE(thread, std::this_thread::get_id());
+    ASSERT_TRUE(here.run_until([&] { return read.has_value(); }));
+    EXPECT_FALSE(read->first);
+    EXPECT_EQ(read->second, std::this_thread::get_id());
     // The client disconnected itself before calling back.
-    EXPECT_NO_THROW(client.connect("127.0.0.42", 51966, 5000));
-    EXPECT_EQ(calls.load(), 1);
-}
-
-// One hand-over for the connect and its read: the read's outcome is the
-// same as with async_read after connect, and a connect that fails never
-// calls back.
-TEST(TcpClient, ConnectAndReadDeliversTheReadOrThrowsWithoutCallingBack)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> simArgs;
-        bool success;
-    };
-    for (const Case& c : {Case{"record", {}, true}, Case{"peer closes", {"--close"}, false}}) {
-        SCOPED_TRACE(c.name);
-        HandheldSim sim("127.0.0.38", c.simArgs);
-        ASSERT_TRUE(sim.listening());
-        TcpClient client;
-        std::promise<ReadResult> read;
-        // The connection is reported before its read can end, whatever the peer does.
-        std::atomic<bool> connectedFirst{false};
-        client.connect_and_read("127.0.0.38", 51966, 5000, kRecordRead, [&](const ReadResult& result) {
-            EXPECT_TRUE(connectedFirst.load());
-            client.disconnect();
-            read.set_value(result);
-        }, [&] { connectedFirst.store(true); });
-        auto done = read.get_future();
-        ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
-        const ReadResult result = done.get();
-        EXPECT_EQ(result.success, c.success);
-        EXPECT_EQ(result.buffer.size(), c.success ? 148u : 0u);
-        // Either way the client is ready for the next connection.
-        EXPECT_NO_THROW(client.connect("127.0.0.38", 51966, 5000));
-    }
-
-    // Nothing listens there.
-    TcpClient client;
-    std::atomic<int> calls{0};
-    EXPECT_THROW(client.connect_and_read("127.0.0.39", 51966, 5000, kRecordRead, [&](const ReadResult&) { ++calls; }),
-                 ConnectError);
-    EXPECT_EQ(calls.load(), 0);
+    EXPECT_TRUE(here.client.idle());
+    EXPECT_EQ(here.connect("127.0.0.42", 5000), asio::error_code());
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(TcpClient, DestroyingDropsAPendingReadWithoutItsCallback)
 {
     HandheldSim sim("127.0.0.43", {"--delay", "60000"});
     ASSERT_TRUE(sim.listening());
-    std::atomic<int> calls{0};
+    int calls = 0;
     {
-        TcpClient client;
-        client.connect("127.0.0.43", 51966, 5000);
-        client.async_read(kRecordRead, [&](const ReadResult&) { ++calls; });
+        ClientHere here;
+        ASSERT_EQ(here.connect("127.0.0.43", 5000), asio::error_code());
+        here.client.async_read(kRecordRead, [&](const ReadResult&) { ++calls; });
+        here.io.poll();
     }
-    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(calls, 0);
 }
 
 struct GatherCase {
@@ -188,23 +120,21 @@ TEST_P(ReadGathering, EndsOnceWithWhatArrived)
 {
     HandheldSim sim(GetParam().host, GetParam().simArgs);
     ASSERT_TRUE(sim.listening());
-    TcpClient client;
-    client.connect(GetParam().host, 51966, 5000);
-    std::promise<ReadResult> read;
-    std::atomic<int> calls{0};
-    client.async_read(ReadRequest{600, 148, GetParam().deadline}, [&](const ReadResult& result) {
-        client.disconnect();
+    ClientHere here;
+    ASSERT_EQ(here.connect(GetParam().host, 5000), asio::error_code());
+    std::optional<ReadResult> read;
+    int calls = 0;
+    here.client.async_read(ReadRequest{600, 148, GetParam().deadline}, [&](const ReadResult& result) {
+        here.client.disconnect();
         if (++calls == 1)
-            read.set_value(result);
+            read = result;
     });
-    auto done = read.get_future();
-    ASSERT_EQ(done.wait_for(testsupport::kDeadline), std::future_status::ready);
-    const ReadResult result = done.get();
-    EXPECT_EQ(result.success, GetParam().success);
-    EXPECT_EQ(result.buffer.size(), GetParam().bytes);
+    ASSERT_TRUE(here.run_until([&] { return read.has_value(); }));
+    EXPECT_EQ(read->success, GetParam().success);
+    EXPECT_EQ(read->buffer.size(), GetParam().bytes);
     // Disconnected either way: the next connect starts afresh.
-    EXPECT_NO_THROW(client.connect(GetParam().host, 51966, 5000));
-    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(here.connect(GetParam().host, 5000), asio::error_code());
+    EXPECT_EQ(calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadGathering, testing::Values(
@@ -223,7 +153,7 @@ struct FailureCase {
     const char* host;
     bool silent;   // a SilentHost listens on `host`
     long timeoutMs;
-    bool timedOut; // what ConnectError::timed_out() must say
+    bool timedOut; // whether the outcome must be timed_out
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -234,19 +164,18 @@ class ConnectFailure : public testing::TestWithParam<FailureCase> {};
 // without asking any name server, so the test stays on this machine.
 const std::string kUnresolvable(64, 'a');
 
-TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
+TEST_P(ConnectFailure, FailsAndTheNextConnectStartsAfresh)
 {
     std::optional<SilentHost> silent;
     if (GetParam().silent)
         silent.emplace(GetParam().host);
-    TcpClient client;
+    ClientHere here;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            client.connect(GetParam().host, 51966, GetParam().timeoutMs);
-            ADD_FAILURE() << "connect must fail";
-        } catch (const ConnectError& error) {
-            EXPECT_EQ(error.timed_out(), GetParam().timedOut) << error.what();
-        }
+        const asio::error_code error = here.connect(GetParam().host, GetParam().timeoutMs);
+        EXPECT_TRUE(error) << "connect must fail";
+        EXPECT_NE(error, asio::error::would_block) << "the outcome must come";
+        EXPECT_EQ(error == asio::error::timed_out, GetParam().timedOut) << error.message();
+        EXPECT_TRUE(here.client.idle());
     }
     // A later listener is reached: nothing of the failed attempts lingers.
     if (GetParam().host == kUnresolvable)
@@ -254,7 +183,7 @@ TEST_P(ConnectFailure, ThrowsAndTheNextConnectStartsAfresh)
     silent.reset();
     HandheldSim sim(GetParam().host);
     ASSERT_TRUE(sim.listening());
-    EXPECT_NO_THROW(client.connect(GetParam().host, 51966, 5000));
+    EXPECT_EQ(here.connect(GetParam().host, 5000), asio::error_code());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectFailure, testing::Values(
@@ -262,17 +191,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectFailure, testing::Values(
     FailureCase{"SilentHostRunsIntoTheTimeLimit", "127.0.0.45", true, 300, true},
     FailureCase{"UnresolvableName", kUnresolvable.c_str(), false, 5000, false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
-
-TEST(TcpClient, CancelEndsAConnectWithoutLimitAtOnceAndRefusesLaterOnes)
-{
-    SilentHost silent("127.0.0.46");
-    TcpClient client;
-    auto connecting = std::async(std::launch::async, [&] { client.connect("127.0.0.46", 51966, 0); });
-    ASSERT_TRUE(wait_until([] { return !handheldtest::syn_sent_ports("127.0.0.46").empty(); }));
-    client.cancel_connects();
-    ASSERT_EQ(connecting.wait_for(testsupport::kDeadline), std::future_status::ready);
-    EXPECT_THROW(connecting.get(), ConnectError);
-    EXPECT_THROW(client.connect("127.0.0.46", 51966, 0), ConnectError);
-}
 
 } // namespace

@@ -69,6 +69,32 @@ unsigned long received_packets(const std::string& ns, const std::string& link)
     throw std::runtime_error("test network: no link " + link + " in " + ns);
 }
 
+// A counter of /proc/net/snmp as `ns` sees it: `group` ("Tcp:") has two
+// lines, the names, then the values.
+unsigned long snmp_counter(const std::string& ns, const std::string& group, const std::string& name)
+{
+    auto argv = enter(ns);
+    argv.insert(argv.end(), {program("cat"), "/proc/net/snmp"});
+    std::istringstream table(run(argv));
+    std::vector<std::string> names;
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind(group, 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(group.size()));
+        std::vector<std::string> values;
+        for (std::string field; fields >> field;)
+            values.push_back(field);
+        if (names.empty()) {
+            names = values;
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            if (names[i] == name)
+                return std::stoul(values[i]);
+    }
+    throw std::runtime_error("test network: no counter " + group + " " + name + " in " + ns);
+}
+
 // Waits until `link` in `ns` carries packets: the kernel reports a new
 // carrier up to a second late, and until then the link neither sends nor
 // counts as running.
@@ -142,7 +168,7 @@ TestNetwork::Segment TestNetwork::add_segment(const std::string& link, const std
     run({ip(), "-n", computer_, "addr", "add", cidr, "dev", link});
     run({ip(), "-n", computer_, "link", "set", link, "up"});
     wait_running(computer_, link);
-    return Segment{ns, link};
+    return Segment{ns, link, cidr};
 }
 
 TestNetwork::Device TestNetwork::add_device(const Segment& segment, const std::string& cidr,
@@ -179,6 +205,25 @@ void TestNetwork::add_tun(const std::string& name, const std::string& cidr, bool
     tuns_.push_back(Tun{name, std::move(holder)});
 }
 
+void TestNetwork::set_link_up(const Segment& segment, bool up)
+{
+    run({ip(), "-n", computer_, "link", "set", segment.link, up ? "up" : "down"});
+    if (up)
+        wait_running(computer_, segment.link);
+}
+
+void TestNetwork::renumber(Segment& segment, const std::string& cidr)
+{
+    run({ip(), "-n", computer_, "addr", "del", segment.cidr, "dev", segment.link});
+    run({ip(), "-n", computer_, "addr", "add", cidr, "dev", segment.link});
+    segment.cidr = cidr;
+}
+
+void TestNetwork::set_default_route(const std::string& gateway)
+{
+    run({ip(), "-n", computer_, "route", "replace", "default", "via", gateway});
+}
+
 void TestNetwork::learn_neighbour(const Segment& segment, const std::string& address, const std::string& hardware)
 {
     run({ip(), "-n", computer_, "neigh", "replace", address, "lladdr", hardware, "dev", segment.link, "nud",
@@ -192,27 +237,17 @@ unsigned long TestNetwork::packets_into(const Segment& segment) const
 
 unsigned long TestNetwork::refused_by(const Device& device) const
 {
-    auto argv = enter(device.ns);
-    argv.insert(argv.end(), {program("cat"), "/proc/net/snmp"});
-    std::istringstream table(run(argv));
-    // Two "Tcp:" lines: the names, then the values.
-    std::vector<std::string> names;
-    for (std::string line; std::getline(table, line);) {
-        if (line.rfind("Tcp:", 0) != 0)
-            continue;
-        std::istringstream fields(line.substr(4));
-        std::vector<std::string> values;
-        for (std::string field; fields >> field;)
-            values.push_back(field);
-        if (names.empty()) {
-            names = values;
-            continue;
-        }
-        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-            if (names[i] == "OutRsts")
-                return std::stoul(values[i]);
-    }
-    throw std::runtime_error("test network: no TCP counters in " + device.ns);
+    return snmp_counter(device.ns, "Tcp:", "OutRsts");
+}
+
+unsigned long TestNetwork::packets_received_by(const Device& device) const
+{
+    return received_packets(device.ns, "eth0");
+}
+
+unsigned long TestNetwork::misaddressed_to(const Device& device) const
+{
+    return snmp_counter(device.ns, "Ip:", "InAddrErrors");
 }
 
 unsigned long TestNetwork::packets_into_tun(const std::string& name) const

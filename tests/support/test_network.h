@@ -48,6 +48,7 @@ public:
     struct Segment {
         std::string ns;
         std::string link; // the computer's end
+        std::string cidr; // its address
     };
     struct Device {
         std::string ns;
@@ -68,6 +69,13 @@ public:
     // `cidr`, up, held open by a process that counts what it receives.
     void add_tun(const std::string& name, const std::string& cidr, bool tap);
 
+    // The computer's end of `segment` goes down or comes back up.
+    void set_link_up(const Segment& segment, bool up);
+    // The computer's end of `segment` leaves its address for `cidr`.
+    void renumber(Segment& segment, const std::string& cidr);
+    // The computer's default route goes through `gateway`.
+    void set_default_route(const std::string& gateway);
+
     // The computer's neighbour table maps `address` on `segment` to
     // `hardware`, as if it had talked to it (state stale: known, unconfirmed).
     void learn_neighbour(const Segment& segment, const std::string& address, const std::string& hardware);
@@ -78,6 +86,12 @@ public:
     // listening, one per probe it received. Unlike packets_into(), blind to
     // the neighbour table's own retries.
     unsigned long refused_by(const Device& device) const;
+    // Packets `device` received: with nothing of its own to talk about, the
+    // computer's ARP requests for any address of its segment.
+    unsigned long packets_received_by(const Device& device) const;
+    // Packets `device` received for an address that is not its own (it
+    // forwards nothing): what the computer sent through it as its gateway.
+    unsigned long misaddressed_to(const Device& device) const;
     // Packets routed into the tun or tap link `name`.
     unsigned long packets_into_tun(const std::string& name) const;
 

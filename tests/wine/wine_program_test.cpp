@@ -7,11 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +22,6 @@
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
-#include "support/tcp_sockets.h"
 #include "wine/wine_support.h"
 
 namespace {
@@ -400,56 +394,6 @@ TEST(WindowsProgram, DiscordThatStopsReadingDoesNotHoldTheStop)
     bridge.program->send_signal(SIGINT);
     EXPECT_EQ(bridge.program->wait_exit(), 0);
     EXPECT_NE(bridge.program->errors().find("Cleaning up...\r\n"), std::string::npos) << bridge.program->errors();
-}
-
-// This process's copy of the descriptor of `pid` that is connected to
-// address:51966, or -1: found by the socket's inode in /proc/net/tcp.
-int socket_of(int pid, const std::string& address)
-{
-    const std::string inode = testsupport::established_socket_inode(address, 51966);
-    if (inode.empty())
-        return -1;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0)
-        return -1;
-    int found = -1;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, std::filesystem::directory_options::skip_permission_denied)) {
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && target == "socket:[" + inode + "]") {
-            found = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename().string()), 0));
-            break;
-        }
-    }
-    close(pidfd);
-    return found;
-}
-
-int tcp_option(int fd, int name)
-{
-    int value = -1;
-    socklen_t size = sizeof value;
-    getsockopt(fd, IPPROTO_TCP, name, &value, &size);
-    return value;
-}
-
-TEST(WindowsProgram, HandheldConnectionHasTheLinuxKeepaliveTimers)
-{
-    // The record comes late, so the connection stays open while we look.
-    Bridge bridge("127.0.9.3", "4242424203", {"--delay", "60000"});
-    ASSERT_TRUE(bridge.start());
-    ASSERT_TRUE(bridge.program->wait_output_contains("PS Vita: connected to 127.0.9.3:51966\r\n", kLongDeadline));
-    int fd = -1;
-    ASSERT_TRUE(testsupport::wait_until([&] { return (fd = socket_of(bridge.program->pid(), "127.0.9.3")) >= 0; }));
-    int keepalive = 0;
-    socklen_t size = sizeof keepalive;
-    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepalive, &size);
-    EXPECT_EQ(keepalive, 1);
-    EXPECT_EQ(tcp_option(fd, TCP_KEEPIDLE), 10);
-    EXPECT_EQ(tcp_option(fd, TCP_KEEPINTVL), 5);
-    // The probe count is left out: wine 8 does not pass TCP_KEEPCNT on.
-    close(fd);
 }
 
 // A title outside the console's code page: a console shows it as the same

@@ -172,7 +172,7 @@ public:
     // The console program beside it, as the zip has them.
     void add_console_program() const
     {
-        fs::copy_file(windows_program("orvantel.exe"), dir_.path() + "/orvantel.exe");
+        fs::copy_file(windows_program("orvantel.exe"), dir_.path() + "/" + folder_ + "/orvantel.exe");
     }
 
     // `more` ends with CRLF.
