@@ -328,9 +328,12 @@ TEST_F(DiscoveryProgram, AddressOutsideTheNetworksAfterTheyMovedIsNeverTried)
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: searching 10.66.0.0/24\n", moved) != std::string::npos;
     })) << program->output().substr(moved);
-    // Well past the old cadence: a connect to 10.77.0.5 every pass or more.
-    EXPECT_FALSE(program->wait_output([moved](const std::string& out) {
-        return out.find("10.77.0.5:51966", moved) != std::string::npos;
+    // A frame drawn before the networks were looked at again may still name
+    // the old address; none after the search began does. Well past the old
+    // cadence: a connect to 10.77.0.5 every pass or more.
+    const std::size_t searching = program->output().find("PS Vita: searching 10.66.0.0/24\n", moved);
+    EXPECT_FALSE(program->wait_output([searching](const std::string& out) {
+        return out.find("10.77.0.5:51966", searching) != std::string::npos;
     }, std::chrono::seconds(3))) << program->output().substr(moved);
     stop(*program);
     EXPECT_EQ(net->misaddressed_to(router), 0u) << "connected outside the swept networks through the router";
