@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Tells the readers of the shared records (shared_state.h) that one of them
 // has changed. Every writer calls note_change() after its write, outside the
@@ -23,3 +24,20 @@ std::uint64_t change_count();
 // caller passes it as `seen` to its next wait, so a change made while it
 // was busy ends that wait at once.
 std::uint64_t wait_for_change(std::uint64_t seen, long ms);
+
+// For a reader that waits in a loop of its own (a window's message loop)
+// rather than in wait_for_change(): while the listener lives, every
+// note_change() runs `onChange` on the thread that noted the change, after
+// moving the count on. `onChange` must be quick (post a message, say) and
+// must not call note_change(). The destructor waits for a callback that is
+// running, so `onChange` may use whatever outlives the listener.
+class ChangeListener {
+public:
+    explicit ChangeListener(std::function<void()> onChange);
+    ~ChangeListener();
+    ChangeListener(const ChangeListener&) = delete;
+    ChangeListener& operator=(const ChangeListener&) = delete;
+
+private:
+    std::function<void()> onChange_;
+};

@@ -70,6 +70,7 @@ void store_record(const GameData& record)
         if (gameStartTime == 0 || game_title(record) != game_title(game))
             gameStartTime = static_cast<std::int64_t>(std::time(nullptr));
         game = record;
+        gameHomeScreen = is_home_screen(record);
     }
     vitaRecord.store(true);
     vitaMisses.store(0);

@@ -1,11 +1,9 @@
 #include "presence/presence_publisher.h"
 
-#include <ctime>
 #include <mutex>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "presence/presence_tracker.h"
 
 namespace {
@@ -22,6 +20,13 @@ std::string discord_says(int errorCode, const char* message)
     const std::string text = text_or_empty(message);
     const std::string code = std::to_string(errorCode);
     return "Discord says: " + (text.empty() ? code : text + " (" + code + ")");
+}
+
+// The library's event wake-up: a queued event ends the publisher's wait, so
+// its next pass delivers the event at once.
+void wake_for_discord_event(void*)
+{
+    note_change();
 }
 
 } // namespace
@@ -71,13 +76,17 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     presence.statusDisplay = options.statusDisplay;
     PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game);
 
+    Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
 
     while (work.load()) {
+        // Taken before the records are read: a change made during the pass
+        // ends the wait below at once.
+        const std::uint64_t seen = change_count();
         // A link that has not delivered a record yet has nothing to show.
         if (vitaOk.load() && vitaRecord.load()) {
-            tracker.publish(copy_game_text(), static_cast<std::int64_t>(std::time(nullptr)));
+            tracker.publish(copy_game_text());
             presence.name = tracker.name().c_str();
             presence.state = tracker.state().c_str();
             presence.startTimestamp = tracker.startTimestamp();
@@ -94,7 +103,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             Discord_ClearPresence();
         }
         Discord_RunCallbacks();
-        pause_ms(pauseMs);
+        wait_for_change(seen, pauseMs);
     }
 
     // The clear is handed over before the library goes, so Discord drops
@@ -102,4 +111,5 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     Discord_ClearPresence();
     Discord_RunCallbacks();
     Discord_Shutdown();
+    Discord_SetEventWake(nullptr, nullptr);
 }

@@ -18,12 +18,15 @@
 //
 // Lives on the thread that creates it, which pumps its messages in run().
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "core/change_signal.h"
 #include "core/stop.h"
 #include "tray/notify_icon.h"
 
@@ -31,7 +34,7 @@ struct TrayOptions {
     std::string appID;    // shown as on the status screen
     std::string vitaIP;
     int port = 0;
-    long refreshMs = 0;   // the status is taken again after each such pause
+    long refreshMs = 0;   // the status is taken again at each change, and after each such pause without one
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
 };
@@ -78,6 +81,11 @@ private:
     HICON appIcon_ = nullptr; // drawn by make_app_icon; Windows' own when that fails
     std::unique_ptr<NotifyIcon> icon_;
     std::unique_ptr<StopListener> stopListener_;
+    std::unique_ptr<ChangeListener> changeListener_;
+    // Set by the change listener when it posts, cleared when the window
+    // takes the message: many changes at once post one message.
+    std::atomic<bool> changePosted_{false};
+    std::vector<std::string> statusLines_; // the last refresh's, for the menu
     std::wstring tooltip_;          // what the icon shows
     std::string statusLine_;        // what the log last got
     bool iconFailureLogged_ = false;

@@ -27,7 +27,7 @@ class TooltipTest : public testing::TestWithParam<TooltipCase> {};
 
 TEST_P(TooltipTest, ShowsTheLineThatMattersMostWithinTheLimit)
 {
-    const std::u16string tooltip = render_tooltip(GetParam().snapshot);
+    const std::u16string tooltip = render_tray_text(GetParam().snapshot).tooltip;
     EXPECT_EQ(tooltip, GetParam().expected);
     EXPECT_LE(tooltip.size(), kTooltipUnits);
 }
@@ -76,20 +76,20 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, TooltipTest, testing::Values(
 
 TEST(StatusLogLine, IsTheScreensLinesOnOneLine)
 {
-    EXPECT_EQ(status_log_line(snapshot(true, kAlex, "Some Game", "ABCD12345")),
+    EXPECT_EQ(render_tray_text(snapshot(true, kAlex, "Some Game", "ABCD12345")).logLine,
               "Discord ID: 123 | Discord user: alex(#42) 987 | PS Vita: connected to 192.168.0.5:51966"
               " | Playing: Some Game (ABCD12345)");
-    EXPECT_EQ(status_log_line(snapshot(false, kNobody, "", "", kRefusal)),
+    EXPECT_EQ(render_tray_text(snapshot(false, kNobody, "", "", kRefusal)).logLine,
               "Discord ID: 123 | Discord user: not connected | PS Vita: connecting to 192.168.0.5:51966"
               " | Discord says: Invalid Client ID (4000)");
     // A newline from the network or the configuration never starts a line.
-    EXPECT_EQ(status_log_line(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}, {}}),
+    EXPECT_EQ(render_tray_text(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}, {}}).logLine,
               "Discord ID: 1??2 | Discord user: not connected | PS Vita: connected to h?x:51966 | Playing: A?B (C)");
 }
 
 TEST(StatusLines, AreTheScreensLinesWithoutLineEnds)
 {
-    EXPECT_EQ(status_lines(snapshot(true, kNobody, "", "")),
+    EXPECT_EQ(render_tray_text(snapshot(true, kNobody, "", "")).lines,
               (std::vector<std::string>{"Discord ID: 123", "Discord user: not connected",
                                         "PS Vita: connected to 192.168.0.5:51966", "At LiveArea"}));
 }
