@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
+
+#include "core/shared_state.h"
 #include "tray/status_text.h"
 #include "tray/utf16.h"
 
@@ -92,6 +96,34 @@ TEST(StatusLines, AreTheScreensLinesWithoutLineEnds)
     EXPECT_EQ(render_tray_text(snapshot(true, kNobody, "", "")).lines,
               (std::vector<std::string>{"Discord ID: 123", "Discord user: not connected",
                                         "PS Vita: connected to 192.168.0.5:51966", "At LiveArea"}));
+}
+
+// The shared records as a lost link leaves them when the next connection is
+// up: the previous record is still stored, but this link has brought none,
+// so the presence shows nothing and the tooltip and menu show no game.
+TEST(TakenSnapshot, LinkWithoutARecordShowsNoGameButTheStoredOneOnceItArrives)
+{
+    GameData stored{};
+    std::memcpy(stored.titleId, "ABCD12345", 9);
+    std::memcpy(stored.title, "Some Game", 9);
+    {
+        std::lock_guard<std::mutex> lock(gameLock);
+        game = stored;
+    }
+    {
+        std::lock_guard<std::mutex> lock(userLock);
+        user = kAlex;
+    }
+    vitaOk.store(true);
+    vitaRecord.store(false);
+    TrayText text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966));
+    EXPECT_EQ(text.tooltip, u"At LiveArea");
+    EXPECT_EQ(text.lines.back(), "At LiveArea");
+
+    vitaRecord.store(true);
+    text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966));
+    EXPECT_EQ(text.tooltip, u"Playing: Some Game (ABCD12345)");
+    EXPECT_EQ(text.lines.back(), "Playing: Some Game (ABCD12345)");
 }
 
 TEST(MenuLabel, DoublesEveryAmpersand)
