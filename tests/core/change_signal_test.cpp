@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
@@ -54,6 +56,25 @@ TEST(ChangeSignal, AStopEndsAWaitAtOnce)
     ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
     EXPECT_EQ(wait_for_change(change_count(), kHour), change_count()) << "a wait after the stop must not sleep";
     work.store(true);
+}
+
+TEST(ChangeListener, RunsOnTheNotingThreadForEachChangeWhileItLives)
+{
+    std::atomic<int> calls{0};
+    std::thread::id ranOn;
+    {
+        ChangeListener listener([&] {
+            ranOn = std::this_thread::get_id();
+            ++calls;
+        });
+        std::async(std::launch::async, [] { note_change(); }).get();
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        note_change();
+        EXPECT_EQ(calls.load(), 2);
+    }
+    note_change();
+    EXPECT_EQ(calls.load(), 2) << "a listener that has gone is not called";
 }
 
 } // namespace
