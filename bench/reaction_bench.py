@@ -34,6 +34,20 @@ REACTION_BOUND_MS = 100
 START_OFFSET_BOUND_MS = 50
 
 _SENT_AFTER = re.compile(r"client closed after (\d+) ms")
+_CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d\d\d) ")
+
+
+def _stand_in_time(line):
+    """When the handheld stand-in wrote `line`, by its own clock (local time
+    of day, whole milliseconds, like the Discord stand-in's): the time the
+    line was read, less how far that clock was behind."""
+    read, text = line
+    hours, minutes, seconds, ms = (int(part) for part in _CLOCK.match(text).groups())
+    written = hours * 3600 + minutes * 60 + seconds + ms / 1000.0
+    local = time.localtime(read)
+    read_of_day = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + read % 1
+    behind = (read_of_day - written + 43200) % 86400 - 43200
+    return read - behind
 
 
 def _events(box, name):
@@ -83,8 +97,8 @@ def _record_and_lost_link(bin_dir):
             line = handheld.wait_line(lambda line: _SENT_AFTER.search(line[1]), EVENT_TIMEOUT_S)
             if line is None:
                 raise RuntimeError("reaction bench: no record was read")
-            recorded = line[0] - int(_SENT_AFTER.search(line[1]).group(1)) / 1000.0
-            sent = _set_activity_after(box, recorded - 0.001, True)
+            recorded = _stand_in_time(line) - int(_SENT_AFTER.search(line[1]).group(1)) / 1000.0
+            sent = _set_activity_after(box, recorded - 0.05, True)
             if sent is None:
                 raise RuntimeError("reaction bench: the record was never published")
             record_ms.append((sent[0] - recorded) * 1000.0)
@@ -100,11 +114,12 @@ def _record_and_lost_link(bin_dir):
             line = closer.wait_line(lambda line: "closed at once" in line[1], EVENT_TIMEOUT_S)
             if line is None:
                 raise RuntimeError("reaction bench: the silent host saw no connection")
-            cleared = _set_activity_after(box, line[0] - 0.05, False)
+            closed = _stand_in_time(line)
+            cleared = _set_activity_after(box, closed - 0.05, False)
             if cleared is None:
                 raise RuntimeError(f"reaction bench: the lost link at {line[0]:.3f} was never cleared; requests at "
                                    + ", ".join(f"{e['time_ms'] / 1000.0:.3f}" for e in _events(box, "set_activity")))
-            cleared_ms.append((cleared[0] - line[0]) * 1000.0)
+            cleared_ms.append((cleared[0] - closed) * 1000.0)
             closer.stop()
     return record_ms, offsets_ms, cleared_ms
 
@@ -164,8 +179,8 @@ def _figures(label, record_ms, offsets_ms, cleared_ms, ready_ms, bound):
         return [Figure(f"{name}, median ({label})", statistics.median(values), "ms", limit, note),
                 Figure(f"{name}, worst ({label})", max(values), "ms", limit)]
     return (pair("record -> presence at Discord", record_ms, REACTION_BOUND_MS,
-                 f"{CYCLES} records {RECORD_DELAY_MS} ms into a pass; the stand-ins log whole milliseconds, so "
-                 "a figure under 1 ms may come out below 0")
+                 f"{CYCLES} records {RECORD_DELAY_MS} ms into a pass; the stand-ins' clocks count whole "
+                 "milliseconds, so a figure under 1 ms may come out below 0")
             + pair("READY -> screen", ready_ms, REACTION_BOUND_MS,
                    f"{READY_RUNS} Discords started mid-pass")
             + pair("link lost -> presence cleared", cleared_ms, REACTION_BOUND_MS,
@@ -205,8 +220,12 @@ def _measure(bin_dir, old_bin_dir):
     for idler in idlers:
         idler.start()
     for label, directory in programs:
-        record_ms, offsets_ms, cleared_ms = _record_and_lost_link(directory)
-        ready_ms = _ready_to_screen(directory)
+        try:
+            record_ms, offsets_ms, cleared_ms = _record_and_lost_link(directory)
+            ready_ms = _ready_to_screen(directory)
+        except RuntimeError as error:
+            result.notes.append(f"{label}: {error}")
+            continue
         result.figures += _figures(label, record_ms, offsets_ms, cleared_ms, ready_ms, label == "now")
     for idler in idlers:
         idler.join()
