@@ -74,11 +74,19 @@ fuzz: test-deps
 	$(call fuzz_run,$(FUZZ_SECONDS))
 
 # Measures the program against the stand-ins in seven states, the tray
-# program idle beside it, and discovery on a network of namespaces (root;
-# about seven minutes): one table on the screen, the same in
+# program idle beside it, how soon it shows and sends what it learns beside
+# the program built from BENCH_BASE (the code before the change signal;
+# unpacked and built under build/bench/base), and discovery on a network of
+# namespaces (root; about ten minutes): one table on the screen, the same in
 # build/bench/results.json.
+BENCH_BASE ?= c547930
+BENCH_BASE_DIR := build/bench/base
 bench: build test-deps
-	python3 bench/run_bench.py --bin-dir build/bin --out build/bench/results.json
+	rm -rf $(BENCH_BASE_DIR)/src && mkdir -p $(BENCH_BASE_DIR)/src
+	git archive $(BENCH_BASE) | tar -x -C $(BENCH_BASE_DIR)/src
+	cmake -S $(BENCH_BASE_DIR)/src -B $(BENCH_BASE_DIR)/build $(CMAKE_FLAGS) -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BASE_DIR)/build -j $(JOBS) --target orvantel
+	python3 bench/run_bench.py --bin-dir build/bin --old-bin-dir $(BENCH_BASE_DIR)/build/bin --out build/bench/results.json
 
 demo: build
 	@sh scripts/demo

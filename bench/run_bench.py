@@ -4,9 +4,11 @@ binary and the stand-ins, and discovery (vitaIP=auto) on a network of
 namespaces; prints one table (figure, value, bound); the same results go to
 a JSON file.
 
-Usage: run_bench.py --bin-dir DIR --out FILE
+Usage: run_bench.py --bin-dir DIR [--old-bin-dir OLD] --out FILE
 DIR holds orvantel, orvantel-tray, orvantel-handheld-sim, orvantel-discord-sim
-and orvantel-bench-floor. Needs Linux (/proc, pidfd), strace and unshare."""
+and orvantel-bench-floor; OLD holds an orvantel built from older code, whose
+reaction figures are shown beside this one's. Needs Linux (/proc, pidfd),
+strace and unshare."""
 
 import argparse
 import datetime
@@ -20,6 +22,7 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
 import discovery_bench  # noqa: E402 (after the bytecode setting)
 import proc_stats  # noqa: E402
+import reaction_bench
 import runs
 import scenarios
 import tray_bench
@@ -74,6 +77,7 @@ def measure(bin_dir, scenario, healthy_cpu_ms, network_prefix):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--old-bin-dir", help="an orvantel from older code, measured beside this one's")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     bin_dir = os.path.abspath(args.bin_dir)
@@ -99,6 +103,9 @@ def main():
     print("scenario tray_idle: the tray program beside the console program, idle (about a minute) ...",
           file=sys.stderr)
     all_scenarios.append(tray_bench.scenario(bin_dir))
+    print("scenario reaction: records, READYs and lost links mid-pass, now and before (about three minutes) ...",
+          file=sys.stderr)
+    all_scenarios.append(reaction_bench.scenario(bin_dir, args.old_bin_dir and os.path.abspath(args.old_bin_dir)))
 
     print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))

@@ -14,7 +14,7 @@
 #include "core/config.h"
 #include "core/config_places.h"
 #include "console/information_options.h"
-#include "console/signal_handler.h"
+#include "core/signal_handler.h"
 #include "console/startup_failure.h"
 #include "console/status_screen.h"
 #include "core/output_sink.h"

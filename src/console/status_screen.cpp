@@ -1,68 +1,17 @@
 #include "console/status_screen.h"
 
+#include "core/change_signal.h"
 #include "core/output_sink.h"
+#include "core/status_lines.h"
 #include "core/stop.h"
-#include "core/terminal_text.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 
-namespace {
-
-// Discovery's addresses and networks, as "a, b, c".
-std::string joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += (text.empty() ? "" : ", ") + terminal_safe(item);
-    return text;
-}
-
-} // namespace
-
 std::string render_frame(const StatusSnapshot& snapshot)
 {
-    std::string frame = "Discord ID: " + terminal_safe(snapshot.appID) + "\n";
-
-    frame += "Discord user: ";
-    if (!snapshot.user.username.empty()) {
-        frame += terminal_safe(snapshot.user.username) + "(#" + terminal_safe(snapshot.user.discriminator)
-            + ") " + terminal_safe(snapshot.user.userId) + "\n";
-    } else {
-        frame += "not connected\n";
-    }
-
-    if (snapshot.discovery.on && snapshot.discovery.host.empty()) {
-        frame += "PS Vita: searching " + (snapshot.discovery.searching.empty()
-            ? std::string("(no network to search)") : joined(snapshot.discovery.searching)) + "\n";
-    } else {
-        // An IPv6 address in brackets, so its last colon is not taken for the port's.
-        const bool ipv6 = snapshot.vitaIP.find(':') != std::string::npos;
-        frame += std::string("PS Vita: ") + (snapshot.vitaOk ? "connected to " : "connecting to ") + (ipv6 ? "[" : "")
-            + terminal_safe(snapshot.vitaIP) + (ipv6 ? "]" : "") + ":" + std::to_string(snapshot.port) + "\n";
-    }
-
-    if (snapshot.vitaOk) {
-        if (!snapshot.game.title.empty()) {
-            const GameSettings& settings = snapshot.gameSettings;
-            const bool renamed = !settings.title.empty() && settings.title != snapshot.game.title;
-            frame += "Playing: " + terminal_safe(renamed ? settings.title : snapshot.game.title) + " ("
-                + (renamed ? "renamed from " + terminal_safe(snapshot.game.title) + ", " : "")
-                + terminal_safe(snapshot.game.titleId) + ")" + (settings.hide ? " (hidden)" : "") + "\n";
-        } else
-            frame += "At LiveArea\n";
-    }
-
-    if (snapshot.discovery.handhelds.size() > 1) {
-        frame += "Several PS Vitas answered: " + joined(snapshot.discovery.handhelds)
-            + "; to pick one, set vitaIP=<address> in orvantel.ini\n";
-    }
-    for (const std::string& note : snapshot.discovery.notes)
-        frame += terminal_safe(note) + "\n";
-
-    if (!snapshot.notice.empty())
-        frame += terminal_safe(snapshot.notice) + "\n";
-    for (const std::string& warning : snapshot.warnings)
-        frame += terminal_safe(warning) + "\n";
+    std::string frame;
+    for (const StatusLine& line : status_lines(snapshot))
+        frame += line.text + "\n";
     return frame;
 }
 
@@ -72,6 +21,9 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
     const bool terminal = stdout_is_terminal();
     unsigned lossesShown = 0;
     while (work.load()) {
+        // Taken before the snapshot: a change made while this frame is
+        // drawn ends the wait below at once.
+        const std::uint64_t seen = change_count();
         StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port, games);
         if (terminal)
             snapshot.warnings = warnings;
@@ -88,6 +40,6 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
             request_stop();
             break;
         }
-        pause_ms(pauseMs);
+        wait_for_change(seen, pauseMs);
     }
 }

@@ -6,18 +6,13 @@
 #include "console/console_output.h"
 #include "core/status_snapshot.h"
 
-// The frame's text: three lines, a fourth while the handheld link is up,
-// discovery's lines (several handhelds, notes), one while there is a notice
-// from Discord, and then the snapshot's warnings, each ending in a newline.
-// While discovery knows no handheld, the third line names the networks it
-// searches; an IPv6 address is shown in brackets before the port. A game
-// renamed in its section is shown by its new title with the handheld's in
-// parentheses, a hidden one with "(hidden)". Text from outside passes
-// through terminal_safe.
+// The frame's text: the status lines (status_lines.h), each ending in a
+// newline.
 std::string render_frame(const StatusSnapshot& snapshot);
 
-// Hands `console` the status frame, then pauses `pauseMs`, while `work` is
-// true; the first frame is shown at once. On a terminal every frame starts
+// Hands `console` the status frame while `work` is true: at once, then as
+// soon as a shared record changes (change_signal.h), and otherwise after
+// `pauseMs` without a change. On a terminal every frame starts
 // on a cleared screen; elsewhere (pipe, file, journal) no clear sequence is
 // written and a frame only when it differs from the last one. On a terminal
 // each frame ends with `warnings`, which a clear would otherwise wipe as soon

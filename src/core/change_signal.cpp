@@ -16,10 +16,9 @@ std::mutex changeMutex;
 std::condition_variable changed;
 std::uint64_t changes = 0;
 
-// Guards the listener list; held while the callbacks run, so a listener
-// cannot be destroyed during its own callback. Apart from changeMutex, so a
-// callback never holds up a waiter.
-std::mutex listenersMutex;
+// Guards the listener list, and is held while the listeners run, apart from
+// changeMutex so that a listener never holds up a waiter.
+std::mutex listenerMutex;
 std::vector<std::function<void()>*> listeners;
 
 } // namespace
@@ -31,7 +30,7 @@ void note_change()
         ++changes;
     }
     changed.notify_all();
-    std::lock_guard<std::mutex> lock(listenersMutex);
+    std::lock_guard<std::mutex> lock(listenerMutex);
     for (auto* onChange : listeners)
         (*onChange)();
 }
@@ -53,12 +52,12 @@ std::uint64_t wait_for_change(std::uint64_t seen, long ms)
 ChangeListener::ChangeListener(std::function<void()> onChange)
     : onChange_(std::move(onChange))
 {
-    std::lock_guard<std::mutex> lock(listenersMutex);
+    std::lock_guard<std::mutex> lock(listenerMutex);
     listeners.push_back(&onChange_);
 }
 
 ChangeListener::~ChangeListener()
 {
-    std::lock_guard<std::mutex> lock(listenersMutex);
+    std::lock_guard<std::mutex> lock(listenerMutex);
     listeners.erase(std::remove(listeners.begin(), listeners.end(), &onChange_), listeners.end());
 }

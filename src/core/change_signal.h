@@ -25,12 +25,12 @@ std::uint64_t change_count();
 // was busy ends that wait at once.
 std::uint64_t wait_for_change(std::uint64_t seen, long ms);
 
-// For a reader that cannot block in wait_for_change(), such as an event
-// loop: while the listener lives, every note_change() runs `onChange` on the
-// writer's thread, after the count has moved. `onChange` must be quick (hand
-// the work to its own thread, as asio::post does) and must not call
-// note_change(). The destructor waits for a callback that is running, so
-// `onChange` may use whatever outlives the listener.
+// For a reader that waits in a loop of its own (a window's message loop)
+// rather than in wait_for_change(): while the listener lives, every
+// note_change() runs `onChange` on the thread that noted the change, after
+// moving the count on. `onChange` must be quick (post a message, say) and
+// must not call note_change(). The destructor waits for a callback that is
+// running, so `onChange` may use whatever outlives the listener.
 class ChangeListener {
 public:
     explicit ChangeListener(std::function<void()> onChange);

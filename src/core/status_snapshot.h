@@ -15,7 +15,7 @@ struct StatusSnapshot {
     int port = 0;
     UserData user;
     bool vitaOk = false;
-    GameText game;
+    GameText game; // empty until the link in use has brought a record
     std::string notice; // Discord's latest refusal or notice; empty: none
     // Start-up warnings, shown for as long as the configuration that caused
     // them is in use; set by the front end, not from the shared records.

@@ -1,6 +1,7 @@
 #include "handheld/poller.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -16,32 +17,40 @@
 namespace {
 
 // The link went down: nothing of it is shown or published any more.
-// Counters that go with a lost link are bumped before it, so the readers
+// Readers hear of it once, not at every pass that finds it still down; the
+// counters that go with a lost link are bumped before it, so the readers
 // woken here see them.
 void link_down()
 {
-    vitaRecord.store(false);
-    vitaOk.store(false);
-    note_change();
+    const bool hadRecord = vitaRecord.exchange(false);
+    const bool wasUp = vitaOk.exchange(false);
+    if (hadRecord || wasUp)
+        note_change();
 }
 
 // The start time is the moment the first record with this title arrived;
-// later records with the same title keep it, across lost links too.
+// later records with the same title keep it, across lost links too. The
+// handheld answers the same record pass after pass: readers hear only of a
+// record that differs, or of the first of a link.
 void store_record(const GameData& record)
 {
-    vitaOk.store(true);
+    bool changed = !vitaOk.exchange(true);
     {
         std::lock_guard<std::mutex> lock(gameLock);
         if (gameStartTime == 0 || game_title(record) != game_title(game))
             gameStartTime = static_cast<std::int64_t>(std::time(nullptr));
+        changed = changed || std::memcmp(&game, &record, sizeof record) != 0;
         game = record;
+        gameHomeScreen = is_home_screen(record);
     }
-    vitaRecord.store(true);
+    changed = !vitaRecord.exchange(true) || changed;
     vitaMisses.store(0);
-    note_change();
+    if (changed)
+        note_change();
 }
 
-// The status screen reports it; this thread writes nothing itself.
+// The status screen reports it; this thread writes nothing itself. The
+// count moves before the change is told, so the frame it wakes sees it.
 void report_lost_link()
 {
     vitaLinkLosses.fetch_add(1);
@@ -108,8 +117,8 @@ private:
             next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);
             return;
         }
-        vitaOk.store(true);
-        note_change();
+        if (!vitaOk.exchange(true))
+            note_change();
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs_)};
         client_.async_read(record, [this](const ReadResult& result) { on_newVitaMessage(client_, result); });
         // The pause starts as soon as the read has been issued.

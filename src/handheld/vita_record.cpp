@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr char kHomeScreenTitle[] = "LiveArea";
+constexpr char kHomeScreenTitleId[] = "livearea";
+
+} // namespace
+
 std::optional<GameData> vita_record_from(const std::vector<char>& received)
 {
     if (received.size() < kShortestVitaRecord)
@@ -10,8 +17,14 @@ std::optional<GameData> vita_record_from(const std::vector<char>& received)
     GameData record{};
     std::memcpy(&record, received.data(), std::min(received.size(), sizeof record));
     if (game_magic(record) == kGameMagic && record.title[0] == '\0') {
-        std::memcpy(record.title, "LiveArea", sizeof "LiveArea");
-        std::memcpy(record.titleId, "livearea", sizeof "livearea");
+        std::memcpy(record.title, kHomeScreenTitle, sizeof kHomeScreenTitle);
+        std::memcpy(record.titleId, kHomeScreenTitleId, sizeof kHomeScreenTitleId);
     }
     return record;
+}
+
+bool is_home_screen(const GameData& record)
+{
+    return game_magic(record) == kGameMagic && game_title(record) == kHomeScreenTitle
+        && game_title_id(record) == kHomeScreenTitleId;
 }

@@ -18,3 +18,7 @@ constexpr std::size_t kShortestVitaRecord = offsetof(GameData, title);
 // and its title id "livearea", each with a NUL after it and the bytes behind
 // that NUL left as received. Any other tag only stores bytes.
 std::optional<GameData> vita_record_from(const std::vector<char>& received);
+
+// True for a record that vita_record_from made the home screen's: tagged
+// kGameMagic, with the home screen's title and title id.
+bool is_home_screen(const GameData& record);

@@ -1,12 +1,10 @@
 #include "presence/presence_publisher.h"
 
-#include <ctime>
 #include <mutex>
 
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "presence/presence_tracker.h"
 
 namespace {
@@ -38,6 +36,13 @@ int8_t discord_activity_type(ActivityType type)
         break;
     }
     return DISCORD_ACTIVITY_TYPE_PLAYING;
+}
+
+// The library's event wake-up: a queued event ends the publisher's wait, so
+// its next pass delivers the event at once.
+void wake_for_discord_event(void*)
+{
+    note_change();
 }
 
 } // namespace
@@ -92,13 +97,17 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
                             options.games);
 
+    Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
 
     while (work.load()) {
+        // Taken before the records are read: a change made during the pass
+        // ends the wait below at once.
+        const std::uint64_t seen = change_count();
         // A link that has not delivered a record yet has nothing to show.
         if (vitaOk.load() && vitaRecord.load()) {
-            tracker.publish(copy_game_text(), static_cast<std::int64_t>(std::time(nullptr)));
+            tracker.publish(copy_game_text());
             presence.name = tracker.name().c_str();
             presence.state = tracker.state().c_str();
             presence.startTimestamp = tracker.startTimestamp();
@@ -109,8 +118,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             presence.stateUrl = tracker.link().c_str();
             presence.largeImageUrl = tracker.link().c_str();
             // A hidden home screen or game is cleared as an unreachable
-            // handheld is; the tracker has still seen it, so the start-time
-            // rule holds.
+            // handheld is.
             if ((tracker.homeScreen() && options.homeScreen == HomeScreen::Hide) || tracker.hidden())
                 Discord_ClearPresence();
             else
@@ -119,7 +127,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             Discord_ClearPresence();
         }
         Discord_RunCallbacks();
-        pause_ms(pauseMs);
+        wait_for_change(seen, pauseMs);
     }
 
     // The clear is handed over before the library goes, so Discord drops
@@ -127,4 +135,5 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     Discord_ClearPresence();
     Discord_RunCallbacks();
     Discord_Shutdown();
+    Discord_SetEventWake(nullptr, nullptr);
 }

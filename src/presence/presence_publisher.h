@@ -10,9 +10,12 @@
 // under `appID` through the Discord library and, once per pass of `pauseMs`
 // milliseconds while `work` is true, publishes the running game while the
 // handheld link is up and has delivered a record (`vitaRecord`), and clears
-// the presence otherwise; `options` decide the status display type, the
-// pictures and the badge, the links, the activity's name and type, each
-// game's own settings, and whether the home screen or a game is shown or
+// the presence otherwise. A pass also begins as soon as a shared record
+// changes or the library queues an event (change_signal.h), so a record, a
+// lost link or Discord's answer is handled at once; `options` decide the
+// status display type, the pictures and the badge, the links, the
+// activity's name and type, each game's own settings, and whether the home
+// screen or a game is shown or
 // cleared. On the way out it clears the presence, runs the callbacks once
 // more and shuts the library down, in that order; the shutdown waits a
 // bounded time for Discord to confirm the clear. It owns the library from

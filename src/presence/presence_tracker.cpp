@@ -5,9 +5,6 @@
 
 namespace {
 
-// The title id of the home screen, which has its own image key.
-constexpr const char* kHomeScreenTitleId = "livearea";
-
 bool image_value_is_url(const std::string& image)
 {
     return image.compare(0, 8, "https://") == 0;
@@ -15,15 +12,14 @@ bool image_value_is_url(const std::string& image)
 
 } // namespace
 
-void PresenceTracker::publish(const GameText& game, std::int64_t now)
+void PresenceTracker::publish(const GameText& game)
 {
-    homeScreen_ = game.titleId == kHomeScreenTitleId;
+    homeScreen_ = game.homeScreen;
     const GameSettings settings = game_settings_for(games_, game.titleId);
     const std::string& title = settings.title.empty() ? game.title : settings.title;
     name_ = titleAsName_ && !homeScreen_ ? title : std::string();
     state_ = title;
-    if (game.title != lastTitle_)
-        startTime_ = now;
+    startTime_ = game.startTime;
     // A picture by URL carries the title as its hover text; an asset none.
     const std::string url = homeScreen_ ? std::string() : expand_image_url(imageURL_, game.titleId);
     if (!settings.image.empty()) {
@@ -41,5 +37,4 @@ void PresenceTracker::publish(const GameText& game, std::int64_t now)
                                    : expand_image_url(linkURL_, game.titleId);
     type_ = settings.type;
     hidden_ = settings.hide;
-    lastTitle_ = game.title;
 }

@@ -7,10 +7,10 @@
 #include "core/game_settings.h"
 #include "core/shared_state.h"
 
-// What the publisher hands to Discord for the running game, and the memory
-// that survives between passes: the last title published and the moment it
-// was first seen, so a link that drops and comes back with the same title
-// keeps counting from that moment, and a new title restarts the count.
+// What the publisher hands to Discord for the running game. The start time
+// is the stored record's (when its title first arrived), so a link that
+// drops and comes back with the same title keeps counting from that
+// moment, and a new title restarts the count.
 class PresenceTracker {
 public:
     // With an `imageURL` template (see image_url.h) a game's picture is the
@@ -35,10 +35,9 @@ public:
     {
     }
 
-    // Takes `game` as this pass's presence; `now` is seconds since the Unix
-    // epoch and becomes the start time when the title differs from the one
-    // published before.
-    void publish(const GameText& game, std::int64_t now);
+    // Takes `game` as this pass's presence, its start time and home-screen
+    // flag as they were stored with the record.
+    void publish(const GameText& game);
 
     // The presence of the last publish. The strings stay valid, unchanged,
     // until the next publish.
@@ -61,7 +60,6 @@ private:
     GameSettingsMap games_;
     std::string name_;
     std::string state_;
-    std::string lastTitle_;
     // Zero until a title is first published: no start time is sent then.
     std::int64_t startTime_ = 0;
     std::string imageKey_;

@@ -1,13 +1,9 @@
 #include "tray/status_text.h"
 
-#include "console/status_screen.h"
 #include "base/utf16.h"
+#include "core/status_lines.h"
 
 namespace {
-
-// The order in which render_frame writes its lines.
-constexpr std::size_t kVitaLine = 2;
-constexpr std::size_t kGameLine = 3;
 
 constexpr char16_t kEllipsis = u'\u2026';
 
@@ -27,44 +23,31 @@ std::u16string fit_tooltip(std::u16string text)
     return text + kEllipsis;
 }
 
-std::string tooltip_line(const StatusSnapshot& snapshot, const std::vector<std::string>& lines)
+std::string tooltip_line(const StatusSnapshot& snapshot, const std::vector<StatusLine>& lines)
 {
     const bool noDiscord = snapshot.notice == kNoDiscordClientNotice
         || (snapshot.notice.empty() && snapshot.user.username.empty());
     if (!snapshot.notice.empty() && !noDiscord)
-        return lines.back();
+        return status_line_text(lines, StatusLineKind::Notice);
     if (!snapshot.vitaOk)
-        return lines[kVitaLine];
+        return status_line_text(lines, StatusLineKind::Vita);
     if (noDiscord)
         return kWaitingForDiscord;
-    return lines[kGameLine];
+    return status_line_text(lines, StatusLineKind::Game);
 }
 
 } // namespace
 
-std::vector<std::string> status_lines(const StatusSnapshot& snapshot)
+TrayText render_tray_text(const StatusSnapshot& snapshot)
 {
-    std::vector<std::string> lines;
-    const std::string frame = render_frame(snapshot);
-    for (std::size_t at = 0; at < frame.size();) {
-        const std::size_t end = frame.find('\n', at);
-        lines.push_back(frame.substr(at, end - at));
-        at = end == std::string::npos ? frame.size() : end + 1;
+    const std::vector<StatusLine> lines = status_lines(snapshot);
+    TrayText text;
+    for (const StatusLine& line : lines) {
+        text.logLine += (text.lines.empty() ? "" : " | ") + line.text;
+        text.lines.push_back(line.text);
     }
-    return lines;
-}
-
-std::u16string render_tooltip(const StatusSnapshot& snapshot)
-{
-    return fit_tooltip(utf16_from_utf8(tooltip_line(snapshot, status_lines(snapshot))));
-}
-
-std::string status_log_line(const StatusSnapshot& snapshot)
-{
-    std::string joined;
-    for (const std::string& line : status_lines(snapshot))
-        joined += (joined.empty() ? "" : " | ") + line;
-    return joined;
+    text.tooltip = fit_tooltip(utf16_from_utf8(tooltip_line(snapshot, lines)));
+    return text;
 }
 
 std::string menu_label(const std::string& text)

@@ -20,6 +20,8 @@ namespace {
 
 // Posted by the stop listener, on whatever thread asked for the stop.
 constexpr UINT kStoppedMessage = WM_APP + 2;
+// Posted by the change listener, on whatever thread changed a shared record.
+constexpr UINT kChangedMessage = WM_APP + 3;
 constexpr UINT_PTR kRefreshTimer = 1;
 
 UINT refresh_interval(long ms)
@@ -39,6 +41,7 @@ TrayWindow::TrayWindow(TrayOptions options, std::function<void()> finishStop)
 
 TrayWindow::~TrayWindow()
 {
+    changeListener_.reset();
     stopListener_.reset();
     icon_.reset();
     if (appIcon_)
@@ -76,9 +79,13 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
     appIcon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
     icon_ = std::make_unique<NotifyIcon>(window_, kIconEventMessage,
                                          appIcon_ ? appIcon_ : LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
+    const HWND window = window_;
+    changeListener_ = std::make_unique<ChangeListener>([this, window] {
+        if (!changePosted_.exchange(true))
+            PostMessageW(window, kChangedMessage, 0, 0);
+    });
     refresh();
     SetTimer(window_, kRefreshTimer, refresh_interval(options_.refreshMs), nullptr);
-    const HWND window = window_;
     stopListener_ = std::make_unique<StopListener>([window] { PostMessageW(window, kStoppedMessage, 0, 0); });
     return true;
 }
@@ -123,6 +130,11 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kRefreshTimer)
             refresh();
         return 0;
+    case kChangedMessage:
+        // Cleared first, so a change made during the refresh posts again.
+        changePosted_.store(false);
+        refresh();
+        return 0;
     case kIconEventMessage:
         switch (LOWORD(lParam)) {
         case WM_CONTEXTMENU:
@@ -160,17 +172,16 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TrayWindow::refresh()
 {
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
-    const std::string statusLine = status_log_line(snapshot);
-    if (statusLine != statusLine_) {
-        statusLine_ = statusLine;
-        post_message(statusLine);
+    TrayText text = render_tray_text(take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games));
+    statusLines_ = std::move(text.lines);
+    if (text.logLine != statusLine_) {
+        statusLine_ = text.logLine;
+        post_message(statusLine_);
     }
-    const std::u16string tooltip = render_tooltip(snapshot);
-    const std::wstring wideTooltip(tooltip.begin(), tooltip.end());
+    const std::wstring wideTooltip(text.tooltip.begin(), text.tooltip.end());
     if (wideTooltip != tooltip_) {
         tooltip_ = wideTooltip;
-        post_message("Tooltip: " + utf8_from_utf16(tooltip));
+        post_message("Tooltip: " + utf8_from_utf16(text.tooltip));
         if (icon_->added() && !icon_->set_tooltip(tooltip_))
             post_message("Cannot change the notification-area icon's tooltip");
     }
@@ -191,8 +202,7 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
-    const HMENU menu = make_tray_menu(status_lines(snapshot), options_.warnings, starts_with_windows(options_.exePath));
+    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath));
     if (!menu)
         return;
 

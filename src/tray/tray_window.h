@@ -18,6 +18,7 @@
 //
 // Lives on the thread that creates it, which pumps its messages in run().
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include <windows.h>
 
+#include "core/change_signal.h"
 #include "core/game_settings.h"
 #include "core/stop.h"
 #include "tray/notify_icon.h"
@@ -34,7 +36,7 @@ struct TrayOptions {
     std::string appID;    // shown as on the status screen
     std::string vitaIP;
     int port = 0;
-    long refreshMs = 0;   // the status is taken again after each such pause
+    long refreshMs = 0;   // the status is taken again at each change, and after each such pause without one
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
     std::vector<std::string> warnings; // the start-up warnings, shown in the menu
@@ -84,6 +86,11 @@ private:
     std::unique_ptr<NotifyIcon> icon_;
     std::unique_ptr<StopListener> stopListener_;
     SetupCheckRun setupCheck_;      // "Check setup": orvantel.exe beside exePath
+    std::unique_ptr<ChangeListener> changeListener_;
+    // Set by the change listener when it posts, cleared when the window
+    // takes the message: many changes at once post one message.
+    std::atomic<bool> changePosted_{false};
+    std::vector<std::string> statusLines_; // the last refresh's, for the menu
     std::wstring tooltip_;          // what the icon shows
     std::string statusLine_;        // what the log last got
     bool iconFailureLogged_ = false;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/workers.h"
-#include "console/signal_handler.h"
+#include "core/signal_handler.h"
 #include "core/config.h"
 #include "core/config_places.h"
 #include "core/output_sink.h"

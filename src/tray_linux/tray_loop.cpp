@@ -161,18 +161,18 @@ void TrayLoop::refresh()
 {
     StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
     snapshot.warnings = options_.warnings;
-    const std::string statusLine = status_log_line(snapshot);
-    if (statusLine != statusLine_) {
-        statusLine_ = statusLine;
-        post_message(statusLine);
+    const TrayText text = render_tray_text(snapshot);
+    if (text.logLine != statusLine_) {
+        statusLine_ = text.logLine;
+        post_message(statusLine_);
     }
-    const std::string tooltip = utf8_from_utf16(render_tooltip(snapshot));
+    const std::string tooltip = utf8_from_utf16(text.tooltip);
     if (tooltip != tooltip_) {
         tooltip_ = tooltip;
         post_message("Tooltip: " + tooltip);
     }
     if (item_)
-        item_->show(tooltip_, status_lines(snapshot));
+        item_->show(tooltip_, text.lines);
 }
 
 void TrayLoop::clicked(int id)

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
-#include <vector>
+#include <thread>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
@@ -57,17 +58,27 @@ TEST(ChangeSignal, AStopEndsAWaitAtOnce)
     work.store(true);
 }
 
-TEST(ChangeListener, RunsAfterEachChangeWhileItLivesAndSeesTheNewCount)
+TEST(ChangeListener, RunsOnTheNotingThreadForEachChangeWhileItLives)
 {
-    std::vector<std::uint64_t> seen;
+    std::atomic<int> calls{0};
+    std::thread::id ranOn;
+    std::uint64_t countSeen = 0;
     {
-        ChangeListener listener([&seen] { seen.push_back(change_count()); });
+        ChangeListener listener([&] {
+            ranOn = std::this_thread::get_id();
+            countSeen = change_count();
+            ++calls;
+        });
+        const std::uint64_t before = change_count();
+        std::async(std::launch::async, [] { note_change(); }).get();
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(countSeen, before + 1) << "the count has moved on when the listener runs";
         note_change();
-        note_change();
+        EXPECT_EQ(calls.load(), 2);
     }
     note_change();
-    ASSERT_EQ(seen.size(), 2u) << "once per change, none after the listener is gone";
-    EXPECT_EQ(seen[1], seen[0] + 1);
+    EXPECT_EQ(calls.load(), 2) << "a listener that has gone is not called";
 }
 
 } // namespace

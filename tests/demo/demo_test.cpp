@@ -61,6 +61,8 @@ TEST_P(Demo, LeavesNothingInTheUsersHome)
     if (discordRunning) {
         EXPECT_TRUE(discord->wait_count("set_activity", 1));
     }
+    // The game can be on the screen before the launch handler's helper has run.
+    EXPECT_TRUE(testsupport::wait_until([&] { return testsupport::read_file(helperLog).find('\n') != std::string::npos; }));
     kill(-demo.pid(), SIGINT);
     EXPECT_EQ(demo.wait_exit(), 0) << demo.output();
     EXPECT_EQ(listing(home), "");

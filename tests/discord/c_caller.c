@@ -2,21 +2,26 @@
  * as C99, and one presence whose texts are 100 emoji each (200 UTF-16 code
  * units, more than the client accepts), handed over before the client has
  * answered, with the fields added later: a Watching activity and links (the
- * small image's an ftp one, which the library leaves out). Reports on standard output and by its exit status: 0 the client
- * accepted the presence, 1 it refused it, 2 no answer within 20 seconds.
+ * small image's an ftp one, which the library leaves out). The program
+ * sleeps until the library's event wake-up rouses it, and runs the callbacks
+ * only then, so the answer arrives only if the library wakes its caller.
+ * Reports on standard output and by its exit status: 0 the client accepted
+ * the presence, 1 it refused it, 2 no answer within 20 seconds.
  *
  * Usage: discord_c_caller [application id]   (default 1234567890) */
 
 #ifndef _WIN32
-#define _POSIX_C_SOURCE 199309L /* nanosleep */
+#define _POSIX_C_SOURCE 200112L /* sem_timedwait, clock_gettime */
 #endif
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <semaphore.h>
 #include <time.h>
 #endif
 
@@ -50,15 +55,52 @@ static void on_accepted(void)
     accepted = 1;
 }
 
-static void pause_10ms(void)
-{
+/* Set by the library's wake-up, taken by the main loop; a wake-up that
+ * comes while the callbacks run keeps the next wait short. */
 #ifdef _WIN32
-    Sleep(10);
-#else
-    const struct timespec pause = {0, 10 * 1000 * 1000};
-    nanosleep(&pause, NULL);
-#endif
+typedef HANDLE Wakeup;
+
+static int make_wakeup(Wakeup* wakeup)
+{
+    *wakeup = CreateEventW(NULL, FALSE, FALSE, NULL);
+    return *wakeup != NULL;
 }
+
+static void on_wake(void* context)
+{
+    SetEvent(*(Wakeup*)context);
+}
+
+/* 0 when `seconds` passed without a wake-up. */
+static int wait_for_wakeup(Wakeup* wakeup, int seconds)
+{
+    return WaitForSingleObject(*wakeup, (DWORD)seconds * 1000) == WAIT_OBJECT_0;
+}
+#else
+typedef sem_t Wakeup;
+
+static int make_wakeup(Wakeup* wakeup)
+{
+    return sem_init(wakeup, 0, 0) == 0;
+}
+
+static void on_wake(void* context)
+{
+    sem_post((Wakeup*)context);
+}
+
+static int wait_for_wakeup(Wakeup* wakeup, int seconds)
+{
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += seconds;
+    while (sem_timedwait(wakeup, &until) != 0) {
+        if (errno != EINTR)
+            return 0;
+    }
+    return 1;
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -66,7 +108,14 @@ int main(int argc, char** argv)
     char text[100 * (sizeof emoji - 1) + 1] = "";
     DiscordEventHandlers handlers;
     DiscordRichPresence presence;
+    Wakeup wakeup;
     int i;
+
+    if (!make_wakeup(&wakeup)) {
+        puts("cannot make the wake-up");
+        return 3;
+    }
+    Discord_SetEventWake(on_wake, &wakeup);
 
     for (i = 0; i < 100; ++i)
         strcat(text, emoji);
@@ -77,6 +126,7 @@ int main(int argc, char** argv)
     handlers.errored = on_errored;
     handlers.presenceAccepted = on_accepted;
     Discord_Initialize(argc > 1 ? argv[1] : "1234567890", &handlers, 0, NULL);
+    Discord_RunCallbacks(); /* delivers nothing: events come from later calls */
 
     memset(&presence, 0, sizeof presence);
     presence.name = text;
@@ -91,12 +141,15 @@ int main(int argc, char** argv)
     presence.smallImageUrl = "ftp://example.org/small";
     Discord_UpdatePresence(&presence);
 
-    for (i = 0; i < 2000 && !accepted && !refused; ++i) {
+    /* Each wait is for the whole 20 seconds: only a wake-up ends it. */
+    for (;;) {
         Discord_RunCallbacks();
         fflush(stdout);
-        pause_10ms();
+        if (accepted || refused || !wait_for_wakeup(&wakeup, 20))
+            break;
     }
     Discord_Shutdown();
+    Discord_SetEventWake(NULL, NULL);
     puts(accepted ? "accepted" : refused ? "refused" : "no answer");
     return accepted ? 0 : refused ? 1 : 2;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,11 @@ protected:
         for (const char* name : {"TMPDIR", "TMP", "TEMP"})
             unsetenv(name);
     }
-    void TearDown() override { Discord_Shutdown(); }
+    void TearDown() override
+    {
+        Discord_Shutdown();
+        Discord_SetEventWake(nullptr, nullptr);
+    }
 
     std::string socket_path() const { return dir.path() + "/discord-ipc-0"; }
     std::string log_path() const { return dir.path() + "/sim.log"; }
@@ -307,6 +312,72 @@ TEST_F(DiscordClient, OnlyTheFirstReadyOfAConnectionCounts)
     const auto sets = sim->events("set_activity");
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[1]["args"]["activity"]["state"], "second");
+}
+
+// What the event wake-up saw: how often it ran, and on which thread.
+struct Wakes {
+    std::mutex mutex;
+    std::condition_variable woken;
+    int count = 0;
+    std::thread::id lastThread;
+};
+
+void count_wake(void* context)
+{
+    auto* wakes = static_cast<Wakes*>(context);
+    {
+        std::lock_guard<std::mutex> lock(wakes->mutex);
+        ++wakes->count;
+        wakes->lastThread = std::this_thread::get_id();
+    }
+    wakes->woken.notify_all();
+}
+
+// Waits, without running callbacks, until the wake-up has run more than `seen` times.
+bool wait_for_wake(Wakes& wakes, int seen)
+{
+    std::unique_lock<std::mutex> lock(wakes.mutex);
+    return wakes.woken.wait_for(lock, testsupport::kDeadline, [&] { return wakes.count > seen; });
+}
+
+TEST_F(DiscordClient, EventWakeRunsOnTheLibraryThreadOnceTheEventCanBeDelivered)
+{
+    Wakes wakes;
+    Discord_SetEventWake(count_wake, &wakes);
+    auto sim = start_sim({"--user", "bob"});
+    initialize();
+    Discord_RunCallbacks(); // the first call delivers nothing
+    // READY: the wake-up comes with nothing polled, and the next call delivers it.
+    ASSERT_TRUE(wait_for_wake(wakes, 0));
+    Discord_RunCallbacks();
+    ASSERT_EQ(seen.ready.size(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(wakes.mutex);
+        EXPECT_NE(wakes.lastThread, std::this_thread::get_id());
+    }
+    // The reply to a presence wakes the caller as well.
+    int before;
+    {
+        std::lock_guard<std::mutex> lock(wakes.mutex);
+        before = wakes.count;
+    }
+    DiscordRichPresence presence = game_presence("Woken");
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(wait_for_wake(wakes, before));
+    Discord_RunCallbacks();
+    EXPECT_EQ(seen.accepted, 1);
+
+    // Removed, it is not called again, across a shutdown too.
+    Discord_SetEventWake(nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(wakes.mutex);
+        before = wakes.count;
+    }
+    Discord_Shutdown();
+    initialize();
+    ASSERT_TRUE(pump_until([] { return seen.ready.size() == 2; }));
+    std::lock_guard<std::mutex> lock(wakes.mutex);
+    EXPECT_EQ(wakes.count, before);
 }
 
 TEST_F(DiscordClient, ClearHandedOverJustBeforeShutdownReachesTheClient)

@@ -49,6 +49,8 @@ TEST(VitaRecord, IsTakenFromTheFirst148BytesWithTheHomeScreenRule)
         {"tagged with a title", bytes(kGameMagic, "ABCD12345", "Some Game", 148), kGameMagic, "ABCD12345", "Some Game"},
         {"tagged, empty title", bytes(kGameMagic, "ABCD12345", "", 148), kGameMagic, "livearea", "LiveArea"},
         {"other tag, empty title", bytes(0x12345678, "ABCD12345", "", 148), 0x12345678, "ABCD12345", ""},
+        {"other tag, the home screen's names", bytes(0x12345678, "livearea", "LiveArea", 148), 0x12345678, "livearea",
+         "LiveArea"},
         {"more than a record", bytes(kGameMagic, "ABCD12345", "Some Game", 600), kGameMagic, "ABCD12345", "Some Game"},
         {"up to the title, other tag", bytes(0x01020304, "ABCDEFGHIJ", "Some Game", 18), 0x01020304, "ABCDEFGHIJ", ""},
         {"up to the title, tagged", bytes(kGameMagic, "ABCD12345", "Some Game", 18), kGameMagic, "livearea", "LiveArea"},
@@ -63,6 +65,8 @@ TEST(VitaRecord, IsTakenFromTheFirst148BytesWithTheHomeScreenRule)
         EXPECT_EQ(game_magic(record), c.tag) << c.name;
         EXPECT_EQ(game_title_id(record), c.titleId) << c.name;
         EXPECT_EQ(game_title(record), c.title) << c.name;
+        // Only the tagged home screen is flagged as one.
+        EXPECT_EQ(is_home_screen(record), c.tag == kGameMagic && c.titleId == std::string("livearea")) << c.name;
     }
 }
 

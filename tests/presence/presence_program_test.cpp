@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "discord/sim_fixture.h"
 #include "handheld/stand_ins.h"
@@ -742,3 +743,76 @@ TEST(Presence, RecordSentInPiecesIsShownAndPublishedOnlyWhole)
 }
 
 } // namespace
+
+// With a pause far longer than the tests' waits, what the program learns
+// mid-pause must be shown and sent at once, not at the next pass.
+constexpr long kLongPass = 60000;
+constexpr auto kWithinThePass = 20s;
+
+TEST(AtOnce, ReadyArrivingMidPauseIsOnTheScreen)
+{
+    Bridge bridge("127.0.13.1");
+    bridge.start_handheld();
+    bridge.start_program(kLongPass);
+    ASSERT_TRUE(bridge.program().wait_output_contains("Discord user: not connected\n"));
+
+    // Started late, as after login: READY comes mid-pause.
+    std::this_thread::sleep_for(500ms);
+    bridge.start_discord();
+    EXPECT_TRUE(bridge.program().wait_output_contains("Discord user: alex(#42) 987\n", kWithinThePass));
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game"), kWithinThePass));
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+}
+
+TEST(AtOnce, RecordArrivingMidPauseIsSentWithItsArrivalAsTheStart)
+{
+    Bridge bridge("127.0.13.2");
+    // The record comes two seconds after the connection, well inside the pause.
+    bridge.start_handheld({"--delay", "2000"});
+    bridge.start_discord();
+    const auto before = std::chrono::system_clock::now();
+    bridge.start_program(kLongPass);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game"), kWithinThePass));
+    const Event sent = bridge.last_request(playing("Some Game"));
+    // The start is the second the record arrived in, not the moment of a
+    // later pass: within a second of the request that carried it.
+    const std::int64_t sentAt = sent["time_ms"].GetInt64() / 1000;
+    EXPECT_GE(start_of(sent), std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count() + 1);
+    EXPECT_GE(start_of(sent), sentAt - 1);
+    EXPECT_LE(start_of(sent), sentAt);
+    EXPECT_TRUE(bridge.program().wait_output_contains("Playing: Some Game (ABCD12345)\n"));
+}
+
+// The handheld is replaced by a host that accepts, says nothing for three
+// seconds and closes. Its first close ends the link mid-pause: the presence
+// is cleared at once, not at the next pass. Connected again, the link has
+// brought no record: the screen shows no game, as the presence shows none.
+TEST(AtOnce, LostLinkIsClearedMidPauseAndALinkWithoutARecordShowsNoGame)
+{
+    constexpr long kPass = 5000;
+    Bridge bridge("127.0.13.3");
+    bridge.start_handheld();
+    bridge.start_discord();
+    const auto started = std::chrono::steady_clock::now();
+    bridge.start_program(kPass);
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    bridge.start_handheld({"--close", "--delay", "3000"});
+    const std::size_t seen = bridge.activities().size();
+
+    // Passes at 0, 5 and 10 s; the close at 8 s.
+    const auto cleared = [](const Event& e) { return !has_activity(e); };
+    ASSERT_TRUE(bridge.wait_request(seen, cleared));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * kPass - 1000));
+
+    const std::size_t shown = bridge.program().output().size();
+    const std::string connected = "PS Vita: connected to 127.0.13.3:51966\n";
+    ASSERT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return output.find(connected, shown) != std::string::npos;
+    }));
+    const std::string output = bridge.program().output();
+    const std::size_t at = output.find(connected, shown) + connected.size();
+    EXPECT_EQ(output.substr(at, output.find('\n', at) + 1 - at), "At LiveArea\n") << output.substr(shown);
+    bridge.program().send_signal(SIGINT);
+    EXPECT_EQ(bridge.program().wait_exit(), 0);
+}

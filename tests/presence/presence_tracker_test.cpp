@@ -5,47 +5,29 @@
 
 namespace {
 
-// One pass of the publisher while the link is up.
-struct Pass {
-    GameText game;
-    std::int64_t now;
-    std::int64_t expectedStart;
-};
-
-struct TrackerCase {
-    const char* name;
-    std::vector<Pass> passes;
-};
-
-void PrintTo(const TrackerCase& c, std::ostream* os) { *os << c.name; }
-
-class TrackerTest : public testing::TestWithParam<TrackerCase> {};
-
-TEST_P(TrackerTest, TakesTheStartTimeOnlyWhenTheTitleChanges)
-{
-    PresenceTracker tracker;
-    int pass = 0;
-    for (const auto& p : GetParam().passes) {
-        tracker.publish(p.game, p.now);
-        EXPECT_EQ(tracker.state(), p.game.title) << "pass " << pass;
-        EXPECT_EQ(tracker.startTimestamp(), p.expectedStart) << "pass " << pass;
-        ++pass;
-    }
-}
-
-const GameText kSome{"Some Game", "ABCD12345"};
-const GameText kOther{"Other Game", "WXYZ00001"};
+const GameText kSome{"Some Game", "ABCD12345", false, 100};
+const GameText kOther{"Other Game", "WXYZ00001", false, 130};
+const GameText kHome{"LiveArea", "livearea", true, 140};
 const GameText kNone{"", ""};
 
-// A link that is down in between simply has no passes: the tracker only
-// sees the passes in which the link is up.
-INSTANTIATE_TEST_SUITE_P(Sequences, TrackerTest, testing::Values(
-    TrackerCase{"SameTitleKeepsItsStart", {{kSome, 100, 100}, {kSome, 105, 100}, {kSome, 110, 100}}},
-    TrackerCase{"SameTitleAfterTheLinkWasDownKeepsItsStart", {{kSome, 100, 100}, {kSome, 900, 100}}},
-    TrackerCase{"AnotherTitleRestarts", {{kSome, 100, 100}, {kOther, 130, 130}, {kOther, 135, 130}, {kSome, 140, 140}}},
-    TrackerCase{"NoRecordYetSendsNoStart", {{kNone, 100, 0}, {kNone, 105, 0}, {kSome, 110, 110}}},
-    TrackerCase{"EmptyTitleAfterAGameRestarts", {{kSome, 100, 100}, {kNone, 120, 120}}}),
-    [](const testing::TestParamInfo<TrackerCase>& info) { return std::string(info.param.name); });
+// The start time and the home screen come with the record, as the poller
+// stored them; the tracker neither clocks nor guesses them.
+TEST(Tracker, SendsTheStoredStartTimeAndHomeScreenFlag)
+{
+    const struct {
+        GameText game;
+        std::int64_t start;
+        bool homeScreen;
+    } passes[] = {{kNone, 0, false}, {kSome, 100, false}, {kSome, 100, false}, {kOther, 130, false},
+                  {kHome, 140, true}, {{"LiveArea", "livearea", false, 150}, 150, false}};
+    PresenceTracker tracker;
+    for (const auto& pass : passes) {
+        tracker.publish(pass.game);
+        EXPECT_EQ(tracker.state(), pass.game.title);
+        EXPECT_EQ(tracker.startTimestamp(), pass.start) << pass.game.title;
+        EXPECT_EQ(tracker.homeScreen(), pass.homeScreen) << pass.game.title;
+    }
+}
 
 TEST(ActivityName, IsTheGamesTitleWhenAskedForAndNeverTheHomeScreens)
 {
@@ -53,12 +35,12 @@ TEST(ActivityName, IsTheGamesTitleWhenAskedForAndNeverTheHomeScreens)
         GameText game;
         const char* name; // with the title as name
         bool homeScreen;
-    } passes[] = {{kSome, "Some Game", false}, {{"LiveArea", "livearea"}, "", true}, {kOther, "Other Game", false}};
+    } passes[] = {{kSome, "Some Game", false}, {kHome, "", true}, {kOther, "Other Game", false}};
     PresenceTracker titled("", true);
     PresenceTracker plain;
     for (const auto& pass : passes) {
-        titled.publish(pass.game, 1);
-        plain.publish(pass.game, 1);
+        titled.publish(pass.game);
+        plain.publish(pass.game);
         EXPECT_EQ(titled.name(), pass.name) << pass.game.title;
         EXPECT_EQ(plain.name(), "") << pass.game.title;
         EXPECT_EQ(titled.homeScreen(), pass.homeScreen) << pass.game.title;
@@ -81,35 +63,35 @@ TEST(ImageKey, LowerCasesAsciiLettersOnly)
 TEST(ImageKey, PublishedKeyFollowsTheTitleId)
 {
     PresenceTracker tracker;
-    tracker.publish({"LiveArea", "livearea"}, 1);
+    tracker.publish(kHome);
     EXPECT_EQ(tracker.imageKey(), "livearea");
-    tracker.publish(kSome, 2);
+    tracker.publish(kSome);
     EXPECT_EQ(tracker.imageKey(), "abcd12345");
 }
 
 TEST(ImageUrl, GamesGetTheUrlAndTheirTitleAsHoverText)
 {
     PresenceTracker tracker("https://img.example/{titleId}.png");
-    tracker.publish(kSome, 1);
+    tracker.publish(kSome);
     EXPECT_EQ(tracker.imageKey(), "https://img.example/abcd12345.png");
     EXPECT_EQ(tracker.imageText(), "Some Game");
 
     // The home screen has its own asset.
-    tracker.publish({"LiveArea", "livearea"}, 2);
+    tracker.publish(kHome);
     EXPECT_EQ(tracker.imageKey(), "livearea");
     EXPECT_EQ(tracker.imageText(), "");
 
     // An id that gives no usable URL falls back to the key, without text.
-    tracker.publish({"Dots", ".."}, 3);
+    tracker.publish({"Dots", ".."});
     EXPECT_EQ(tracker.imageKey(), "..");
     EXPECT_EQ(tracker.imageText(), "");
 
-    tracker.publish(kOther, 4);
+    tracker.publish(kOther);
     EXPECT_EQ(tracker.imageKey(), "https://img.example/wxyz00001.png");
     EXPECT_EQ(tracker.imageText(), "Other Game");
 
     // Before any record: no id, so no URL and nothing sent.
-    tracker.publish(kNone, 5);
+    tracker.publish(kNone);
     EXPECT_EQ(tracker.imageKey(), "");
     EXPECT_EQ(tracker.imageText(), "");
 }
@@ -117,7 +99,7 @@ TEST(ImageUrl, GamesGetTheUrlAndTheirTitleAsHoverText)
 TEST(ImageUrl, WithoutATemplateNoHoverTextIsSent)
 {
     PresenceTracker tracker;
-    tracker.publish(kSome, 1);
+    tracker.publish(kSome);
     EXPECT_EQ(tracker.imageKey(), "abcd12345");
     EXPECT_EQ(tracker.imageText(), "");
 }
@@ -131,32 +113,29 @@ GameSettingsMap sections()
     return games;
 }
 
-// A game's section beats the templates; the start time still follows the
-// handheld's title.
-TEST(GameSections, BeatTheTemplatesAndLeaveTheStartTimeToTheHandheldsTitle)
+// A game's section beats the templates.
+TEST(GameSections, BeatTheTemplates)
 {
     const struct {
         GameText game;
         const char *name, *state, *imageKey, *imageText, *link;
         ActivityType type;
         bool hidden;
-        std::int64_t start;
     } passes[] = {
         {kSome, "Renamed Game", "Renamed Game", "https://img.example/abcd12345.png", "Renamed Game",
-         "https://example.org/renamed", ActivityType::Watching, false, 1},
+         "https://example.org/renamed", ActivityType::Watching, false},
         {{"Some Game", "abcd12345"}, "Renamed Game", "Renamed Game", "https://img.example/abcd12345.png",
-         "Renamed Game", "https://example.org/renamed", ActivityType::Watching, false, 1},
+         "Renamed Game", "https://example.org/renamed", ActivityType::Watching, false},
         {kOther, "Other Game", "Other Game", "https://img.example/own.png", "Other Game",
-         "https://links.example/wxyz00001", ActivityType::Competing, true, 3},
-        {{"LiveArea", "livearea"}, "", "Home", "home", "", "https://example.org/home", ActivityType::Playing, false, 4},
+         "https://links.example/wxyz00001", ActivityType::Competing, true},
+        {{"LiveArea", "livearea", true}, "", "Home", "home", "", "https://example.org/home", ActivityType::Playing, false},
         // Without a section: the templates, and no name for the home screen.
         {{"Third Game", "PCSE00120"}, "Third Game", "Third Game", "https://img.example/pcse00120.png", "Third Game",
-         "https://links.example/pcse00120", ActivityType::Playing, false, 5},
+         "https://links.example/pcse00120", ActivityType::Playing, false},
     };
     PresenceTracker tracker("https://img.example/{titleId}.png", true, "https://links.example/{titleId}", sections());
-    std::int64_t now = 0;
     for (const auto& pass : passes) {
-        tracker.publish(pass.game, ++now);
+        tracker.publish(pass.game);
         SCOPED_TRACE(pass.game.title + " " + pass.game.titleId);
         EXPECT_EQ(tracker.name(), pass.name);
         EXPECT_EQ(tracker.state(), pass.state);
@@ -165,7 +144,6 @@ TEST(GameSections, BeatTheTemplatesAndLeaveTheStartTimeToTheHandheldsTitle)
         EXPECT_EQ(tracker.link(), pass.link);
         EXPECT_EQ(tracker.type(), pass.type);
         EXPECT_EQ(tracker.hidden(), pass.hidden);
-        EXPECT_EQ(tracker.startTimestamp(), pass.start);
     }
 }
 

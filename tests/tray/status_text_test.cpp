@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
+
+#include "core/shared_state.h"
 #include "tray/status_text.h"
 
 namespace {
@@ -26,7 +30,7 @@ class TooltipTest : public testing::TestWithParam<TooltipCase> {};
 
 TEST_P(TooltipTest, ShowsTheLineThatMattersMostWithinTheLimit)
 {
-    const std::u16string tooltip = render_tooltip(GetParam().snapshot);
+    const std::u16string tooltip = render_tray_text(GetParam().snapshot).tooltip;
     EXPECT_EQ(tooltip, GetParam().expected);
     EXPECT_LE(tooltip.size(), kTooltipUnits);
 }
@@ -75,22 +79,50 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, TooltipTest, testing::Values(
 
 TEST(StatusLogLine, IsTheScreensLinesOnOneLine)
 {
-    EXPECT_EQ(status_log_line(snapshot(true, kAlex, "Some Game", "ABCD12345")),
+    EXPECT_EQ(render_tray_text(snapshot(true, kAlex, "Some Game", "ABCD12345")).logLine,
               "Discord ID: 123 | Discord user: alex(#42) 987 | PS Vita: connected to 192.168.0.5:51966"
               " | Playing: Some Game (ABCD12345)");
-    EXPECT_EQ(status_log_line(snapshot(false, kNobody, "", "", kRefusal)),
+    EXPECT_EQ(render_tray_text(snapshot(false, kNobody, "", "", kRefusal)).logLine,
               "Discord ID: 123 | Discord user: not connected | PS Vita: connecting to 192.168.0.5:51966"
               " | Discord says: Invalid Client ID (4000)");
     // A newline from the network or the configuration never starts a line.
-    EXPECT_EQ(status_log_line(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}, {}}),
+    EXPECT_EQ(render_tray_text(StatusSnapshot{"1\r\n2", "h\nx", 51966, kNobody, true, {"A\nB", "C"}, "", {}, {}}).logLine,
               "Discord ID: 1??2 | Discord user: not connected | PS Vita: connected to h?x:51966 | Playing: A?B (C)");
 }
 
 TEST(StatusLines, AreTheScreensLinesWithoutLineEnds)
 {
-    EXPECT_EQ(status_lines(snapshot(true, kNobody, "", "")),
+    EXPECT_EQ(render_tray_text(snapshot(true, kNobody, "", "")).lines,
               (std::vector<std::string>{"Discord ID: 123", "Discord user: not connected",
                                         "PS Vita: connected to 192.168.0.5:51966", "At LiveArea"}));
+}
+
+// The shared records as a lost link leaves them when the next connection is
+// up: the previous record is still stored, but this link has brought none,
+// so the presence shows nothing and the tooltip and menu show no game.
+TEST(TakenSnapshot, LinkWithoutARecordShowsNoGameButTheStoredOneOnceItArrives)
+{
+    GameData stored{};
+    std::memcpy(stored.titleId, "ABCD12345", 9);
+    std::memcpy(stored.title, "Some Game", 9);
+    {
+        std::lock_guard<std::mutex> lock(gameLock);
+        game = stored;
+    }
+    {
+        std::lock_guard<std::mutex> lock(userLock);
+        user = kAlex;
+    }
+    vitaOk.store(true);
+    vitaRecord.store(false);
+    TrayText text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966, {}));
+    EXPECT_EQ(text.tooltip, u"At LiveArea");
+    EXPECT_EQ(text.lines.back(), "At LiveArea");
+
+    vitaRecord.store(true);
+    text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966, {}));
+    EXPECT_EQ(text.tooltip, u"Playing: Some Game (ABCD12345)");
+    EXPECT_EQ(text.lines.back(), "Playing: Some Game (ABCD12345)");
 }
 
 TEST(MenuLabel, DoublesEveryAmpersand)

@@ -176,10 +176,11 @@ public:
     }
 
     // `more` ends with CRLF.
-    void write_ini(const std::string& appID, const std::string& more = "")
+    void write_ini(const std::string& appID, const std::string& more = "", long updateTimer = 300)
     {
         dir_.write_file(folder_ + "/orvantel.ini", "[General]\r\nvitaIP=" + address_ + "\r\nappID=" + appID
-                                                       + "\r\nupdateTimer=300\r\nvitaTimeout=1000\r\n" + more);
+                                                       + "\r\nupdateTimer=" + std::to_string(updateTimer)
+                                                       + "\r\nvitaTimeout=1000\r\n" + more);
     }
 
     bool start_discord()
@@ -304,6 +305,22 @@ TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAn
         << log_text();
     EXPECT_TRUE(testsupport::wait_until([&] { return !background.discord->events("disconnected").empty(); },
                                         kLongDeadline));
+}
+
+// With a refresh far longer than the test's waits, the tooltip follows the
+// handheld's first record and Discord's READY as they come, mid-pass.
+TEST(BackgroundProgram, TooltipFollowsAChangeMidPass)
+{
+    Background background("127.0.10.7");
+    ASSERT_TRUE(background.handheld->listening());
+    background.write_ini("4242424213", "", 600000);
+    background.program = background.start();
+    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    ASSERT_TRUE(background.start_discord());
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
 }
 
 TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWithTheMenuOpen)

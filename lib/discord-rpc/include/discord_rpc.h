@@ -16,7 +16,9 @@
  *
  * Events reach the caller only through Discord_RunCallbacks, on the thread
  * that calls it. The calls are meant to be made from one thread of the
- * caller's (the one that initialises, runs callbacks and shuts down).
+ * caller's (the one that initialises, runs callbacks and shuts down). A
+ * caller that sleeps between passes can have the library wake it when an
+ * event waits (Discord_SetEventWake) instead of polling for events.
  */
 
 #include <stdint.h>
@@ -179,6 +181,21 @@ void Discord_Initialize(const char* applicationId, DiscordEventHandlers* handler
  * (Discord_Shutdown, then Discord_Initialize with the new id) so clears the
  * presence shown under the old one. */
 void Discord_Shutdown(void);
+
+/* Called on the library thread each time an event has been queued for
+ * Discord_RunCallbacks, with the context given to Discord_SetEventWake. */
+typedef void (*DiscordEventWake)(void* context);
+
+/* Makes `wake(context)` run each time the library thread queues an event
+ * (ready, disconnected, errored, presenceAccepted), after the event is
+ * queued, so a Discord_RunCallbacks begun after the call delivers it. Meant
+ * for a caller that waits on something of its own: `wake` tells that wait
+ * to end, and the caller then runs the callbacks on its thread. `wake` must
+ * return quickly and must call no function of this header. A null `wake`
+ * removes it. Once this returns, the previous `wake` is not called again.
+ * The setting stays across Discord_Shutdown and Discord_Initialize. Any
+ * thread may call it. */
+void Discord_SetEventWake(DiscordEventWake wake, void* context);
 
 /* Delivers the pending events on the calling thread, in the order they
  * happened. An event that the library thread records while this call runs

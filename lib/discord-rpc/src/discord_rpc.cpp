@@ -113,6 +113,12 @@ void Discord_RunCallbacks(void)
     }
 }
 
+void Discord_SetEventWake(DiscordEventWake wake, void* context)
+{
+    // The queue outlives every initialise and shutdown, and so does this.
+    events.set_wake(wake, context);
+}
+
 void Discord_UpdatePresence(const DiscordRichPresence* presence)
 {
     std::lock_guard<std::mutex> lock(apiMutex);

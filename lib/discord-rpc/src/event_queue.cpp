@@ -4,10 +4,22 @@ namespace discord_ipc {
 
 void EventQueue::push(Event event)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (events_.size() == kMaxPending)
-        events_.pop_front();
-    events_.emplace_back(++lastNumber_, std::move(event));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (events_.size() == kMaxPending)
+            events_.pop_front();
+        events_.emplace_back(++lastNumber_, std::move(event));
+    }
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    if (wake_)
+        wake_(wakeContext_);
+}
+
+void EventQueue::set_wake(void (*wake)(void*), void* context)
+{
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    wake_ = wake;
+    wakeContext_ = context;
 }
 
 uint64_t EventQueue::last_number()

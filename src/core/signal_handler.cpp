@@ -1,4 +1,4 @@
-#include "console/signal_handler.h"
+#include "core/signal_handler.h"
 
 #include <string>
 
