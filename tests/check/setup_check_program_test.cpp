@@ -52,6 +52,10 @@ CheckRun run_check(const TempDir& dir, const std::vector<std::string>& prefix = 
     testsupport::ProcessOptions options = testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), prefix);
     options.argv.push_back("--check");
     options.privateNetwork = privateNetwork;
+    // The leak check of a sanitized build cannot run under a tracer, and
+    // would end the traced run with an error of its own.
+    if (!prefix.empty())
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";
     Process program(options);
     CheckRun run;
     run.status = program.wait_exit();
