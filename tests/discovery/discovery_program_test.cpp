@@ -208,8 +208,8 @@ TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOn
         return state_file(dir).find("address=10.50.3.20\nhardware=02:00:00:50:03:20\n") != std::string::npos;
     })) << state_file(dir);
 
-    net->move_device(handheld, "10.50.3.33/24");
     const std::size_t moved = program->output().size();
+    net->move_device(handheld, "10.50.3.33/24");
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: connected to 10.50.3.33:51966\nPlaying: Some Game", moved) != std::string::npos;
     })) << program->output().substr(moved);
@@ -260,9 +260,9 @@ TEST_F(DiscoveryProgram, MoveThatTheNeighbourTableKnowsIsFollowedWithoutASweep)
     ASSERT_TRUE(sweep_finished(*program));
 
     ASSERT_EQ(net->refused_by(witness), 1u) << "the first sweep";
+    const std::size_t moved = program->output().size();
     net->move_device(handheld, "10.50.6.44/24");
     net->learn_neighbour(lan, "10.50.6.44", "02:00:00:50:06:20");
-    const std::size_t moved = program->output().size();
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: connected to 10.50.6.44:51966\n", moved) != std::string::npos;
     })) << program->output().substr(moved);
@@ -319,12 +319,13 @@ TEST_F(DiscoveryProgram, AddressOutsideTheNetworksAfterTheyMovedIsNeverTried)
     ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.77.0.5:51966\n")) << program->output();
     ASSERT_TRUE(sweep_finished(*program));
 
-    // The computer moves to 10.66.0.0/24 behind a router; the handheld is gone.
+    // The computer moves to 10.66.0.0/24 behind a router; the handheld is
+    // gone. The program may show the search before the move's last step.
+    const std::size_t moved = program->output().size();
     net->move_device(handheld, "10.99.0.5/24");
     const auto router = net->add_device(lan, "10.66.0.254/24", "02:00:00:66:00:fe");
     net->renumber(lan, "10.66.0.1/24");
     net->set_default_route("10.66.0.254");
-    const std::size_t moved = program->output().size();
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: searching 10.66.0.0/24\n", moved) != std::string::npos;
     })) << program->output().substr(moved);
@@ -386,13 +387,13 @@ TEST_F(DiscoveryProgram, SeveralHandheldsAreNamedAgainAfterTheLinkWentDownAndUp)
     const auto other = stand_in(*net, second, {"--title", "Other Game"});
     auto program = start_program(*net, dir);
     ASSERT_TRUE(program->wait_output_contains("Several PS Vitas answered: ")) << program->output();
-    net->set_link_up(lan, false);
     const std::size_t down = program->output().size();
+    net->set_link_up(lan, false);
     ASSERT_TRUE(program->wait_output([down](const std::string& out) {
         return out.find("PS Vita: searching (no network to search)\n", down) != std::string::npos;
     })) << program->output().substr(down);
-    net->set_link_up(lan, true);
     const std::size_t up = program->output().size();
+    net->set_link_up(lan, true);
     EXPECT_TRUE(program->wait_output([up](const std::string& out) {
         return out.find("Several PS Vitas answered: ", up) != std::string::npos;
     })) << program->output().substr(up);

@@ -46,10 +46,10 @@ TEST(LinkProgram, ShowsTheGameWhileTheHandheldAnswersAndConnectingOnceItIsGone)
     EXPECT_TRUE(program.wait_output_contains("PS Vita: connected to 127.0.0.50:51966\n"
                                              "Playing: Some Game (ABCD12345)\n"));
 
+    const std::size_t gone = program.output().size();
     sim->process.send_signal(SIGTERM);
     EXPECT_EQ(sim->process.wait_exit(), 0);
     sim.reset();
-    const std::size_t gone = program.output().size();
     EXPECT_TRUE(program.wait_output([gone](const std::string& out) {
         return out.find("PS Vita: connecting to 127.0.0.50:51966\n", gone) != std::string::npos;
     }));

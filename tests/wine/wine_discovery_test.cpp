@@ -207,8 +207,8 @@ TEST_F(WineDiscovery, FollowsAMoveAndKeepsTheNewAddress)
     auto program = start_program(wine);
     ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.70.2.20:51966\r\n", kSessionDeadline))
         << program->output();
-    net->move_device(handheld, "10.70.2.33/24");
     const std::size_t moved = program->output().size();
+    net->move_device(handheld, "10.70.2.33/24");
     EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
         return out.find("PS Vita: connected to 10.70.2.33:51966\r\n", moved) != std::string::npos;
     }, kSessionDeadline)) << program->output().substr(moved);
