@@ -223,7 +223,9 @@ TEST(Program, MinimalFileShowsTheWaitingFrame)
     dir.write_file("orvantel.ini", kMinimalIni);
     Process program(program_in(dir));
     EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n"));
-    EXPECT_EQ(program.output(), "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n");
+    // The first frame; the next, with Discord's notice, may follow at once.
+    const std::string first = "Discord ID: 123\nDiscord user: not connected\nPS Vita: connecting to NULL:51966\n";
+    EXPECT_EQ(program.output().substr(0, first.size()), first);
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
 }
