@@ -3,16 +3,16 @@
 // "Start at login": the XDG autostart entry
 // $XDG_CONFIG_HOME/autostart/orvantel.desktop (~/.config/autostart/ by
 // default), which names this program by its absolute path. Every desktop
-// that follows the XDG autostart specification (GNOME, KDE Plasma, XFCE,
-// Cinnamon, MATE, LXQt) starts what it names at each login; on systemd
+// that reads XDG autostart entries (GNOME, KDE Plasma, XFCE, Cinnamon,
+// MATE, LXQt) starts what it names at each login; on systemd
 // desktops it becomes a unit of the graphical session by itself.
 
 #include <optional>
 #include <string>
 
-// The entry's Exec= value for `exePath`: the path quoted and escaped as the
-// Desktop Entry specification asks (the quoting rules of its Exec key, then
-// those of a string value), so no path is ever split or expanded. Nothing
+// The entry's Exec= value for `exePath`: the path quoted and escaped as
+// desktop entries are read (the quoting rules of the Exec key, then those
+// of a string value), so no path is ever split or expanded. Nothing
 // for a path that no entry can hold (not absolute, control bytes, not
 // UTF-8).
 std::optional<std::string> autostart_exec_value(const std::string& exePath);

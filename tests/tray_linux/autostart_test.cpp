@@ -17,7 +17,7 @@ void PrintTo(const ExecCase& c, std::ostream* os) { *os << c.name; }
 
 class ExecValueTest : public testing::TestWithParam<ExecCase> {};
 
-TEST_P(ExecValueTest, QuotesAndEscapesAsTheDesktopEntrySpecificationReads)
+TEST_P(ExecValueTest, QuotesAndEscapesAsDesktopEntriesAreRead)
 {
     EXPECT_EQ(autostart_exec_value(GetParam().path), GetParam().expected);
 }
