@@ -13,14 +13,12 @@
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
 #include "core/stop.h"
+#include "core/wait_limit.h"
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"
 
 namespace {
-
-// A pause of zero must not make the waiter spin.
-constexpr long kLeastWaitMs = 100;
 
 // How long "Check setup" may take before it is stopped.
 constexpr long kCheckLimitMs = 60000;
@@ -35,7 +33,7 @@ class TrayLoop::ChangeWaker {
 public:
     explicit ChangeWaker(long pauseMs)
         : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , thread_(&ChangeWaker::run, this, std::max(pauseMs, kLeastWaitMs))
+        , thread_(&ChangeWaker::run, this, std::max(pauseMs, kShortestPauseMs))
     {
     }
     ~ChangeWaker()
