@@ -14,7 +14,8 @@ std::string render_frame(const StatusSnapshot& snapshot);
 // soon as a shared record changes (change_signal.h), and otherwise after
 // `pauseMs` without a change. On a terminal every frame starts
 // on a cleared screen; elsewhere (pipe, file, journal) no clear sequence is
-// written and a frame only when it differs from the last one. On a terminal
+// written and a frame only when it differs from the last one, which is
+// only ever after a change: a pass without one draws nothing. On a terminal
 // each frame ends with `warnings`, which a clear would otherwise wipe as soon
 // as they were printed; elsewhere they were printed once before and frames
 // leave them out. After a frame, "Client disconnected" when a handheld

@@ -1,6 +1,7 @@
 #include "presence/presence_publisher.h"
 
 #include <mutex>
+#include <optional>
 
 #include "core/change_signal.h"
 #include "core/output_sink.h"
@@ -43,6 +44,32 @@ int8_t discord_activity_type(ActivityType type)
 void wake_for_discord_event(void*)
 {
     note_change();
+}
+
+// This pass's presence to the library: the game, or a clear when the link
+// has brought no record or the game is hidden.
+void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence, const PresenceOptions& options)
+{
+    // A link that has not delivered a record yet has nothing to show.
+    if (!vitaOk.load() || !vitaRecord.load()) {
+        Discord_ClearPresence();
+        return;
+    }
+    tracker.publish(copy_game_text());
+    presence.name = tracker.name().c_str();
+    presence.state = tracker.state().c_str();
+    presence.startTimestamp = tracker.startTimestamp();
+    presence.largeImageKey = tracker.imageKey().c_str();
+    presence.largeImageText = tracker.imageText().c_str();
+    presence.instance = 0;
+    presence.type = discord_activity_type(tracker.type());
+    presence.stateUrl = tracker.link().c_str();
+    presence.largeImageUrl = tracker.link().c_str();
+    // A hidden home screen or game is cleared as an unreachable handheld is.
+    if ((tracker.homeScreen() && options.homeScreen == HomeScreen::Hide) || tracker.hidden())
+        Discord_ClearPresence();
+    else
+        Discord_UpdatePresence(&presence);
 }
 
 } // namespace
@@ -101,30 +128,17 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
 
+    std::optional<std::uint64_t> handedAt; // the change count the last presence was built at
     while (work.load()) {
         // Taken before the records are read: a change made during the pass
         // ends the wait below at once.
         const std::uint64_t seen = change_count();
-        // A link that has not delivered a record yet has nothing to show.
-        if (vitaOk.load() && vitaRecord.load()) {
-            tracker.publish(copy_game_text());
-            presence.name = tracker.name().c_str();
-            presence.state = tracker.state().c_str();
-            presence.startTimestamp = tracker.startTimestamp();
-            presence.largeImageKey = tracker.imageKey().c_str();
-            presence.largeImageText = tracker.imageText().c_str();
-            presence.instance = 0;
-            presence.type = discord_activity_type(tracker.type());
-            presence.stateUrl = tracker.link().c_str();
-            presence.largeImageUrl = tracker.link().c_str();
-            // A hidden home screen or game is cleared as an unreachable
-            // handheld is.
-            if ((tracker.homeScreen() && options.homeScreen == HomeScreen::Hide) || tracker.hidden())
-                Discord_ClearPresence();
-            else
-                Discord_UpdatePresence(&presence);
-        } else {
-            Discord_ClearPresence();
+        // What is handed over follows from the records alone, and the
+        // library keeps the last one (and drops a repeat): a pass without a
+        // change has nothing new to hand over.
+        if (handedAt != seen) {
+            hand_over_presence(tracker, presence, options);
+            handedAt = seen;
         }
         Discord_RunCallbacks();
         wait_for_change(seen, pauseMs);

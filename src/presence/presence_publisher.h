@@ -12,7 +12,9 @@
 // handheld link is up and has delivered a record (`vitaRecord`), and clears
 // the presence otherwise. A pass also begins as soon as a shared record
 // changes or the library queues an event (change_signal.h), so a record, a
-// lost link or Discord's answer is handled at once; `options` decide the
+// lost link or Discord's answer is handled at once. The presence is built
+// and handed over only at a pass that follows a change: the library keeps
+// the last one and sends it whenever it (re)connects. `options` decide the
 // status display type, the pictures and the badge, the links, the
 // activity's name and type, each game's own settings, and whether the home
 // screen or a game is shown or

@@ -1,5 +1,6 @@
 // The publisher thread in this process against the stand-in Discord, with
-// the shared records set by the test as the poller would set them.
+// the shared records set by the test as the poller would set them (and
+// their change told, as every writer tells it).
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "discord/sim_fixture.h"
@@ -67,6 +69,7 @@ TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
         game = record_of("ABCD12345", "Some Game");
     }
     vitaRecord.store(true);
+    note_change();
     EXPECT_TRUE(sim.wait_events("set_activity", [](const std::vector<Event>& events) {
         return !events.empty() && playing(events.back(), "Some Game");
     }));
