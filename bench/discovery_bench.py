@@ -433,7 +433,7 @@ def scenario(bin_dir):
                FOUND_SCREEN_BOUND_MS, "the probe's session at the stand-in to the frame that shows it connected"),
         Figure(f"move -> presence back (updateTimer={USER_UPDATE_TIMER}, vitaTimeout={USER_VITA_TIMEOUT})",
                move_to_presence_back(bin_dir), "ms", MOVE_BOUND_MS,
-               "moved half a pass after a record; the pass after the move waits out vitaTimeout at the old address"),
+               "moved half a pass after a record; the pass after the move gives up the old address once discovery finds the new one"),
         Figure(f"handheld switched on {SWITCHED_ON_AFTER_S} s after start -> connected",
                switched_on_to_connected(bin_dir), "ms", USER_UPDATE_TIMER,
                "to the poller's first record; at the address found last (state file); the goal is one pass"),

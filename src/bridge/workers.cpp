@@ -9,7 +9,7 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     : discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions)
 {
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
-    HostSource hostOf = [host = config.vitaIP] { return host; };
+    HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};
     if (discovery_requested(config.vitaIP)) {
         announce_discovery();
         discoveryThread_ = std::thread(runDiscovery, config.updateTimer);

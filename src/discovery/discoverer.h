@@ -9,9 +9,10 @@
 //   then, when none answers, a sweep of every network.
 // - Nothing in use: those few attempts again on every pass; a sweep when
 //   the backoff allows.
-// - In use: after a failed pass of the poller at that address, the
-//   neighbour table at once; when it knows no other address, a sweep when
-//   the backoff allows.
+// - In use: after a failed pass of the poller at that address, or once a
+//   connect there has gone unanswered (the caller passes it as a lost
+//   link), the neighbour table at once; when it knows no other address, a
+//   sweep when the backoff allows.
 // - The backoff (backoff.h) counts the sweeps that found no handheld at a
 //   new address (a sweep that finds only the one in use counts too); it
 //   starts over when a handheld is found at a new address, when the
@@ -50,7 +51,8 @@ public:
     // The first look, once.
     void begin();
     // Once per pause of the poller, and at once with `linkLost` when the
-    // link has just gone down.
+    // link has just gone down or a connect to the address in use goes
+    // unanswered.
     void pass(const PollerView& poller, bool linkLost);
 
 private:

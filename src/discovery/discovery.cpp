@@ -85,6 +85,13 @@ public:
         schedule_tick();
     }
 
+    // From any thread: the poller's connect to the address in use goes
+    // unanswered, and the handheld is looked for now, as for a lost link.
+    void look_now()
+    {
+        asio::post(io_, [this] { discoverer_.pass(poller_view(), true); });
+    }
+
     // On the thread that noted the change: a link that has just gone down
     // is looked at now, not at the next pass.
     void on_change()
@@ -116,6 +123,39 @@ private:
     std::atomic<bool> linkWasUp_{false};
 };
 
+// The loop of the running discovery thread, for the host source (on the
+// poller thread) to ask for a look; null while none runs.
+std::mutex runningLoopLock;
+DiscoveryLoop* runningLoop = nullptr;
+
+class RunningLoop {
+public:
+    explicit RunningLoop(DiscoveryLoop& loop) { set(&loop); }
+    ~RunningLoop() { set(nullptr); }
+    RunningLoop(const RunningLoop&) = delete;
+    RunningLoop& operator=(const RunningLoop&) = delete;
+
+private:
+    static void set(DiscoveryLoop* loop)
+    {
+        std::lock_guard<std::mutex> lock(runningLoopLock);
+        runningLoop = loop;
+    }
+};
+
+void look_for_the_handheld_now()
+{
+    std::lock_guard<std::mutex> lock(runningLoopLock);
+    if (runningLoop)
+        runningLoop->look_now();
+}
+
+std::string address_in_use()
+{
+    std::lock_guard<std::mutex> lock(discoveryLock);
+    return discovery.host;
+}
+
 } // namespace
 
 bool discovery_requested(const std::string& vitaIP)
@@ -145,13 +185,20 @@ void runDiscovery(long pauseMs)
     // whatever probes are in flight; the destructors close their sockets.
     StopListener stop([&io] { io.stop(); });
     ChangeListener changes([&loop] { loop.on_change(); });
+    const RunningLoop running(loop);
     asio::post(io, [&loop] { loop.begin(); });
     io.run();
 }
 
-std::function<std::string()> discovered_host_source()
+HostSource discovered_host_source()
 {
-    return [handedOut = std::string()]() mutable {
+    HostSource source;
+    // A connect to the address in use that goes unanswered sends discovery
+    // looking at once (the neighbour table, a sweep when the backoff allows);
+    // the poller gives that connect up as soon as the address in use changes.
+    source.unanswered = [](const std::string&) { look_for_the_handheld_now(); };
+    source.current = address_in_use;
+    source.next = [handedOut = std::string()]() mutable {
         const auto host_now = [](std::uint64_t& seen) {
             seen = change_count();
             std::lock_guard<std::mutex> lock(discoveryLock);
@@ -191,4 +238,5 @@ std::function<std::string()> discovered_host_source()
         note_polled(host);
         return host;
     };
+    return source;
 }

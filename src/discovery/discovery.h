@@ -6,8 +6,9 @@
 // (system_env.h). At most one sweep runs at a time, and none ever holds up
 // the poller, the screen or the stop.
 
-#include <functional>
 #include <string>
+
+#include "handheld/host_source.h"
 
 // True when `vitaIP` asks for discovery: "auto" in any letter case.
 bool discovery_requested(const std::string& vitaIP);
@@ -23,9 +24,10 @@ void announce_discovery();
 // the link goes down.
 void runDiscovery(long pauseMs);
 
-// The handheld poller's host source with discovery on, called on the poller
-// thread at the start of each pass: the address in use, waiting until
-// discovery knows one or the program stops (then empty). When discovery has
-// dropped the address it handed out last, it returns empty once at once,
-// so that pass ends the link instead of waiting with it up.
-std::function<std::string()> discovered_host_source();
+// The handheld poller's host source with discovery on. `next`, at the start
+// of each pass: the address in use, waiting until discovery knows one or the
+// program stops (then empty). When discovery has dropped the address it
+// handed out last, it returns empty once at once, so that pass ends the link
+// instead of waiting with it up. `unanswered` sends discovery looking at
+// once, as a lost link does; `current` is the address in use now.
+HostSource discovered_host_source();

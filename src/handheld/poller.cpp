@@ -1,5 +1,6 @@
 #include "handheld/poller.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -81,9 +82,26 @@ using Clock = std::chrono::steady_clock;
 class VitaPoller {
 public:
     VitaPoller(asio::io_context& io, const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
-        : client_(io), pause_(io), hostOf_(hostOf), port_(port), timeoutMs_(timeoutMs), pauseMs_(pauseMs),
-          pauseLength_(vita_pause_ms(pauseMs))
+        : client_(io), pause_(io), unanswered_(io), hostOf_(hostOf), port_(port), timeoutMs_(timeoutMs),
+          pauseMs_(pauseMs), pauseLength_(vita_pause_ms(pauseMs)),
+          followsMoves_(hostOf.unanswered && hostOf.current
+                        && (timeoutMs <= 0 || timeoutMs > kUnansweredConnectMs))
     {
+    }
+
+    // Safe from any thread: a connect to an address the handheld may have
+    // left is watching whether the host source names another one.
+    bool watching_for_a_move() const { return watching_.load(); }
+
+    // The host source names another host than the one a connect still waits
+    // for: that connect is given up and the pass starts again at once.
+    void follow_if_moved()
+    {
+        if (!watching_.load() || hostOf_.current() == connectingTo_)
+            return;
+        end_connecting();
+        client_.disconnect();
+        start_pass();
     }
 
     void start_pass()
@@ -97,18 +115,44 @@ public:
             next_pass_at(passStarted_ + pauseLength_);
             return;
         }
-        const std::string host = hostOf_();
+        const std::string host = hostOf_.next();
         if (host.empty()) {
             link_down();
             next_pass_at(passStarted_ + pauseLength_);
             return;
         }
         client_.async_connect(host, port_, timeoutMs_, [this](const asio::error_code& error) { connected(error); });
+        if (followsMoves_)
+            watch_for_no_answer(host);
     }
 
 private:
+    void watch_for_no_answer(const std::string& host)
+    {
+        connectingTo_ = host;
+        unanswered_.expires_after(std::chrono::milliseconds(kUnansweredConnectMs));
+        unanswered_.async_wait([this](const asio::error_code& error) {
+            if (error || connectingTo_.empty())
+                return;
+            hostOf_.unanswered(connectingTo_);
+            watching_.store(true);
+            // The source may know another host already.
+            follow_if_moved();
+        });
+    }
+
+    void end_connecting()
+    {
+        if (connectingTo_.empty())
+            return;
+        connectingTo_.clear();
+        watching_.store(false);
+        unanswered_.cancel();
+    }
+
     void connected(const asio::error_code& error)
     {
+        end_connecting();
         if (error) {
             vitaMisses.fetch_add(1);
             link_down();
@@ -136,12 +180,16 @@ private:
 
     TcpClient client_;
     asio::steady_timer pause_;
+    asio::steady_timer unanswered_; // a connect's kUnansweredConnectMs, with a source that follows moves
     const HostSource& hostOf_;
     const int port_;
     const long timeoutMs_;
     const long pauseMs_;
     const std::chrono::milliseconds pauseLength_;
+    const bool followsMoves_; // the source follows the handheld, and a connect may outlast kUnansweredConnectMs
     Clock::time_point passStarted_{};
+    std::string connectingTo_;         // the host of the connect under way, while followsMoves_
+    std::atomic<bool> watching_{false}; // that connect went unanswered: changes may name another host
 };
 
 } // namespace
@@ -168,6 +216,12 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
     // Safe from any thread: run() returns at once, whatever is under way (a
     // pause, a connect or a read); a read still pending is dropped unheard.
     StopListener stop([&io] { io.stop(); });
+    // Quick, on whichever thread noted the change; only while a connect
+    // that went unanswered waits does it hand the poller anything.
+    ChangeListener changes([&io, &poller] {
+        if (poller.watching_for_a_move())
+            asio::post(io, [&poller] { poller.follow_if_moved(); });
+    });
     asio::post(io, [&poller] { poller.start_pass(); });
     io.run();
 }

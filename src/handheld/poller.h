@@ -1,17 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include "core/wait_limit.h"
+#include "handheld/host_source.h"
 #include "handheld/tcp_client.h"
-
-// Where the poller connects on each pass: a constant (the configured vitaIP)
-// or discovery's address in use. It may wait for a host; empty means none
-// is known (the pass is then skipped, `vitaOk` false). Called on the
-// poller thread at the start of every pass that may connect.
-using HostSource = std::function<std::string()>;
 
 // The handheld poller's thread body. While `work` is true: connect to the
 // host that `hostOf` names, on `port`, within `timeoutMs` (0 or less: no
@@ -28,7 +22,10 @@ using HostSource = std::function<std::string()>;
 // `vitaOk` and waits another pause. A stop ends a pause, a connect or a read
 // at once. Every failed pass (a failed connect, a read that brings no
 // record, or, with discovery on, a record without the handheld's tag) adds
-// one to `vitaMisses`; a stored record sets it back to 0.
+// one to `vitaMisses`; a stored record sets it back to 0. With a source
+// that follows the handheld (host_source.h), a connect given up because the
+// source names another host is no failed pass: the link stays as it was and
+// the next pass, at the new host, starts at once.
 void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs);
 
 // The poller's pause for a configured `pauseMs`: never shorter than

@@ -45,9 +45,10 @@ std::size_t connections(const Process& sim)
 }
 
 // The program in the computer's namespace with vitaIP=auto.
-std::unique_ptr<Process> start_program(const TestNetwork& net, const TempDir& dir, long updateTimer = 200)
+std::unique_ptr<Process> start_program(const TestNetwork& net, const TempDir& dir, long updateTimer = 200,
+                                       long vitaTimeout = 300)
 {
-    dir.write_file("orvantel.ini", testsupport::ini_text("auto", "123", updateTimer, 300));
+    dir.write_file("orvantel.ini", testsupport::ini_text("auto", "123", updateTimer, vitaTimeout));
     return std::make_unique<Process>(
         testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), net.in_computer()));
 }
@@ -228,6 +229,27 @@ TEST_F(DiscoveryProgram, FollowsAMoveAndTheStateFileMakesTheNextStartConnectAtOn
     // The first frames may come before the address is tried; what shows the
     // state file at work is that no sweep was needed.
     EXPECT_EQ(net->refused_by(witness), sweeps) << "swept again";
+}
+
+// The computer still sends to the hardware address it knows for the old
+// address, and the handheld drops what it gets there: the connect goes
+// unanswered. The new address is found and used long before that connect's
+// limit, a minute here, would have ended it.
+TEST_F(DiscoveryProgram, MoveIsFollowedLongBeforeTheConnectToTheOldAddressRunsOut)
+{
+    const auto lan = net->add_segment("lan0", "10.50.11.1/24");
+    auto handheld = net->add_device(lan, "10.50.11.20/24", "02:00:00:50:11:20");
+    const auto sim = stand_in(*net, handheld);
+    auto program = start_program(*net, dir, 200, 60000);
+    ASSERT_TRUE(program->wait_output_contains("PS Vita: connected to 10.50.11.20:51966\n")) << program->output();
+    ASSERT_TRUE(sweep_finished(*program));
+
+    const std::size_t moved = program->output().size();
+    net->move_device(handheld, "10.50.11.45/24");
+    EXPECT_TRUE(program->wait_output([moved](const std::string& out) {
+        return out.find("PS Vita: connected to 10.50.11.45:51966\nPlaying: Some Game", moved) != std::string::npos;
+    })) << program->output().substr(moved);
+    stop(*program);
 }
 
 TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)

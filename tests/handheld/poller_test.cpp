@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "handheld/poller.h"
@@ -28,9 +31,13 @@ using testsupport::wait_until;
 class PollerThread {
 public:
     PollerThread(const std::string& host, long timeoutMs, long pauseMs, bool discoveryOn = false)
+        : PollerThread(HostSource{[host] { return host; }, {}, {}}, timeoutMs, pauseMs, discoveryOn)
+    {
+    }
+    PollerThread(const HostSource& source, long timeoutMs, long pauseMs, bool discoveryOn = false)
     {
         reset_shared_records(discoveryOn);
-        thread_ = std::thread(runVita, [host] { return host; }, 51966, timeoutMs, pauseMs);
+        thread_ = std::thread(runVita, source, 51966, timeoutMs, pauseMs);
     }
     ~PollerThread()
     {
@@ -236,6 +243,45 @@ TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
     EXPECT_TRUE(sawLinkDown) << "a pass that finds the read waiting shows no link";
     EXPECT_EQ(copy_game_text().title, "Some Game");
     EXPECT_EQ(vitaLinkLosses.load(), losses);
+}
+
+// A source that follows the handheld, as discovery does: the connect to the
+// address the handheld left goes unanswered, the source hears of it and
+// names the new address, and the poller gives that connect up at once
+// instead of waiting out its limit, which here is longer than the test.
+TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
+{
+    handheldtest::SilentHost left("127.0.0.36");
+    HandheldSim sim("127.0.0.37");
+    ASSERT_TRUE(sim.listening());
+    std::mutex lock;
+    std::string inUse = "127.0.0.36";
+    std::vector<std::string> toldUnanswered;
+    const auto current = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return inUse;
+    };
+    const HostSource source{current, [&](const std::string& host) {
+        std::lock_guard<std::mutex> guard(lock);
+        toldUnanswered.push_back(host);
+    }, current};
+    PollerThread poller(source, 600000, 100, true);
+    EXPECT_TRUE(wait_until([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !toldUnanswered.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.36"});
+        inUse = "127.0.0.37";
+    }
+    note_change();
+    EXPECT_TRUE(sim.wait_connections(1));
+    EXPECT_TRUE(wait_until([] { return vitaRecord.load(); }));
+    EXPECT_EQ(copy_game_text().title, "Some Game");
+    EXPECT_EQ(vitaMisses.load(), 0u) << "a connect given up for a move is no failed pass";
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(toldUnanswered.size(), 1u) << "the handheld answers at its new address";
 }
 
 struct TagCase {
