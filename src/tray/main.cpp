@@ -15,12 +15,13 @@
 #include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
+#include "core/log_file.h"
 #include "core/output_sink.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
 #include "platform/socket_layer.h"
+#include "platform/state_dir.h"
 #include "presence/presence_options.h"
-#include "tray/log_file.h"
 #include "tray/run_value.h"
 #include "tray/single_instance.h"
 #include "tray/tray_window.h"
@@ -73,11 +74,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     std::string configPath = *found;
     std::replace(configPath.begin(), configPath.end(), '/', '\\');
 
-    LogFile log(default_log_path());
-    DWORD error = 0;
+    const std::string logFolder = state_directory();
+    LogFile log(logFolder.empty() ? std::string() : logFolder + "\\orvantel.log");
+    std::string error = "Windows cannot say where the local application data is";
     if (log.path().empty() || !log.open(error))
-        return fail("Cannot write the log file " + utf8_from_wide(log.path()) + " (error " + std::to_string(error)
-                    + ")");
+        return fail("Cannot write the log file " + log.path() + " (" + error + ")");
     const InstalledSink logged(log);
     post_message("Started, with " + configPath);
 
@@ -102,11 +103,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         post_message("Stopped");
     };
 
-    window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, log.path(),
-                               wide_from_utf8(executable_path()), warnings, config->games},
+    window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer,
+                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), warnings,
+                               config->games},
                    finishStop);
-    if (!window->create(instance, error))
-        return fail("Cannot create the program's window (error " + std::to_string(error) + ")");
+    DWORD windowError = 0;
+    if (!window->create(instance, windowError))
+        return fail("Cannot create the program's window (error " + std::to_string(windowError) + ")");
 
     workers.emplace(*config, presenceOptions);
     window->run();

@@ -16,17 +16,18 @@
 #include "core/signal_handler.h"
 #include "core/config.h"
 #include "core/config_places.h"
+#include "core/log_file.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
+#include "platform/state_dir.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/instance_lock.h"
-#include "tray_linux/log_file.h"
 #include "tray_linux/tray_loop.h"
 #include "tray_linux/xdg_config.h"
 
@@ -91,7 +92,8 @@ int main(int argc, char** argv)
     // Made before any other thread, so that every thread starts with the
     // stop signals blocked.
     InterruptWatcher interrupts;
-    LogFile log(default_log_path());
+    const std::string logFolder = state_directory();
+    LogFile log(logFolder.empty() ? std::string() : logFolder + "/orvantel-tray.log");
     std::string error;
     if (log.path().empty())
         return say("Cannot name the log file's folder: HOME is not set", 1);

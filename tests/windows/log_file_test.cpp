@@ -8,9 +8,8 @@
 
 #include <windows.h>
 
-#include "base/wide_text.h"
 #include "support/temp_dir.h"
-#include "tray/log_file.h"
+#include "core/log_file.h"
 
 namespace {
 
@@ -57,8 +56,8 @@ struct Log {
 TEST(LogFile, CreatesItsFolderAndWritesOneStampedLinePerMessage)
 {
     Log log;
-    LogFile file(wide_from_utf8(log.path));
-    DWORD error = 0;
+    LogFile file(log.path);
+    std::string error;
     ASSERT_TRUE(file.open(error)) << error;
     file.message("Started");
     file.message("Tooltip: Playing: Caf\xC3\xA9");
@@ -78,13 +77,13 @@ TEST(LogFile, AppendsToTheLogOfTheRunBefore)
 {
     Log log;
     {
-        LogFile first(wide_from_utf8(log.path));
-        DWORD error = 0;
+        LogFile first(log.path);
+        std::string error;
         ASSERT_TRUE(first.open(error));
         first.message("first run");
     }
-    LogFile second(wide_from_utf8(log.path));
-    DWORD error = 0;
+    LogFile second(log.path);
+    std::string error;
     ASSERT_TRUE(second.open(error));
     second.message("second run");
     const auto lines = lines_of(read_file(log.path));
@@ -97,8 +96,8 @@ TEST(LogFile, KeepsTheCapAndOneOlderFile)
 {
     constexpr std::uint64_t cap = 300;
     Log log;
-    LogFile file(wide_from_utf8(log.path), cap);
-    DWORD error = 0;
+    LogFile file(log.path, cap);
+    std::string error;
     ASSERT_TRUE(file.open(error));
     // 42 bytes a line with stamp and CRLF: seven fit under the cap.
     for (int i = 0; i < 40; ++i) {
@@ -123,8 +122,8 @@ TEST(LogFile, AFullLogFromTheRunBeforeIsRotatedAtOnce)
     Log log;
     const std::string full(kLogCapBytes, 'x');
     {
-        LogFile seed(wide_from_utf8(log.path));
-        DWORD error = 0;
+        LogFile seed(log.path);
+        std::string error;
         ASSERT_TRUE(seed.open(error));
     }
     HANDLE seeded = CreateFileA(log.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -132,8 +131,8 @@ TEST(LogFile, AFullLogFromTheRunBeforeIsRotatedAtOnce)
     WriteFile(seeded, full.data(), static_cast<DWORD>(full.size()), &written, nullptr);
     CloseHandle(seeded);
 
-    LogFile file(wide_from_utf8(log.path));
-    DWORD error = 0;
+    LogFile file(log.path);
+    std::string error;
     ASSERT_TRUE(file.open(error));
     file.message("new run");
     EXPECT_EQ(read_file(log.older), full);
@@ -146,8 +145,8 @@ TEST(LogFile, KeepsTheCapWhenTheOlderFileCannotBeReplaced)
 {
     constexpr std::uint64_t cap = 200;
     Log log;
-    LogFile file(wide_from_utf8(log.path), cap);
-    DWORD error = 0;
+    LogFile file(log.path, cap);
+    std::string error;
     ASSERT_TRUE(file.open(error));
     for (int i = 0; i < 6; ++i)
         file.message("filling the first file.");
@@ -166,8 +165,8 @@ TEST(LogFile, KeepsTheCapWhenTheOlderFileCannotBeReplaced)
 TEST(LogFile, LinesFromSeveralThreadsStayWhole)
 {
     Log log;
-    LogFile file(wide_from_utf8(log.path));
-    DWORD error = 0;
+    LogFile file(log.path);
+    std::string error;
     ASSERT_TRUE(file.open(error));
     constexpr int threads = 4;
     constexpr int perThread = 200;
@@ -193,10 +192,10 @@ TEST(LogFile, AFolderThatCannotBeMadeIsAnError)
     testsupport::TempDir dir;
     // A file where the folder should be.
     const std::string blocker = dir.write_file("Orvantel", "not a folder");
-    LogFile file(wide_from_utf8(blocker + "\\orvantel.log"));
-    DWORD error = 0;
+    LogFile file(blocker + "\\orvantel.log");
+    std::string error;
     EXPECT_FALSE(file.open(error));
-    EXPECT_NE(error, 0u);
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace

@@ -1,19 +1,19 @@
-// The tray program's log file: one line per message, whatever it holds, and
-// a cap that keeps one older file.
+// The background programs' log file on Linux: one line per message, whatever
+// it holds, and a cap that keeps one older file.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "support/temp_dir.h"
-#include "tray_linux/log_file.h"
+#include "core/log_file.h"
 
 namespace {
 
 using testsupport::read_file;
 using testsupport::TempDir;
 
-TEST(LinuxLogFile, CreatesItsFolderAndKeepsEachMessageOnOneLine)
+TEST(LogFile, CreatesItsFolderAndKeepsEachMessageOnOneLine)
 {
     TempDir dir;
     LogFile log(dir.path() + "/state/orvantel/orvantel-tray.log");
@@ -30,7 +30,7 @@ TEST(LinuxLogFile, CreatesItsFolderAndKeepsEachMessageOnOneLine)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
-TEST(LinuxLogFile, AFullLogBecomesTheOlderOne)
+TEST(LogFile, AFullLogBecomesTheOlderOne)
 {
     TempDir dir;
     const std::string path = dir.write_file("orvantel-tray.log", std::string(90, 'x') + "\n");
@@ -50,7 +50,7 @@ TEST(LinuxLogFile, AFullLogBecomesTheOlderOne)
     EXPECT_EQ(read_file(path + ".1").substr(20), std::string(70, 'y') + "\n");
 }
 
-TEST(LinuxLogFile, AFolderInThePlaceOfTheFileIsAnError)
+TEST(LogFile, AFolderInThePlaceOfTheFileIsAnError)
 {
     TempDir dir;
     LogFile log(dir.path());

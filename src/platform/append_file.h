@@ -1,0 +1,44 @@
+#pragma once
+
+// A file kept open for appending lines to (append_file_posix.cpp,
+// append_file_win.cpp), and the two things a log does around it. Paths are
+// UTF-8 on every platform.
+
+#include <cstdint>
+#include <string>
+
+// Not thread-safe: its owner guards it.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile() { close(); }
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens `path` for appending, creating it, and emptied first with
+    // `emptied`; false with the reason in `error`. Linux: readable by the
+    // user alone; a link or anything but a regular file in its place is
+    // refused, never waited on. Windows: shared for reading and for deleting
+    // and renaming, so an editor showing the file never holds up a rename.
+    bool open(const std::string& path, bool emptied, std::string& error);
+    bool is_open() const { return handle_ != kClosed; }
+    // Bytes in the file: those it held when opened and those written since.
+    std::uint64_t size() const { return size_; }
+    // Appends `bytes`; what could not be written is dropped.
+    void write(const std::string& bytes);
+    void close();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed; // a descriptor, or a Windows HANDLE
+    std::uint64_t size_ = 0;
+};
+
+// Renames `path` to `replaced`, replacing a file there; false when it cannot.
+bool rename_replacing(const std::string& path, const std::string& replaced);
+
+// The local time as "YYYY-MM-DD hh:mm:ss ".
+std::string local_time_stamp();
+
+// How a line of a text file ends here: "\r\n" on Windows, "\n" elsewhere.
+extern const char* const kTextLineEnd;
