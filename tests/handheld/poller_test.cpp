@@ -251,11 +251,11 @@ TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
 // instead of waiting out its limit, which here is longer than the test.
 TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
 {
-    handheldtest::SilentHost left("127.0.0.36");
-    HandheldSim sim("127.0.0.37");
+    handheldtest::SilentHost left("127.0.0.60");
+    HandheldSim sim("127.0.0.61");
     ASSERT_TRUE(sim.listening());
     std::mutex lock;
-    std::string inUse = "127.0.0.36";
+    std::string inUse = "127.0.0.60";
     std::vector<std::string> toldUnanswered;
     const auto current = [&] {
         std::lock_guard<std::mutex> guard(lock);
@@ -272,8 +272,8 @@ TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
     }));
     {
         std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.36"});
-        inUse = "127.0.0.37";
+        EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.60"});
+        inUse = "127.0.0.61";
     }
     note_change();
     EXPECT_TRUE(sim.wait_connections(1));
