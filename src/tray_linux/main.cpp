@@ -121,7 +121,7 @@ int main(int argc, char** argv)
 
     const std::string programDir = executable_dir();
     HelperPrograms helpers;
-    TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings, log.path(),
+    TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, warnings, log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
                               configPath.parent_path().string(), config->games},
                   helpers);

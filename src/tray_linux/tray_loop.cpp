@@ -4,16 +4,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
-#include <thread>
+#include <optional>
 
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
 #include "core/stop.h"
-#include "core/wait_limit.h"
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"
@@ -25,20 +23,21 @@ constexpr long kCheckLimitMs = 60000;
 
 } // namespace
 
-// Waits on the change signal on its own thread and makes the eventfd
-// readable when the records changed or the stop came. The thread ends with
-// the stop; the destructor joins it, so the owner destroys it only after
-// the stop has been asked for.
+// Makes an eventfd readable whenever the records change or the stop comes,
+// on the thread that noted it: the tray's event loop wakes on it, and with
+// nothing changing nothing wakes.
 class TrayLoop::ChangeWaker {
 public:
-    explicit ChangeWaker(long pauseMs)
-        : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , thread_(&ChangeWaker::run, this, std::max(pauseMs, kShortestPauseMs))
+    ChangeWaker() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
+        changes_.emplace([this] { poke(); });
+        stop_.emplace([this] { poke(); });
     }
     ~ChangeWaker()
     {
-        thread_.join();
+        // No callback may write to the descriptor once it is closed.
+        stop_.reset();
+        changes_.reset();
         if (fd_ >= 0)
             close(fd_);
     }
@@ -48,24 +47,15 @@ public:
     int fd() const { return fd_; }
 
 private:
-    void run(long limitMs)
+    void poke()
     {
-        std::uint64_t seen = change_count();
-        for (;;) {
-            const std::uint64_t now = wait_for_change(seen, limitMs);
-            const bool stopping = !work.load();
-            if (now != seen || stopping) {
-                const std::uint64_t one = 1;
-                (void)!write(fd_, &one, sizeof one);
-            }
-            if (stopping)
-                return;
-            seen = now;
-        }
+        const std::uint64_t one = 1;
+        (void)!write(fd_, &one, sizeof one);
     }
 
     const int fd_;
-    std::thread thread_;
+    std::optional<ChangeListener> changes_;
+    std::optional<StopListener> stop_;
 };
 
 TrayLoop::TrayLoop(TrayOptions options, HelperPrograms& helpers)
@@ -82,7 +72,7 @@ TrayLoop::~TrayLoop()
 
 void TrayLoop::run()
 {
-    waker_ = std::make_unique<ChangeWaker>(options_.pauseMs);
+    waker_ = std::make_unique<ChangeWaker>();
     int r = sd_event_new(&event_);
     if (r >= 0)
         r = sd_event_add_io(event_, nullptr, waker_->fd(), EPOLLIN, on_wake, this);

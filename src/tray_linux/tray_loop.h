@@ -29,7 +29,6 @@ struct TrayOptions {
     std::string appID;  // shown as on the status screen
     std::string vitaIP;
     int port = 0;
-    long pauseMs = 0;   // the change waiter's limit
     std::vector<std::string> warnings;
     std::string logPath;      // what "Open log" opens
     std::string exePath;      // what "Start at login" names
