@@ -76,13 +76,14 @@ bool discovery_is_on()
 
 using Clock = std::chrono::steady_clock;
 
-// The poll cycle as one actor on the poller thread's io_context: each pass
-// is started by pause_, and the connect's and the read's handlers run
-// between passes. Only this thread touches it.
+// The poll cycle as one actor on the poller thread's io_context: a pass
+// runs from start_pass() until it has set its pause (in_pause()); during the
+// pause the read's handler runs while the read waits (read_pending()), and
+// run_passes() sleeps the rest of it. Only this thread touches it.
 class VitaPoller {
 public:
     VitaPoller(asio::io_context& io, const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
-        : client_(io), pause_(io), unanswered_(io), hostOf_(hostOf), port_(port), timeoutMs_(timeoutMs),
+        : client_(io), unanswered_(io), hostOf_(hostOf), port_(port), timeoutMs_(timeoutMs),
           pauseMs_(pauseMs), pauseLength_(vita_pause_ms(pauseMs)),
           followsMoves_(hostOf.unanswered && hostOf.current
                         && (timeoutMs <= 0 || timeoutMs > kUnansweredConnectMs))
@@ -104,8 +105,15 @@ public:
         start_pass();
     }
 
+    // The pass's pause has been set: its end is pause_end().
+    bool in_pause() const { return inPause_; }
+    Clock::time_point pause_end() const { return pauseEnd_; }
+    // The pass's read still waits for its record.
+    bool read_pending() const { return !client_.idle(); }
+
     void start_pass()
     {
+        inPause_ = false;
         if (!work.load())
             return;
         passStarted_ = Clock::now();
@@ -171,15 +179,11 @@ private:
 
     void next_pass_at(Clock::time_point at)
     {
-        pause_.expires_at(at);
-        pause_.async_wait([this](const asio::error_code& error) {
-            if (!error)
-                start_pass();
-        });
+        pauseEnd_ = at;
+        inPause_ = true;
     }
 
     TcpClient client_;
-    asio::steady_timer pause_;
     asio::steady_timer unanswered_; // a connect's kUnansweredConnectMs, with a source that follows moves
     const HostSource& hostOf_;
     const int port_;
@@ -188,9 +192,30 @@ private:
     const std::chrono::milliseconds pauseLength_;
     const bool followsMoves_; // the source follows the handheld, and a connect may outlast kUnansweredConnectMs
     Clock::time_point passStarted_{};
+    bool inPause_ = false;
+    Clock::time_point pauseEnd_{};
     std::string connectingTo_;         // the host of the connect under way, while followsMoves_
     std::atomic<bool> watching_{false}; // that connect went unanswered: changes may name another host
 };
+
+// Each pass runs the io_context until the pass has set its pause, then on
+// while its read waits, up to the pause's end; the rest of the pause is a
+// plain stop-aware sleep, which costs the thread less than a wait in the
+// io_context does. A stop (io.stop() and pause_ms alike) ends either at once.
+void run_passes(asio::io_context& io, VitaPoller& poller)
+{
+    while (work.load()) {
+        poller.start_pass();
+        while (work.load() && !poller.in_pause())
+            if (io.run_one() == 0)
+                return;
+        while (work.load() && poller.read_pending() && Clock::now() < poller.pause_end())
+            io.run_one_until(poller.pause_end());
+        const auto rest = poller.pause_end() - Clock::now();
+        if (rest > Clock::duration::zero())
+            pause_ms(std::chrono::ceil<std::chrono::milliseconds>(rest).count());
+    }
+}
 
 } // namespace
 
@@ -222,8 +247,7 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
         if (poller.watching_for_a_move())
             asio::post(io, [&poller] { poller.follow_if_moved(); });
     });
-    asio::post(io, [&poller] { poller.start_pass(); });
-    io.run();
+    run_passes(io, poller);
 }
 
 void on_newVitaMessage(TcpClient& client, const ReadResult& result)
