@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,10 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
     const auto config = found ? read_config(*found) : std::nullopt;
     if (!config) {
         report({Verdict::problem, "configuration: no " + std::string(kConfigFileName) + " found"});
-        report({Verdict::detail, terminal_safe(config_places_hint(places))});
+        // One detail per line of the hint, whose names are terminal-safe already.
+        std::istringstream hint(config_places_hint(places));
+        for (std::string line; std::getline(hint, line);)
+            report({Verdict::detail, line});
         return std::nullopt;
     }
     report({Verdict::ok, "configuration file: " + terminal_safe(shown_path(*found))});
@@ -56,6 +60,9 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         {"vitaTimeout", std::to_string(config->vitaTimeout)},
         {"statusDisplay", config->statusDisplay},
         {"imageURL", config->imageURL},
+        {"linkURL", config->linkURL},
+        {"smallImage", config->smallImage},
+        {"smallText", config->smallText},
         {"activityName", config->activityName},
         {"homeScreen", config->homeScreen},
     };

@@ -1,7 +1,9 @@
 #include "check/discord_check.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <discord_rpc.h>
@@ -61,23 +63,48 @@ void on_disconnected(int code, const char* message)
     outcome = {true, CheckLine{Verdict::problem, text}};
 }
 
+// Set by the library thread when it has queued an event.
+struct EventWake {
+    std::mutex mutex;
+    std::condition_variable queued;
+    bool pending = false; // guarded by mutex
+};
+
+void wake_for_event(void* context)
+{
+    auto& wake = *static_cast<EventWake*>(context);
+    {
+        std::lock_guard<std::mutex> lock(wake.mutex);
+        wake.pending = true;
+    }
+    wake.queued.notify_one();
+}
+
 CheckLine handshake(const std::string& appID)
 {
     outcome = {};
     DiscordEventHandlers handlers{};
     handlers.ready = on_ready;
     handlers.disconnected = on_disconnected;
+    EventWake wake;
+    Discord_SetEventWake(wake_for_event, &wake);
     // No launch handler is registered and no presence handed over: the
     // library sends nothing but its handshake.
     Discord_Initialize(appID.c_str(), &handlers, 0, nullptr);
+    // The first call after initialising delivers nothing; an event queued
+    // meanwhile has left its wake-up pending for the loop.
+    Discord_RunCallbacks();
     const auto giveUp = std::chrono::steady_clock::now() + kHandshakeLimit;
-    while (!outcome.done && std::chrono::steady_clock::now() < giveUp) {
-        // The library has no way to wake this thread for an event; a short
-        // sleep for a run of a few seconds at most costs nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!outcome.done) {
+        std::unique_lock<std::mutex> lock(wake.mutex);
+        if (!wake.queued.wait_until(lock, giveUp, [&wake] { return wake.pending; }))
+            break;
+        wake.pending = false;
+        lock.unlock();
         Discord_RunCallbacks();
     }
     Discord_Shutdown();
+    Discord_SetEventWake(nullptr, nullptr);
     if (!outcome.line)
         return {Verdict::problem, "Discord accepted the connection but named no user within "
                                       + std::to_string(kHandshakeLimit.count()) + " s"};

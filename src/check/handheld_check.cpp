@@ -46,7 +46,7 @@ std::vector<std::uint32_t> sweep(const std::vector<std::uint32_t>& candidates)
 
 void check_by_sweep(long timeoutMs, const CheckReport& report)
 {
-    const std::vector<SweepNetwork> networks = plan_networks(list_ipv4_interfaces());
+    const std::vector<SweepNetwork> networks = searched_networks(list_ipv4_interfaces());
     if (networks.empty()) {
         report({Verdict::problem, "handheld (vitaIP=auto): no network to search, as no interface is a LAN "
                                   "(virtual, tunnel and loopback links are left out); pin its address in vitaIP"});

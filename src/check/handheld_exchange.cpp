@@ -47,7 +47,7 @@ std::string describe_record(const GameData& record)
         std::snprintf(tag, sizeof tag, "0x%08X", static_cast<unsigned>(game_magic(record)));
         return std::string("its record's tag is ") + tag + ", not the handheld's 0xCAFECAFE";
     }
-    if (game_title_id(record) == "livearea")
+    if (is_home_screen(record))
         return "at the home screen";
     return "Playing: " + terminal_safe(game_title(record)) + " (" + terminal_safe(game_title_id(record)) + ")";
 }

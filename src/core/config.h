@@ -41,10 +41,10 @@ struct Config {
 
 // Reads the configuration file at `path` once and parses what it read.
 // Returns nothing when it is not a regular file after links are followed
-// (missing, a directory, a FIFO, a device: checked without opening it) or
-// cannot be read; a syntax error on some line is not a failure: the line is
+// (missing, a directory, a FIFO, a device: opened without waiting and then
+// checked) or cannot be read; a syntax error on some line is not a failure: the line is
 // skipped with a warning, and the values before and after it are used. A
 // file that starts with a UTF-16 byte order mark is read as the same text in
 // UTF-8; a NUL byte ends the text. vitaIP is the host alone
-// (vita_address.h); an imageURL whose line was cut is not used.
+// (vita_address.h); an imageURL or linkURL whose line was cut is not used.
 std::optional<Config> read_config(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <ini.h>
 
+#include "base/ascii.h"
 #include "core/config.h"
 #include "core/ini_text.h"
 #include "core/terminal_text.h"
@@ -16,16 +17,9 @@ namespace {
 constexpr std::size_t kTitleIdBytes = 9;
 constexpr const char* kHomeScreenSection = "livearea";
 
-std::string lower(std::string text)
-{
-    for (char& byte : text)
-        byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-    return text;
-}
-
 bool is_title_id(const std::string& name)
 {
-    if (lower(name) == kHomeScreenSection)
+    if (ascii_lower(name) == kHomeScreenSection)
         return true;
     return name.size() == kTitleIdBytes && std::all_of(name.begin(), name.end(), [](char byte) {
                const auto value = static_cast<unsigned char>(byte);
@@ -108,10 +102,10 @@ int collect(void* user, const char* section, const char* name, const char* value
     // The rest of a cut line is no line the user wrote as such.
     if (!is_title_id(section) || collected.reader.rest)
         return 1;
-    Section& entry = collected.sections[lower(section)];
+    Section& entry = collected.sections[ascii_lower(section)];
     if (entry.name.empty())
         entry.name = section;
-    const std::string key = lower(name);
+    const std::string key = ascii_lower(name);
     auto& lines = entry.values[key];
     if (lines.empty())
         entry.keyNames.push_back(name);
@@ -132,7 +126,7 @@ std::string warning(const Section& section, const std::string& key, const std::s
 
 std::optional<ActivityType> activity_type_of(const std::string& value)
 {
-    const std::string word = lower(value);
+    const std::string word = ascii_lower(value);
     if (word == "playing")
         return ActivityType::Playing;
     if (word == "listening")
@@ -172,7 +166,7 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
             return std::string("is not playing, listening, watching or competing; playing is used");
         settings.type = *type;
     } else {
-        const std::string word = lower(value);
+        const std::string word = ascii_lower(value);
         if (word != "yes" && word != "no")
             return std::string("is not yes or no; the game is not hidden");
         settings.hide = word == "yes";
@@ -191,7 +185,7 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
     for (const auto& [id, section] : collected.sections) {
         GameSettings settings;
         for (const std::string& keyName : section.keyNames) {
-            const std::string key = lower(keyName);
+            const std::string key = ascii_lower(keyName);
             if (!is_key(key)) {
                 warnings.push_back(warning(section, keyName, "",
                                            "is not a key of a game's section (title, image, link, type, hide); "
@@ -225,7 +219,7 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
 
 GameSettings game_settings_for(const GameSettingsMap& games, const std::string& titleId)
 {
-    const auto found = games.find(lower(titleId));
+    const auto found = games.find(ascii_lower(titleId));
     return found == games.end() ? GameSettings{} : found->second;
 }
 

@@ -201,8 +201,7 @@ HostSource discovered_host_source()
     source.next = [handedOut = std::string()]() mutable {
         const auto host_now = [](std::uint64_t& seen) {
             seen = change_count();
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            return discovery.host;
+            return address_in_use();
         };
         std::uint64_t seen = 0;
         std::string host = host_now(seen);

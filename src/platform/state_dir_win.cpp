@@ -20,7 +20,7 @@ std::string state_directory()
 
 std::string why_no_state_directory()
 {
-    return state_directory().empty() ? "%LOCALAPPDATA% is not set" : "";
+    return state_directory().empty() ? "Windows cannot say where the local application data is" : "";
 }
 
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
