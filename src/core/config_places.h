@@ -3,8 +3,9 @@
 // Where a front end looks for orvantel.ini. The console program looks in
 // the working directory first, then in the folder of its executable (a
 // program started by Discord through its URL protocol, or by a shortcut
-// without "Start in", has some other working directory); the background
-// program only in the folder of its executable.
+// without "Start in", has some other working directory); the Windows
+// background program only in the folder of its executable, the Linux tray
+// program in the working directory and then ~/.config/orvantel.
 
 #include <optional>
 #include <string>

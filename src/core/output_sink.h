@@ -24,3 +24,12 @@ void install_output_sink(OutputSink* sink);
 
 // Hands `line` to the installed sink.
 void post_message(const std::string& line);
+
+// Messages go to `sink` while this lives.
+class InstalledSink {
+public:
+    explicit InstalledSink(OutputSink& sink) { install_output_sink(&sink); }
+    ~InstalledSink() { install_output_sink(nullptr); }
+    InstalledSink(const InstalledSink&) = delete;
+    InstalledSink& operator=(const InstalledSink&) = delete;
+};

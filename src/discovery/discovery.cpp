@@ -93,13 +93,19 @@ public:
     }
 
     // On the thread that noted the change: a link that has just gone down
-    // is looked at now, not at the next pass.
+    // with a failed pass is looked at now, not at the next pass. A pass that
+    // finds the read still waiting takes the link down with no miss: the
+    // handheld answers, only slowly, and there is nothing to look for.
     void on_change()
     {
         const bool up = vitaOk.load();
-        if (linkWasUp_.exchange(up) && !up) {
+        const unsigned misses = vitaMisses.load();
+        const bool wasUp = linkWasUp_.exchange(up);
+        if (up && !wasUp)
+            missesWhenUp_.store(misses);
+        if (wasUp && !up && misses != missesWhenUp_.load()) {
             linkLostAt.store(Clock::now().time_since_epoch().count());
-            asio::post(io_, [this] { discoverer_.pass(poller_view(), true); });
+            look_now();
         }
     }
 
@@ -121,6 +127,7 @@ private:
     asio::steady_timer tick_;
     const std::chrono::milliseconds tickEvery_;
     std::atomic<bool> linkWasUp_{false};
+    std::atomic<unsigned> missesWhenUp_{0}; // vitaMisses when the link last came up
 };
 
 // The loop of the running discovery thread, for the host source (on the

@@ -50,21 +50,19 @@ void store_record(const GameData& record)
         note_change();
 }
 
-// The status screen reports it; this thread writes nothing itself. The
-// count moves before the change is told, so the frame it wakes sees it.
-void report_lost_link()
+// A failed pass. The count moves before the change is told, so the readers
+// it wakes (discovery among them) see it.
+void report_miss()
 {
-    vitaLinkLosses.fetch_add(1);
     vitaMisses.fetch_add(1);
     link_down();
 }
 
-// With discovery on, a record without the handheld's tag comes from some
-// other host at the address in use: the handheld is not there.
-void report_not_the_handheld()
+// The status screen reports it; this thread writes nothing itself.
+void report_lost_link()
 {
-    vitaMisses.fetch_add(1);
-    link_down();
+    vitaLinkLosses.fetch_add(1);
+    report_miss();
 }
 
 // Set once, before the workers start.
@@ -162,8 +160,7 @@ private:
     {
         end_connecting();
         if (error) {
-            vitaMisses.fetch_add(1);
-            link_down();
+            report_miss();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
             next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);
@@ -259,7 +256,8 @@ void on_newVitaMessage(TcpClient& client, const ReadResult& result)
     if (!record)
         report_lost_link();
     else if (game_magic(*record) != kGameMagic && discovery_is_on())
-        report_not_the_handheld();
+        // Some other host at the address in use: the handheld is not there.
+        report_miss();
     else
         store_record(*record);
 }

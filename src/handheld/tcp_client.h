@@ -20,7 +20,8 @@
 // and ends the operation once its deadline has passed. Each operation sets
 // the deadline as it starts; one that ends leaves it for the next to move
 // (each move wakes the actor), as a passed deadline with nothing under way
-// ends nothing.
+// ends nothing. A failed connect moves it out of reach instead: nothing may
+// follow soon, and the actor need not wake for it.
 
 #include <chrono>
 #include <cstddef>

@@ -98,5 +98,8 @@ std::optional<std::string> image_url_template_problem(const std::string& urlTemp
 
 std::optional<std::string> link_url_template_problem(const std::string& urlTemplate)
 {
+    // An image's address may hold a blank; Discord takes a link only without one.
+    if (urlTemplate.find(' ') != std::string::npos)
+        return std::string("Warning: linkURL in ") + kConfigFileName + " holds a blank; no links are sent";
     return template_problem("linkURL", urlTemplate, "no links are sent");
 }

@@ -39,15 +39,6 @@ int fail(const std::string& text)
     return 1;
 }
 
-// Messages go to `sink` while this lives.
-class InstalledSink {
-public:
-    explicit InstalledSink(OutputSink& sink) { install_output_sink(&sink); }
-    ~InstalledSink() { install_output_sink(nullptr); }
-    InstalledSink(const InstalledSink&) = delete;
-    InstalledSink& operator=(const InstalledSink&) = delete;
-};
-
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)

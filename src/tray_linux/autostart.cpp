@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
-#include <system_error>
 
 #include "core/terminal_text.h"
 #include "platform/state_dir.h"

@@ -8,7 +8,7 @@
 // A program whose report matters (kReport) is ours: its standard output
 // and error go to the log, one line each with its name in front, then its
 // exit status; it is stopped (SIGTERM) when it outlives its time limit or
-// when the helpers are destroyed. A launcher (kLaunch) gets /dev/null for
+// at finish(). A launcher (kLaunch) gets /dev/null for
 // its output and is left alone at the end, since what it started is the
 // user's; its exit status is logged only when it is not 0.
 //
@@ -44,7 +44,7 @@ public:
 private:
     void wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs);
 
-    int closing_ = -1; // eventfd, readable once the destructor runs
+    int closing_ = -1; // eventfd, readable once finish() runs
     std::mutex mutex_;
     std::vector<std::thread> waiters_; // guarded by mutex_
 };

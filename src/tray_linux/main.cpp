@@ -19,6 +19,7 @@
 #include "core/log_file.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/terminal_text.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
@@ -59,15 +60,6 @@ ConfigPlaces config_places()
     return places;
 }
 
-// Messages go to `sink` while this lives.
-class InstalledSink {
-public:
-    explicit InstalledSink(OutputSink& sink) { install_output_sink(&sink); }
-    ~InstalledSink() { install_output_sink(nullptr); }
-    InstalledSink(const InstalledSink&) = delete;
-    InstalledSink& operator=(const InstalledSink&) = delete;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,7 +88,7 @@ int main(int argc, char** argv)
     LogFile log(logFolder.empty() ? std::string() : logFolder + "/orvantel-tray.log");
     std::string error;
     if (log.path().empty())
-        return say("Cannot name the log file's folder: HOME is not set", 1);
+        return say("Cannot name the log file's folder: " + terminal_safe(why_no_state_directory()), 1);
     if (!log.open(error))
         return say("Cannot write the log file " + log.path() + ": " + error, 1);
     const InstalledSink logged(log);

@@ -1,14 +1,12 @@
 #pragma once
 
-// The tray program's main loop: the session bus and the wake-up from the
-// change waiter on one sd_event loop, on the thread that calls run().
+// The tray program's main loop: the session bus and the change wake-up on
+// one sd_event loop, on the thread that calls run().
 //
-// The change waiter is a thread of its own that waits on the shared
-// records' change signal (core/change_signal.h) and, when they changed or
-// a stop was asked for, wakes the loop through an eventfd; the loop then
+// A change of the shared records (core/change_signal.h) or a stop request
+// makes an eventfd readable, on the thread that noted it; the loop then
 // takes a snapshot and refreshes the icon's tooltip and menu. Nothing runs
-// on a timer, and neither thread wakes without a cause but the waiter once
-// per pause.
+// on a timer, and nothing wakes without a cause.
 //
 // Without a session bus the loop still runs, for the stop, and the bridge
 // works on; that is said once.

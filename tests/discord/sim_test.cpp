@@ -339,9 +339,9 @@ TEST_F(StandIn, PrintsWhatAUserWouldSeeOneLinePerChange)
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nalex is playing Some Game: Level 3\n"));
     client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"3","args":{"pid":7,"activity":{)"
-                                     R"("name":"Some Film","type":3,"state":"Part 2","instance":false}}})");
+                                     R"("name":"Some Film","type":3,"state":"Episode 2","instance":false}}})");
     ASSERT_TRUE(client.next());
-    EXPECT_TRUE(sim.process().wait_output_contains("\nalex is watching Some Film: Part 2\n"));
+    EXPECT_TRUE(sim.process().wait_output_contains("\nalex is watching Some Film: Episode 2\n"));
     client.send_frame(Opcode::Frame, R"({"cmd":"SET_ACTIVITY","nonce":"4","args":{"pid":7}})");
     ASSERT_TRUE(client.next());
     EXPECT_TRUE(sim.process().wait_output_contains("\nno activity\n"));

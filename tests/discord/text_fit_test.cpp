@@ -110,9 +110,9 @@ TEST(TextFit, LinksTheClientWouldRefuseAreDropped)
         {"HTTPS://example.org/", false},
         {"https://", false},
         {"https://example.org/a b", false},
-        {"https://example.org/	", false},
-        {"https://example.org/", false},
-        {"https://example.org/cafÃ©", false},
+        {"https://example.org/\t", false},
+        {"https://example.org/\x7F", false},
+        {"https://example.org/caf\xC3\xA9", false},
         {"", false},
     };
     for (const auto& c : cases)

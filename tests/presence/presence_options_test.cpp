@@ -90,7 +90,7 @@ TEST(LookOptions, ActivityNameAndHomeScreen)
     }
 }
 
-// linkURL is checked as imageURL is; smallImage is an asset key or an
+// linkURL is checked as imageURL is, and holds no blank; smallImage is an asset key or an
 // https:// URL; smallText is taken as written; the sections pass through.
 TEST(LookOptions, LinkUrlSmallImageAndSections)
 {
@@ -109,6 +109,9 @@ TEST(LookOptions, LinkUrlSmallImageAndSections)
           "image is sent"}},
         {"https://example.org/\x01{titleId}", "", "", "",
          {"Warning: linkURL in orvantel.ini holds a byte that is not printable ASCII; no links are sent"}},
+        // Discord takes no link with a blank in it.
+        {"https://example.org/my games/{titleId}", "", "", "",
+         {"Warning: linkURL in orvantel.ini holds a blank; no links are sent"}},
     };
     for (const auto& c : cases) {
         Config config;

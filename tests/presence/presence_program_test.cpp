@@ -757,7 +757,6 @@ TEST(AtOnce, ReadyArrivingMidPauseIsOnTheScreen)
     ASSERT_TRUE(bridge.program().wait_output_contains("Discord user: not connected\n"));
 
     // Started late, as after login: READY comes mid-pause.
-    std::this_thread::sleep_for(500ms);
     bridge.start_discord();
     EXPECT_TRUE(bridge.program().wait_output_contains("Discord user: alex(#42) 987\n", kWithinThePass));
     ASSERT_TRUE(bridge.wait_request(0, playing("Some Game"), kWithinThePass));

@@ -9,7 +9,6 @@ import json
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -193,7 +192,7 @@ class Registration(TrayTest):
             self.assertEqual(alphas[0], 0, "the corner is transparent")
             self.assertEqual(alphas[len(alphas) // 2 + width // 2], 255, "the middle is drawn")
 
-        # No Discord runs: the tooltip says so, as render_tooltip does.
+        # No Discord runs: the tooltip says so, as render_tray_text does.
         self.assertTrue(wait_until(lambda: item.tooltip_title() == "Orvantel: waiting for Discord", DEADLINE),
                         item.tooltip_title())
         self.assertTrue(wait_until(lambda: any(str(props.get("label")) == "Playing: Some Game (ABCD12345)"

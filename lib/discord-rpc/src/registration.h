@@ -26,8 +26,9 @@ enum class Registration {
 // registered, so an id can never smuggle text into a file or a command.
 bool is_registrable_id(const std::string& applicationId);
 
-// Registers the running program for `applicationId`. Every failure means
-// "not registered" and is silent. May take a few seconds (a helper program
+// Registers the running program for `applicationId`. A failure means "not
+// registered" and says nothing itself; the result tells whether the handler
+// was registered without being made the default. May take a few seconds (a helper program
 // may run); a stop request ends it at once, killing and reaping a helper
 // that still runs.
 Registration register_launch_handler(const std::string& applicationId, const StopSignal& stop);
