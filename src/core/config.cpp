@@ -13,19 +13,24 @@
 
 namespace {
 
-// One warning per line that inih cut; a cut imageURL or linkURL is dropped,
-// as a cut URL would name the same wrong picture or page for every game.
+// One warning per line that inih cut; a cut imageURL or linkURL of
+// [General] is dropped, as a cut URL would name the same wrong picture or
+// page for every game. A cut image or link of a game's section is told
+// where the game sections are read (game_settings.h).
 void handle_cut_lines(const std::string& text, Config& config)
 {
     for (const CutLine& line : cut_lines(text)) {
+        const bool general = ascii_iequal(line.section, "General");
+        if (!general && (ascii_iequal(line.key, "image") || ascii_iequal(line.key, "link")))
+            continue;
         std::string warning = "Warning: line " + std::to_string(line.number) + " of " + kConfigFileName;
         if (!line.key.empty())
             warning += " (" + terminal_safe(line.key) + ")";
         warning += " is longer than " + std::to_string(kIniLineLimit) + " bytes, the most that is read of one line; ";
-        if (ascii_iequal(line.key, "imageURL")) {
+        if (general && ascii_iequal(line.key, "imageURL")) {
             config.imageURL.clear();
             warning += "the image keys are used instead";
-        } else if (ascii_iequal(line.key, "linkURL")) {
+        } else if (general && ascii_iequal(line.key, "linkURL")) {
             config.linkURL.clear();
             warning += "no links are sent";
         } else if (!line.key.empty()) {

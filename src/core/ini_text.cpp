@@ -85,6 +85,7 @@ std::optional<std::string> utf8_from_utf16(const std::string& bytes)
 std::vector<CutLine> cut_lines(const std::string& text)
 {
     std::vector<CutLine> cut;
+    std::string section;
     int number = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         ++number;
@@ -93,6 +94,13 @@ std::vector<CutLine> cut_lines(const std::string& text)
             end = text.size();
         const std::string line = text.substr(begin, end - begin);
         begin = end + 1;
+        // A section header as inih reads one: "[" first, up to its "]".
+        const std::string header = trimmed(line);
+        if (!header.empty() && header[0] == '[') {
+            const std::size_t close = find_chars_or_comment(header, 1, "]");
+            if (close < header.size() && header[close] == ']')
+                section = header.substr(1, close - 1);
+        }
         if (line.size() <= kIniLineLimit)
             continue;
         bool lost = false;
@@ -104,7 +112,7 @@ std::vector<CutLine> cut_lines(const std::string& text)
         std::string readPart = line.substr(0, kIniLineLimit);
         if (number == 1 && readPart.compare(0, 3, "\xEF\xBB\xBF") == 0)
             readPart.erase(0, 3);
-        cut.push_back(CutLine{number, key_of(readPart)});
+        cut.push_back(CutLine{number, key_of(readPart), section});
     }
     return cut;
 }

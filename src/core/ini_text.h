@@ -24,8 +24,9 @@ bool is_ini_space(char c);
 
 // A line of the file that is longer than inih reads.
 struct CutLine {
-    int number;      // from 1
-    std::string key; // the name of its name=value pair; empty when the line holds none
+    int number;          // from 1
+    std::string key;     // the name of its name=value pair; empty when the line holds none
+    std::string section; // the section it lies in, as written; empty before the first header
 };
 
 // The lines of `text` that inih cuts: those with something other than white

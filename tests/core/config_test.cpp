@@ -178,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
                 {kNoVitaIP, cut_line(3, "imageURL", "the image keys are used instead")}},
     WarningCase{"CutLinkUrlIsNotUsed", "[General]\nappID=5\nlinkURL " + kCutUrl.substr(8) + "\n", "NULL", "",
                 {kNoVitaIP, cut_line(3, "linkURL", "no links are sent")}},
+    // Only [General]'s imageURL is the template; a game's image is told once, by its section.
+    WarningCase{"CutImageUrlOfAnotherSectionLeavesGeneralsAlone",
+                "[General]\nappID=5\nimageURL=https://a.example/{titleId}\n[Other]\n" + kCutUrl + "\n", "NULL",
+                "https://a.example/{titleId}", {kNoVitaIP, cut_line(5, "imageURL", "its value is cut there")}},
+    WarningCase{"CutImageOfAGameIsToldOnce", "[General]\nappID=5\n[PCSE00120]\nimage=https://img.example/" + std::string(200, 'p') + "\n",
+                "NULL", "",
+                {kNoVitaIP, "Warning: image in [PCSE00120] of orvantel.ini is on a line longer than 199 bytes, the most "
+                            "that is read of one line; it is not used"}},
     WarningCase{"CutImageUrlInAnyLetterCaseIsNotUsed", "[General]\nappID=5\nIMAGEURL" + kCutUrl.substr(8) + "\n",
                 "NULL", "", {kNoVitaIP, cut_line(3, "IMAGEURL", "the image keys are used instead")}},
     WarningCase{"LineOfTheLimitIsWhole", "[General]\nappID=5\nimageURL=" + kWholeUrl + "   \r\n", "NULL", kWholeUrl,
