@@ -79,14 +79,16 @@ int main(int argc, char** argv)
 
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
+    // A stop during the read ends it; the program then stops at once below.
+    const auto config = found ? read_config(*found, [] { return !work.load(); }) : std::nullopt;
     if (!config) {
         // Nothing is pending yet; the failure is told, and waited on, directly.
         console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
     }
-    std::vector<std::string> warnings = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    std::vector<ConfigWarning> noticed = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, noticed);
+    const std::vector<std::string> warnings = warning_texts(noticed);
     print_warnings(warnings);
 
     Workers workers(*config, presenceOptions);

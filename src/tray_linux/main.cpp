@@ -106,8 +106,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path configPath = std::filesystem::absolute(*found);
     post_message("Started, with " + configPath.string());
-    std::vector<std::string> warnings = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    std::vector<ConfigWarning> noticed = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, noticed);
+    const std::vector<std::string> warnings = warning_texts(noticed);
     for (const std::string& warning : warnings)
         post_message(warning);
 

@@ -132,6 +132,20 @@ TEST(Program, StartUpWarningsNameWhatTheFileGetsWrong)
               "Caught signal 2, exiting gracefully...\nCleaning up...\n");
 }
 
+// A pasted data URI or a long comment costs its length to read, not its
+// length squared: the first frame follows at once, and the cut is named.
+TEST(Program, AHugeLineIsReadAtOnce)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni + "; " + std::string(8 << 20, 'c') + "\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << program.errors();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_NE(program.errors().find("Warning: line 6 of orvantel.ini is longer than 199 bytes"), std::string::npos)
+        << program.errors();
+}
+
 // Started by Discord or by a shortcut, the program has some other working
 // directory; the file beside the executable serves then, and one in the
 // working directory still comes first.

@@ -146,7 +146,7 @@ TEST_P(ConfigWarningTest, WarnsOnceForWhatTheUserMustKnow)
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->vitaIP, GetParam().vitaIP);
     EXPECT_EQ(config->imageURL, GetParam().imageURL);
-    EXPECT_EQ(config->warnings, GetParam().warnings);
+    EXPECT_EQ(warning_texts(config->warnings), GetParam().warnings);
 }
 
 // imageURL= and a template that is one byte too long for inih's line of 199
@@ -211,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
     WarningCase{"LineWithoutSeparatorIsNamed", "[General]\nappID=5\nvitaIP 10.0.0.9\n", "NULL", "",
                 {kNoVitaIP, skipped(3, "vitaIP 10.0.0.9")}},
     WarningCase{"EverySkippedLineIsNamed", "[General]\nappID=5\nvitaIP=auto\nfirst\n  more\n\nsecond ; x=1\n", "auto\nmore", "",
-                {skipped(4, "first"), skipped(7, "second ; x=1")}},
+                {skipped(4, "first"), skipped(7, "second ; x=1"),
+                 "Warning: line 5 of orvantel.ini begins with blanks, so it continues vitaIP's value: remove them"}},
     WarningCase{"SectionWithoutItsBracket", "[General\nvitaIP=auto\nappID=5\n", "NULL", "",
                 {kNoVitaIP, kNoAppID,
                  "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]"}},
@@ -278,7 +279,7 @@ TEST(ConfigFile, Utf16FileReadsLikeItsUtf8Twin)
         EXPECT_EQ(config->vitaTimeout, expected->vitaTimeout);
         EXPECT_EQ(config->statusDisplay, expected->statusDisplay);
         EXPECT_EQ(config->imageURL, expected->imageURL);
-        EXPECT_EQ(config->warnings, expected->warnings);
+        EXPECT_EQ(warning_texts(config->warnings), warning_texts(expected->warnings));
     }
 }
 
@@ -303,7 +304,7 @@ TEST(ConfigFile, ShippedExampleWarnsOnlyOfItsPlaceholderAppID)
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->vitaIP, "auto");
     EXPECT_EQ(config->appID, kExampleAppID);
-    EXPECT_EQ(config->warnings, std::vector<std::string>{"Warning: appID 123456789012345678 in orvantel.ini is the "
+    EXPECT_EQ(warning_texts(config->warnings), std::vector<std::string>{"Warning: appID 123456789012345678 in orvantel.ini is the "
                                                          "example's placeholder; write your Discord application's id there"});
 }
 
