@@ -308,6 +308,19 @@ TEST(ConfigFile, ShippedExampleWarnsOnlyOfItsPlaceholderAppID)
                                                          "example's placeholder; write your Discord application's id there"});
 }
 
+// A cut badge address would name the same wrong picture for every game.
+TEST(ConfigFile, CutSmallImageIsNotUsed)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file(
+        "orvantel.ini", "[General]\nvitaIP=auto\nappID=5\nsmallImage=https://img.example/" + std::string(200, 'p') + "\n"));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->smallImage, "");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: line 4 of orvantel.ini (smallImage) is longer than 199 bytes, the "
+                                       "most that is read of one line; no small image is sent"});
+}
+
 TEST(ConfigFile, MissingFileIsReported)
 {
     testsupport::TempDir dir;

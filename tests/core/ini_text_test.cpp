@@ -170,6 +170,20 @@ TEST(IniText, TellsEachPairItsLineAndWhatKindOfLineItIs)
     EXPECT_EQ(values.get_string("General", "missing", "-"), "-");
 }
 
+// inih's cut of a long line does not leave half a character at the end of
+// the value read.
+TEST(IniText, ACutValueLosesItsHalfCharacter)
+{
+    // "title=" and 64 kana are 198 bytes; the cut falls after the first byte of the 65th.
+    std::string kana;
+    for (int i = 0; i < 70; ++i)
+        kana += "\xE3\x81\x82";
+    const IniText ini = read_ini_text("[PCSE00120]\ntitle=" + kana + "\n");
+    ASSERT_FALSE(ini.pairs.empty());
+    EXPECT_TRUE(ini.pairs[0].cut);
+    EXPECT_EQ(ini.pairs[0].value, kana.substr(0, 64 * 3));
+}
+
 // A stop asked for while a huge file is read ends the read before the next
 // piece; what was read by then is kept.
 TEST(IniText, AStopEndsTheReadBeforeTheNextPiece)
