@@ -20,6 +20,7 @@
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/wire_format.h"
+#include "core/xdg_config.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
@@ -40,12 +41,18 @@ void print_warnings(const std::vector<std::string>& warnings)
         post_message(warning);
 }
 
-// The working directory first, then the folder of the executable, for a
-// program started with some other working directory (by Discord, or by a
-// shortcut without "Start in").
+// The working directory first; on Linux then the user's configuration
+// folder, as for the tray and the user service; then the folder of the
+// executable, for a program started with some other working directory (by
+// Discord, or by a shortcut without "Start in").
 ConfigPlaces config_places()
 {
     ConfigPlaces places{""};
+#ifndef _WIN32
+    const std::string config = xdg_config_home();
+    if (!config.empty())
+        places.push_back(config + "/orvantel");
+#endif
     const std::string beside = executable_dir();
     if (!beside.empty())
         places.push_back(beside);

@@ -30,7 +30,7 @@
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/instance_lock.h"
 #include "tray_linux/tray_loop.h"
-#include "tray_linux/xdg_config.h"
+#include "core/xdg_config.h"
 
 namespace {
 
