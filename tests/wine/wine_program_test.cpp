@@ -508,7 +508,7 @@ TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
-                                                           {"--help", "Usage: orvantel [--version | --help | -h]\r\n"}};
+                                                           {"--help", "Usage: orvantel [--check | --version | --help | -h]\r\n"}};
     for (const auto& [option, start] : answers) {
         Process program(under_wine(windows_program("orvantel.exe"), {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
