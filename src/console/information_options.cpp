@@ -19,6 +19,7 @@ struct ConsoleOption {
 
 const ConsoleOption kOptions[] = {
     {"--check", nullptr, "look at the file, Discord and the PS Vita once, then exit"},
+    {"--verbose", nullptr, "with --check: every place Discord was looked for"},
     {"--version", nullptr, "print the version"},
     {"--help", "-h", "print this help"},
 };

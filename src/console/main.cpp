@@ -71,8 +71,8 @@ int main(int argc, char** argv)
     }
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
-    if (check_requested(argc, argv))
-        return run_check_command(config_places());
+    if (option_given(argc, argv, "--check"))
+        return run_check_command(config_places(), option_given(argc, argv, "--verbose"));
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads

@@ -47,10 +47,12 @@ struct CheckRun {
     std::optional<int> status;
 };
 
-CheckRun run_check(const TempDir& dir, const std::vector<std::string>& prefix = {}, bool privateNetwork = false)
+CheckRun run_check(const TempDir& dir, const std::vector<std::string>& prefix = {}, bool privateNetwork = false,
+                   const std::vector<std::string>& more = {})
 {
     testsupport::ProcessOptions options = testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), prefix);
     options.argv.push_back("--check");
+    options.argv.insert(options.argv.end(), more.begin(), more.end());
     options.privateNetwork = privateNetwork;
     // The leak check of a sanitized build cannot run under a tracer, and
     // would end the traced run with an error of its own.
@@ -84,17 +86,18 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
         {"sound", kPlainSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/discord-ipc-0 (the one used)", user, handheldOk}},
         {"no Discord", "", {}, true, "123", "", 1,
-         {"         tried {dir}/discord-ipc-0: no answer",
-          "         tried {dir}/snap.discord-canary/discord-ipc-9: no answer",
-          "problem  Discord: no desktop client answered at any of the 90 places above; start the Discord desktop "
-          "app (a browser cannot be reached) as the same user and with the same rights as Orvantel",
-          handheldOk}},
+         {"problem  Discord: none of the 90 places answered; start the Discord desktop app (a browser cannot be "
+          "reached) as the same user and with the same rights as Orvantel",
+          "         tried {dir}/discord-ipc-0: no answer",
+          "         and 87 more (orvantel --check --verbose lists them all)", handheldOk}},
+        {"signed out", kPlainSocket, {"--user-id", "", "--user", ""}, true, "123", "", 1,
+         {"problem  Discord answered the handshake but named no user; sign in to the Discord desktop app, or "
+          "restart it"}},
         {"wrong id", kPlainSocket, {"--refuse-client-id", "42"}, true, "42", "", 1,
          {"problem  Discord refused the handshake: Invalid Client ID (4000); appID must be the Application ID of "
           "your application in Discord's Developer Portal, not a user id"}},
         {"Flatpak only", kFlatpakSocket, {}, true, "123", "", 0,
-         {"         tried {dir}/discord-ipc-0: no answer",
-          "ok       Discord answered at {dir}/" + kFlatpakSocket + " (the one used)", user}},
+         {"ok       Discord answered at {dir}/" + kFlatpakSocket + " (the one used)", user}},
         {"Vesktop Flatpak only", kVesktopSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/" + kVesktopSocket + " (the one used)", user}},
         {"handheld away", kPlainSocket, {}, false, "123", "", 1,
@@ -185,6 +188,23 @@ TEST(SetupCheck, NamesEveryMistakeInTheFile)
         if (!c.line.empty())
             expect_lines("\n" + run.output, {c.line});
     }
+}
+
+// The places that did not answer are named only when asked for: all of
+// them with --verbose, the first few when none answered.
+TEST(SetupCheck, NamesEveryPlaceLookedAtOnlyWithVerbose)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/.flatpak/com.discordapp.Discord/xdg-run");
+    const discordtest::Sim discord(dir.path() + "/" + kFlatpakSocket, dir.path() + "/discord.log");
+    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.26.10", "123", 300, 1000));
+    const std::string tried = "\n         tried " + dir.path() + "/discord-ipc-0: no answer\n";
+    const CheckRun plain = run_check(dir, {}, true);
+    EXPECT_EQ(plain.output.find(tried), std::string::npos) << plain.output;
+    const CheckRun verbose = run_check(dir, {}, true, {"--verbose"});
+    EXPECT_NE(verbose.output.find(tried), std::string::npos) << verbose.output;
+    EXPECT_NE(verbose.output.find("\nok       Discord answered at " + dir.path() + "/" + kFlatpakSocket), std::string::npos)
+        << verbose.output;
 }
 
 TEST(SetupCheck, ReportsEveryKeyAndTheFileUsed)

@@ -16,7 +16,7 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--check | --version | --help | -h]\n";
+const std::string kUsageStart = "Usage: orvantel [--check | --verbose | --version | --help | -h]\n";
 
 struct Case {
     std::vector<std::string> args;
