@@ -11,6 +11,8 @@
 #include "core/terminal_text.h"
 #include "core/vita_address.h"
 #include "core/wire_format.h"
+#include "base/utf8.h"
+#include "platform/ansi_text.h"
 #include "platform/files.h"
 
 namespace {
@@ -160,6 +162,49 @@ void check_timing(const IniValues& values, const char* key, long fallback, Confi
                                        + std::to_string(fallback) + " is used"});
 }
 
+// The lines, from 1, that hold a byte that is no part of a well-formed
+// UTF-8 character.
+std::vector<int> lines_not_utf8(const std::string& text)
+{
+    std::vector<int> lines;
+    int line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Sequence sequence = utf8_sequence_at(text, at);
+        if (!sequence.wellFormed && (lines.empty() || lines.back() != line))
+            lines.push_back(line);
+        if (text[at] == '\n')
+            ++line;
+        at += sequence.length;
+    }
+    return lines;
+}
+
+// A file that is not UTF-8 is most likely one that an older Notepad saved in
+// the ANSI code page: where there is one, the text is read in it, with a
+// word that it was; elsewhere the lines are named, and what cannot be read
+// shows as "?".
+void handle_encoding(std::string& text, Config& config)
+{
+    const std::vector<int> lines = lines_not_utf8(text);
+    if (lines.empty())
+        return;
+    if (const auto ansi = text_from_ansi_code_page(text)) {
+        text = ansi->utf8;
+        config.warnings.push_back({"", "", 0,
+                                   std::string("Warning: ") + kConfigFileName + " is not UTF-8 text, so it is read in "
+                                       + "the ANSI code page (" + std::to_string(ansi->codePage)
+                                       + "); save it as UTF-8 to keep every letter as written"});
+        return;
+    }
+    std::string more;
+    if (lines.size() > 1)
+        more = " (and " + std::to_string(lines.size() - 1) + " more line" + (lines.size() > 2 ? "s" : "") + ")";
+    config.warnings.push_back({"", "", lines.front(),
+                               "Warning: " + line_of_file(lines.front()) + more
+                                   + " is not UTF-8 text, and what cannot be read shows as ?; save the file as "
+                                     "UTF-8"});
+}
+
 bool all_ascii_digits(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -198,6 +243,7 @@ std::optional<Config> read_config(const std::string& path, const std::function<b
                                    "Warning: " + line_of_file(line)
                                        + " holds a NUL byte, and nothing after it is read; save the file as UTF-8 text"});
     }
+    handle_encoding(text, config);
     const IniText ini = read_ini_text(text, stopRequested);
     const IniValues reader(ini.pairs);
     const auto warn = [&](const char* key, const std::string& message) {

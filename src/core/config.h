@@ -39,8 +39,8 @@ struct Config {
     // not all digits, a raised updateTimer, a timing that is no number, a
     // line longer than inih reads, a line it skips, a NUL byte, an unknown
     // or repeated key of [General], an indented line that continues a value,
-    // a section meant as [General] or as a game's but not named so, and
-    // what the game sections' reader tells.
+    // text that is not UTF-8, a section meant as [General] or as a game's but
+    // not named so, and what the game sections' reader tells.
     std::vector<ConfigWarning> warnings;
 };
 
@@ -50,7 +50,9 @@ struct Config {
 // checked) or cannot be read; a syntax error on some line is not a failure: the line is
 // skipped with a warning, and the values before and after it are used. A
 // file that starts with a UTF-16 byte order mark is read as the same text in
-// UTF-8; a NUL byte ends the text. vitaIP is the host alone
+// UTF-8; a NUL byte ends the text. Text that is not UTF-8 is read in the
+// ANSI code page where there is one (Windows), with a warning that it was,
+// and elsewhere warned about by its lines. vitaIP is the host alone
 // (vita_address.h); an imageURL, linkURL or smallImage whose line was cut is
 // not used. The text is read in one pass; `stopRequested`, when given, can
 // end that pass early (what was read by then is used).

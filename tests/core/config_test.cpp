@@ -321,6 +321,30 @@ TEST(ConfigFile, CutSmallImageIsNotUsed)
                                        "most that is read of one line; no small image is sent"});
 }
 
+// Older Notepad saves in the ANSI code page: on Windows the file is read in
+// it, with a word that it was; elsewhere each line that is not UTF-8 is
+// named, and the rest of the file is read as it is.
+TEST(ConfigFile, TextThatIsNotUtf8IsReadInTheAnsiCodePageOrNamedByItsLine)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file(
+        "orvantel.ini", "[General]\nvitaIP=auto\nappID=5\nsmallText=Pok\xE9mon Caf\xE9 \x96 S\xFC\xDF\n"
+                        "statusDisplay=state\n; \xA9 2027\n"));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->statusDisplay, "state");
+#ifdef _WIN32
+    EXPECT_EQ(config->smallText, "Pok\xC3\xA9mon Caf\xC3\xA9 \xE2\x80\x93 S\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: orvantel.ini is not UTF-8 text, so it is read in the ANSI code page "
+                                       "(1252); save it as UTF-8 to keep every letter as written"});
+#else
+    EXPECT_EQ(config->smallText, "Pok\xE9mon Caf\xE9 \x96 S\xFC\xDF");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: line 4 of orvantel.ini (and 1 more line) is not UTF-8 text, and what "
+                                       "cannot be read shows as ?; save the file as UTF-8"});
+#endif
+}
+
 TEST(ConfigFile, MissingFileIsReported)
 {
     testsupport::TempDir dir;
