@@ -54,7 +54,8 @@ public:
         if (!pieceOpen_)
             return;
         pieceOpen_ = false;
-        if (cut_)
+        // A line is cut once, at its first piece; the pieces after it are its rest.
+        if (cut_ && !rest_)
             out_.cutLines.push_back(CutLine{line_, cutKey_, section_});
         if (!pieceHadPair_)
             no_pair(piece_);

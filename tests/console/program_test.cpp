@@ -142,8 +142,8 @@ TEST(Program, AHugeLineIsReadAtOnce)
     EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << program.errors();
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
-    EXPECT_NE(program.errors().find("Warning: line 6 of orvantel.ini is longer than 199 bytes"), std::string::npos)
-        << program.errors();
+    EXPECT_EQ(testsupport::count_of(program.errors(), "Warning: line 6 of orvantel.ini is longer than 199 bytes"), 1u)
+        << program.errors().substr(0, 2000);
 }
 
 // Started by Discord or by a shortcut, the program has some other working

@@ -139,7 +139,7 @@ TEST(SkippedLines, CountLinesOfTheFileNotThePiecesInihReads)
 // apart from a repeat, and the pieces of a cut line from lines of their own.
 TEST(IniText, TellsEachPairItsLineAndWhatKindOfLineItIs)
 {
-    const IniText ini = read_ini_text("[General]\nappID=1\n\n  more\nappID=2\n[Other]\nk=" + std::string(300, 'v')
+    const IniText ini = read_ini_text("[General]\nappID=1\n\n  more\nappID=2\n[Other]\nk=" + std::string(500, 'v')
                                       + "\nlast=x\n");
     ASSERT_EQ(ini.pairs.size(), 5u);
     const auto expect = [&](std::size_t at, const char* name, int line, bool continuation, bool cut, bool rest) {
@@ -160,6 +160,7 @@ TEST(IniText, TellsEachPairItsLineAndWhatKindOfLineItIs)
     ASSERT_EQ(ini.sections.size(), 2u);
     EXPECT_EQ(ini.sections[1].name, "Other");
     EXPECT_EQ(ini.sections[1].line, 6);
+    // Cut once, though its rest fills two pieces.
     ASSERT_EQ(ini.cutLines.size(), 1u);
     EXPECT_EQ(ini.cutLines[0].number, 7);
     EXPECT_EQ(ini.cutLines[0].key, "k");
