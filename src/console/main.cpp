@@ -93,6 +93,13 @@ int main(int argc, char** argv)
         console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
     }
+    // Stopped during the read: what was read is no whole configuration, and
+    // nothing has started yet.
+    if (!work.load()) {
+        post_message("Cleaning up...");
+        console->finish(kOutputGrace);
+        return 0;
+    }
     std::vector<ConfigWarning> noticed = config->warnings;
     const PresenceOptions presenceOptions = presence_options(*config, noticed);
     const std::vector<std::string> warnings = warning_texts(noticed);

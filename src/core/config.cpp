@@ -169,11 +169,14 @@ std::vector<int> lines_not_utf8(const std::string& text)
     std::vector<int> lines;
     int line = 1;
     for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) { // the common case, decoded inline
+            line += text[at] == '\n' ? 1 : 0;
+            ++at;
+            continue;
+        }
         const Utf8Sequence sequence = utf8_sequence_at(text, at);
         if (!sequence.wellFormed && (lines.empty() || lines.back() != line))
             lines.push_back(line);
-        if (text[at] == '\n')
-            ++line;
         at += sequence.length;
     }
     return lines;
