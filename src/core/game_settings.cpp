@@ -90,7 +90,8 @@ std::optional<ActivityType> activity_type_of(const std::string& value)
 }
 
 // Sets the known `key` of `settings` from `value`; what is wrong with the
-// value when it cannot be used.
+// value when it cannot be used. A key of the table that GameSettings does
+// not hold sets nothing here.
 std::optional<std::string> apply(GameSettings& settings, const std::string& key, const std::string& value)
 {
     if (key == "title") {
