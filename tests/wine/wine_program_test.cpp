@@ -507,13 +507,19 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
 TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
+    const std::string usage = "Usage: orvantel [--check | --verbose | --version | --help | -h]\r\n";
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
-                                                           {"--help", "Usage: orvantel [--check | --verbose | --version | --help | -h]\r\n"}};
+                                                           {"--help", usage}};
     for (const auto& [option, start] : answers) {
         Process program(under_wine(windows_program("orvantel.exe"), {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
         EXPECT_EQ(program.output().substr(0, start.size()), start) << option;
     }
+    // The DOS way of asking is no option here: it is named, with the usage.
+    Process asked(under_wine(windows_program("orvantel.exe"), {"/?"}, dir.path()));
+    EXPECT_EQ(asked.wait_exit(kLongDeadline), 2) << asked.errors();
+    EXPECT_EQ(asked.errors().rfind("orvantel: unknown option /?\r\n" + usage, 0), 0u) << asked.errors();
+    EXPECT_EQ(asked.output(), "");
 }
 
 } // namespace
