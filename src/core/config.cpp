@@ -80,13 +80,21 @@ void handle_skipped_lines(const IniText& ini, Config& config)
                                  : "a setting needs = between its name and its value")});
 }
 
-// A section meant as [General] but named otherwise ([Genral], [ General ]),
-// when there is no [General]; a section meant as a game's whose name is no
-// title id ([PCSE0012]).
+// When there is no [General]: keys of it before any section header, and a
+// section meant as it but named otherwise ([Genral], [ General ]). A
+// section meant as a game's whose name is no title id ([PCSE0012]).
 void handle_section_names(const IniText& ini, Config& config)
 {
     const bool hasGeneral = std::any_of(ini.sections.begin(), ini.sections.end(),
                                         [](const IniSection& section) { return is_general(section.name); });
+    // Keys of [General] written before any section header, once.
+    const auto headless = std::find_if(ini.pairs.begin(), ini.pairs.end(), [](const IniPair& pair) {
+        return pair.section.empty() && !pair.rest && find_config_key(pair.name, false);
+    });
+    if (!hasGeneral && headless != ini.pairs.end())
+        config.warnings.push_back({"", key_name(headless->name), headless->line,
+                                   "Warning: " + line_of_file(headless->line) + ": " + terminal_safe(headless->name)
+                                       + " comes before any section, so it is not read: write [General] above it"});
     for (const IniSection& section : ini.sections) {
         const std::string shown = "[" + terminal_safe(section.name) + "] on " + line_of_file(section.line);
         if (!hasGeneral && near_name(section.name, kGeneral)) {

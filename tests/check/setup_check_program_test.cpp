@@ -156,6 +156,9 @@ TEST(SetupCheck, NamesEveryMistakeInTheFile)
          "problem  Warning: line 4 of orvantel.ini: foo is not a key of [General]; it is ignored (the keys: vitaIP*"},
         {"misspelt section", "[Genral]\nvitaIP={host}\nappID=123\n",
          "problem  Warning: [Genral] on line 1 of orvantel.ini is not [General], so its keys are not read*"},
+        {"no section at all", "vitaIP={host}\nappID=123\n",
+         "problem  Warning: line 1 of orvantel.ini: vitaIP comes before any section, so it is not read: write "
+         "[General] above it"},
         {"blanks inside the brackets", "[ General ]\nvitaIP={host}\nappID=123\n",
          "problem  Warning: [ General ] on line 1 of orvantel.ini is not [General]*"},
         {"section nearly a title id", general + "[PCSE0012]\ntitle=P4G\n",

@@ -215,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
                  "Warning: line 5 of orvantel.ini begins with blanks, so it continues vitaIP's value: remove them"}},
     WarningCase{"SectionWithoutItsBracket", "[General\nvitaIP=auto\nappID=5\n", "NULL", "",
                 {kNoVitaIP, kNoAppID,
-                 "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]"}},
+                 "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]",
+                 "Warning: line 2 of orvantel.ini: vitaIP comes before any section, so it is not read: write "
+                 "[General] above it"}},
     WarningCase{"OtherSectionsAreNoSkippedLines", "[General]\nvitaIP=auto\nappID=5\n[Other]\nlinkURL=https://a.example/\n",
                 "auto", "", {}},
     WarningCase{"SkippedLineIsShownWithoutControlBytes", "[General]\nvitaIP=auto\nappID=5\n\x1b[2J broken\n", "auto", "",
