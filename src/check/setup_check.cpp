@@ -6,15 +6,15 @@
 #include "check/discord_check.h"
 #include "check/handheld_check.h"
 
-bool check_requested(int argc, const char* const* argv)
+bool option_given(int argc, const char* const* argv, const char* option)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--check") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     return false;
 }
 
-int run_setup_check(const ConfigPlaces& places, const CheckReport& report)
+int run_setup_check(const ConfigPlaces& places, bool verbose, const CheckReport& report)
 {
     bool problem = false;
     const CheckReport counted = [&](const CheckLine& line) {
@@ -23,7 +23,7 @@ int run_setup_check(const ConfigPlaces& places, const CheckReport& report)
     };
     const auto config = check_config(places, counted);
     if (config) {
-        check_discord(config->appID, counted);
+        check_discord(config->appID, verbose, counted);
         check_handheld(*config, counted);
         report({Verdict::detail, "not seen from here: Discord's User Settings > Activity Privacy > \"Share your "
                                  "detected activities with others\" must be on"});

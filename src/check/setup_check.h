@@ -13,10 +13,10 @@
 #include "check/check_line.h"
 #include "core/config_places.h"
 
-// True when an argument is --check.
-bool check_requested(int argc, const char* const* argv);
+// True when an argument is `option` (--check, --verbose).
+bool option_given(int argc, const char* const* argv, const char* option);
 
 // Reports every finding through `report` as it is made; 0 when none is a
 // problem, 1 otherwise. Without a configuration file only that is
-// reported.
-int run_setup_check(const ConfigPlaces& places, const CheckReport& report);
+// reported. `verbose` names every place Discord was looked for.
+int run_setup_check(const ConfigPlaces& places, bool verbose, const CheckReport& report);

@@ -5,7 +5,8 @@
 
 #include "core/config_places.h"
 
-// Runs the check over `places` and returns its exit status. In a console
+// Runs the check over `places` (`verbose`: every place Discord was looked
+// for) and returns its exit status. In a console
 // window of its own (the tray's "Check setup", a shortcut) it waits for
 // Enter before the window closes.
-int run_check_command(const ConfigPlaces& places);
+int run_check_command(const ConfigPlaces& places, bool verbose);

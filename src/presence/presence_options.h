@@ -38,4 +38,4 @@ struct PresenceOptions {
 // value leaves the default. An unknown value, an imageURL or linkURL that
 // can never give a usable URL, or a smallImage that is neither an asset key
 // nor an https:// URL, is left out and adds one line to `warnings`.
-PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings);
+PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning>& warnings);
