@@ -5,8 +5,9 @@
 #include "core/config.h"
 #include "presence/presence_options.h"
 
-// The bridge's worker threads, as every front end starts them: the presence
-// publisher first, then, with vitaIP=auto, discovery, then the handheld
+// The bridge's worker threads, as every front end starts them: the pause
+// watcher (sharing_pause.h), once the pause has been read, the presence
+// publisher, then, with vitaIP=auto, discovery, then the handheld
 // poller, each with its own copies of the configured values. All end once
 // `work` is false.
 //
@@ -19,11 +20,12 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    // Waits for the publisher, the poller and discovery. Returns at once when
+    // Waits for the publisher, the poller, discovery and the pause watcher. Returns at once when
     // they have been joined before.
     void join();
 
 private:
+    std::thread pauseThread_;
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;

@@ -27,6 +27,8 @@ const char kUsage[] =
     "%LOCALAPPDATA%\\Orvantel\\handheld).\n"
     "Ctrl-C stops it and clears the presence.\n"
     "orvantel --check looks at the file, Discord and the PS Vita once and exits.\n"
+    "orvantel --pause stops showing anything in Discord, for this and every\n"
+    "running Orvantel program, until orvantel --resume (kept in the state folder).\n"
     "\n"
     "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
 

@@ -9,6 +9,7 @@
 #include "base/wide_text.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
 #include "tray/app_icon.h"
 #include "tray/run_value.h"
@@ -202,7 +203,8 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath));
+    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath),
+                                      sharingPaused.load());
     if (!menu)
         return;
 
@@ -226,6 +228,9 @@ void TrayWindow::command(WORD id)
     case kCommandStartWithWindows:
         toggle_start_with_windows();
         break;
+    case kCommandPauseSharing:
+        toggle_pause();
+        break;
     case kCommandQuit:
         stop("Quit chosen");
         break;
@@ -242,6 +247,15 @@ void TrayWindow::toggle_start_with_windows()
         post_message("Start with Windows: on, for " + utf8_from_wide(options_.exePath));
     else
         post_message("Start with Windows: off");
+}
+
+void TrayWindow::toggle_pause()
+{
+    const bool pause = !sharingPaused.load();
+    std::string error;
+    if (!set_sharing_paused(pause, error))
+        post_message("Cannot keep the pause for the next start: " + error);
+    post_message(pause ? "Pause sharing: on, nothing is shown in Discord" : "Pause sharing: off");
 }
 
 void TrayWindow::open_log()

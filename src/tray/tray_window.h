@@ -73,6 +73,7 @@ private:
     void show_menu(POINT at);
     void command(WORD id);
     void toggle_start_with_windows();
+    void toggle_pause();
     void open_log();
     void stop(const char* why);
 

@@ -18,4 +18,5 @@ enum TrayCommand : WORD {
     kCommandStartWithWindows = 102,
     kCommandQuit = 103,
     kCommandCheckSetup = 104,
+    kCommandPauseSharing = 105,
 };

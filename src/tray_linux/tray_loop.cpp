@@ -10,6 +10,7 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
 #include "core/stop.h"
 #include "tray/status_text.h"
@@ -107,6 +108,7 @@ void TrayLoop::connect_bus()
     MenuActions actions;
     actions.clicked = [this](int id) { clicked(id); };
     actions.startsAtLogin = [this] { return starts_at_login(options_.exePath); };
+    actions.paused = [] { return sharingPaused.load(); };
     item_ = std::make_unique<StatusItem>(bus_, actions);
     int error = 0;
     if (!item_->start(error)) {
@@ -177,6 +179,9 @@ void TrayLoop::clicked(int id)
         helpers_.start("Check setup", {options_.checkProgram, "--check"}, options_.configDir,
                        HelperPrograms::Kind::kReport, kCheckLimitMs);
         break;
+    case kMenuPauseSharing:
+        toggle_pause();
+        break;
     case kMenuQuit:
         if (work.load()) {
             post_message("Quit chosen, exiting gracefully...");
@@ -196,6 +201,17 @@ void TrayLoop::toggle_start_at_login()
         post_message("Start at login: on, " + autostart_path() + " starts " + options_.exePath);
     else
         post_message("Start at login: off, " + autostart_path() + " removed");
+    if (item_)
+        item_->menu_changed();
+}
+
+void TrayLoop::toggle_pause()
+{
+    const bool pause = !sharingPaused.load();
+    std::string error;
+    if (!set_sharing_paused(pause, error))
+        post_message("Cannot keep the pause for the next start: " + error);
+    post_message(pause ? "Pause sharing: on, nothing is shown in Discord" : "Pause sharing: off");
     if (item_)
         item_->menu_changed();
 }

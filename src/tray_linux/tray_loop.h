@@ -56,6 +56,7 @@ private:
     void refresh();
     void clicked(int id);
     void toggle_start_at_login();
+    void toggle_pause();
     static int on_wake(sd_event_source* source, int fd, std::uint32_t events, void* userdata);
     static int on_disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
     static int on_drop_bus(sd_event_source* source, void* userdata);

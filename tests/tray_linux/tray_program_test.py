@@ -205,7 +205,7 @@ class Registration(TrayTest):
         self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
                                                                          "Discord user: not connected"])
         labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
-        self.assertEqual(labels[-4:], ["_Open log", "_Start at login", "_Check setup", "_Quit"])
+        self.assertEqual(labels[-5:], ["_Open log", "_Start at login", "_Check setup", "_Pause sharing", "_Quit"])
 
     def test_the_tooltip_follows_the_game_and_the_handheld(self):
         run = self.tray_run("127.0.25.2")
@@ -348,6 +348,38 @@ class MenuItems(TrayTest):
         self.assertLessEqual(last["time_ms"] / 1000.0, self.watcher.vanished[sender])
         self.assertTrue(in_order(run.log(), ["Quit chosen, exiting gracefully...\n", "Cleaning up...\n",
                                              "Tray icon removed\n", "Stopped\n"]), run.log())
+
+
+class PauseSharing(TrayTest):
+    def test_the_tick_clears_the_presence_keeps_the_choice_and_unticking_shows_the_game(self):
+        run = self.tray_run("127.0.47.2")
+        run.start_handheld()
+        run.start_discord()
+        self.watcher.start()
+        run.start()
+        item, _ = self.registered_item()
+        shows = lambda event: "activity" in event["args"]  # noqa: E731
+        self.assertTrue(wait_until(lambda: any(shows(event) for event in run.activities()), DEADLINE))
+        pause = item.item_id("_Pause sharing")
+        ticked = lambda: int(dict(item.menu_items())[pause]["toggle-state"])  # noqa: E731
+        self.assertEqual(ticked(), 0)
+
+        seen = len(run.activities())
+        item.click("_Pause sharing")
+        self.assertTrue(wait_until(lambda: any(not shows(event) and event["accepted"]
+                                               for event in run.activities()[seen:]), DEADLINE), run.activities())
+        self.assertTrue(wait_until(lambda: ticked() == 1, DEADLINE))
+        self.assertTrue(wait_until(
+            lambda: item.tooltip_title() == "Playing: Some Game (ABCD12345) (paused: not shown in Discord)",
+            DEADLINE), item.tooltip_title())
+        self.assertIn("paused=yes\n", read_text(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "paused")))
+        self.assertTrue(run.wait_log("Pause sharing: on"), run.log())
+
+        seen = len(run.activities())
+        item.click("_Pause sharing")
+        self.assertTrue(wait_until(lambda: any(shows(event) for event in run.activities()[seen:]), DEADLINE))
+        self.assertTrue(wait_until(lambda: ticked() == 0, DEADLINE))
+        self.assertIn("paused=no\n", read_text(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "paused")))
 
 
 if __name__ == "__main__":
