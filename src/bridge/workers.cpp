@@ -4,6 +4,7 @@
 #include "core/wire_format.h"
 #include "discovery/discovery.h"
 #include "handheld/poller.h"
+#include "history/history_recorder.h"
 #include "presence/presence_publisher.h"
 
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
@@ -21,6 +22,10 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
         hostOf = discovered_host_source();
     }
     vitaThread_ = std::thread(runVita, hostOf, kVitaPort, config.vitaTimeout, config.updateTimer);
+    // history=no: no journal is opened, nothing written.
+    const std::string journal = journal_path();
+    if (config.history && !journal.empty())
+        historyThread_ = std::thread(runHistory, HistoryOptions{journal, config.historyHidden, config.games});
 }
 
 Workers::~Workers()
@@ -30,7 +35,7 @@ Workers::~Workers()
 
 void Workers::join()
 {
-    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_, &pauseThread_})
+    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_, &pauseThread_, &historyThread_})
         if (thread->joinable())
             thread->join();
 }

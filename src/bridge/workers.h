@@ -8,8 +8,8 @@
 // The bridge's worker threads, as every front end starts them: the pause
 // watcher (sharing_pause.h), once the pause has been read, the presence
 // publisher, then, with vitaIP=auto, discovery, then the handheld
-// poller, each with its own copies of the configured values. All end once
-// `work` is false.
+// poller, then the play history's recorder (unless history=no), each with
+// its own copies of the configured values. All end once `work` is false.
 //
 // Owned by the root's thread, which is the only one to call join().
 class Workers {
@@ -20,8 +20,8 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    // Waits for the publisher, the poller, discovery and the pause watcher. Returns at once when
-    // they have been joined before.
+    // Waits for every thread above. Returns at once when they have been
+    // joined before.
     void join();
 
 private:
@@ -29,4 +29,5 @@ private:
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;
+    std::thread historyThread_; // not started with history=no
 };

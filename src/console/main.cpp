@@ -13,6 +13,7 @@
 #include "console/console_output.h"
 #include "core/config.h"
 #include "core/config_places.h"
+#include "console/history_command.h"
 #include "console/information_options.h"
 #include "console/pause_command.h"
 #include "core/signal_handler.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
     if (const auto status = answer_information_options(argc, argv))
         return *status;
     if (const auto status = answer_pause_options(argc, argv))
+        return *status;
+    if (const auto status = answer_history_option(argc, argv))
         return *status;
     if (!prepare_standard_streams()) {
         std::fputs("Cannot open the null device for a closed standard stream\n", stderr);

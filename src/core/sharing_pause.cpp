@@ -76,6 +76,15 @@ bool set_sharing_paused(bool paused, std::string& error)
     return kept;
 }
 
+void toggle_sharing_pause()
+{
+    const bool pause = !sharingPaused.load();
+    std::string error;
+    if (!set_sharing_paused(pause, error))
+        post_message("Cannot keep the pause for the next start: " + terminal_safe(error));
+    post_message(pause ? "Pause sharing: on, nothing is shown in Discord" : "Pause sharing: off");
+}
+
 void runPauseWatch()
 {
     const std::string directory = state_directory();

@@ -38,6 +38,10 @@ bool load_sharing_pause();
 // written: the flag is still set, for this run only.
 bool set_sharing_paused(bool paused, std::string& error);
 
+// Flips the pause, as a tray's "Pause sharing" does, and says so in a
+// message (and why it is kept for this run only, when it is).
+void toggle_sharing_pause();
+
 // The pause watcher thread's body: follows the file until `work` is false,
 // loading it whenever the state directory changes. A directory that cannot
 // be watched is said once, and the thread ends.

@@ -19,4 +19,5 @@ enum TrayCommand : WORD {
     kCommandQuit = 103,
     kCommandCheckSetup = 104,
     kCommandPauseSharing = 105,
+    kCommandPlayHistory = 106,
 };

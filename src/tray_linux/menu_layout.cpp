@@ -42,6 +42,7 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
     pause.checkmark = true;
     pause.checked = paused;
     items.push_back(pause);
+    items.push_back(action(kMenuPlayHistory, "Play _history"));
     items.push_back(separator(kMenuSecondSeparator));
     items.push_back(action(kMenuQuit, "_Quit"));
     return items;

@@ -16,6 +16,7 @@ enum MenuId : int {
     kMenuCheckSetup = 103,
     kMenuQuit = 104,
     kMenuPauseSharing = 105,
+    kMenuPlayHistory = 106,
     kMenuFirstSeparator = 201,
     kMenuSecondSeparator = 202,
 };
@@ -44,7 +45,7 @@ std::vector<MenuProperty> menu_properties(const MenuItem& item);
 
 // The status lines (greyed), a separator, "Open log", "Start at login"
 // (checked as `startsAtLogin` says), "Check setup", "Pause sharing" (checked
-// as `paused` says), a separator and "Quit".
+// as `paused` says), "Play history", a separator and "Quit".
 std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin, bool paused);
 
 // `text` as a dbusmenu label shows it: "_" doubled, since a single one

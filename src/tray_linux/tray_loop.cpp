@@ -13,6 +13,7 @@
 #include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
 #include "core/stop.h"
+#include "history/history_report.h"
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"
@@ -182,6 +183,9 @@ void TrayLoop::clicked(int id)
     case kMenuPauseSharing:
         toggle_pause();
         break;
+    case kMenuPlayHistory:
+        open_play_history();
+        break;
     case kMenuQuit:
         if (work.load()) {
             post_message("Quit chosen, exiting gracefully...");
@@ -207,13 +211,20 @@ void TrayLoop::toggle_start_at_login()
 
 void TrayLoop::toggle_pause()
 {
-    const bool pause = !sharingPaused.load();
-    std::string error;
-    if (!set_sharing_paused(pause, error))
-        post_message("Cannot keep the pause for the next start: " + error);
-    post_message(pause ? "Pause sharing: on, nothing is shown in Discord" : "Pause sharing: off");
+    toggle_sharing_pause();
     if (item_)
         item_->menu_changed();
+}
+
+void TrayLoop::open_play_history()
+{
+    std::string error;
+    const auto path = write_history_table_file(error);
+    if (!path) {
+        post_message("Cannot show the play history: " + error);
+        return;
+    }
+    helpers_.start("xdg-open", {"xdg-open", *path}, "", HelperPrograms::Kind::kLaunch, 0);
 }
 
 void TrayLoop::remove_icon()

@@ -17,7 +17,7 @@ std::vector<std::string> names(const std::vector<MenuProperty>& properties)
 TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
 {
     const auto items = menu_items({"Discord ID: 1", "Playing: A_B"}, true, false);
-    ASSERT_EQ(items.size(), 9u);
+    ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].label, "Discord ID: 1");
     EXPECT_EQ(items[1].label, "Playing: A__B");
     EXPECT_FALSE(items[0].enabled);
@@ -31,8 +31,10 @@ TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
     EXPECT_EQ(items[6].label, "_Pause sharing");
     EXPECT_TRUE(items[6].checkmark);
     EXPECT_FALSE(items[6].checked);
-    EXPECT_TRUE(items[7].separator);
-    EXPECT_EQ(items[8].id, kMenuQuit);
+    EXPECT_EQ(items[7].id, kMenuPlayHistory);
+    EXPECT_EQ(items[7].label, "Play _history");
+    EXPECT_TRUE(items[8].separator);
+    EXPECT_EQ(items[9].id, kMenuQuit);
     // Every id once, none the root's.
     std::set<int> ids;
     for (const MenuItem& item : items)

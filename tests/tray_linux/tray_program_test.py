@@ -205,7 +205,8 @@ class Registration(TrayTest):
         self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
                                                                          "Discord user: not connected"])
         labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
-        self.assertEqual(labels[-5:], ["_Open log", "_Start at login", "_Check setup", "_Pause sharing", "_Quit"])
+        self.assertEqual(labels[-6:], ["_Open log", "_Start at login", "_Check setup", "_Pause sharing", "Play _history",
+                                       "_Quit"])
 
     def test_the_tooltip_follows_the_game_and_the_handheld(self):
         run = self.tray_run("127.0.25.2")
@@ -331,6 +332,20 @@ class MenuItems(TrayTest):
         self.assertIn("Check setup: args: --check\n", run.log())
         self.assertIn("Check setup: cwd: %s\n" % run.dir, run.log())
         self.assertIn("Check setup: problem: no Discord\n", run.log())
+
+    def test_play_history_opens_the_table_as_a_text_file(self):
+        run = self.run_
+        state = os.path.join(run.env["XDG_STATE_HOME"], "orvantel")
+        run.write_file("state/orvantel/play-history",
+                       "end\tPCSE00120\t1767420000\t1767423600\tPersona 4 Golden\n")
+        self.watcher.start()
+        run.start(env={"TZ": "UTC"})
+        item, _ = self.registered_item()
+        item.click("Play _history")
+        table = os.path.join(state, "play-history.txt")
+        self.assertTrue(wait_until(lambda: read_text(self.opened) == table + "\n", DEADLINE), read_text(self.opened))
+        self.assertIn("Persona 4 Golden                   PCSE00120        1     1:00 2026-01-03 07:00\n",
+                      read_text(table))
 
     def test_quit_clears_the_presence_then_takes_the_icon_away(self):
         run = self.run_

@@ -56,6 +56,7 @@ std::vector<Item> commands(bool startsWithWindows, bool paused)
             {"&Open log", false, false, kCommandOpenLog},
             {"&Start with Windows", false, startsWithWindows, kCommandStartWithWindows},
             {"&Pause sharing", false, paused, kCommandPauseSharing},
+            {"Play &history", false, false, kCommandPlayHistory},
             kSeparator,
             {"&Quit", false, false, kCommandQuit}};
 }
