@@ -29,6 +29,8 @@ const char kUsage[] =
     "orvantel --check looks at the file, Discord and the PS Vita once and exits.\n"
     "orvantel --pause stops showing anything in Discord, for this and every\n"
     "running Orvantel program, until orvantel --resume (kept in the state folder).\n"
+    "orvantel --history prints the play history per game (--csv: as CSV;\n"
+    "--history --sessions --csv: every session); history=no keeps none.\n"
     "\n"
     "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
 

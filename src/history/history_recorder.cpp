@@ -88,8 +88,12 @@ void runHistory(const HistoryOptions& options)
         }
     };
     std::uint64_t seen = change_count();
-    while (work.load()) {
+    for (;;) {
+        // Once more after the stop's wake-up: a game that came just before
+        // it is still a session.
         write(tracker.observe(now_ms(), played_now(options)));
+        if (!work.load())
+            break;
         const auto mark = tracker.next_mark_ms();
         seen = wait_for_change(seen, mark ? static_cast<long>(std::max<std::int64_t>(*mark - now_ms(), 1))
                                           : static_cast<long>(kLongestWaitMs));

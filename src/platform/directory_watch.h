@@ -20,9 +20,10 @@ public:
     // reason in `error`.
     bool open(const std::string& directory, std::string& error);
 
-    // Blocks until a file in the directory is created, written, renamed or
-    // removed (true), or wake() has been called (false, now and at every
-    // later call). Changes that come together may end one wait.
+    // Blocks until a file in the directory is created, renamed or removed,
+    // or (Linux) closed after a write (true), or wake() has been called
+    // (false, now and at every later call). Changes that come together may
+    // end one wait.
     bool wait();
 
     // Ends the wait in progress and every later one.

@@ -34,8 +34,10 @@ bool DirectoryWatch::open(const std::string& directory, std::string& error)
         error = "error " + std::to_string(GetLastError());
         return false;
     }
-    const HANDLE change = FindFirstChangeNotificationW(wide_from_utf8(directory).c_str(), FALSE,
-                                                       FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    // Names only: the state files are replaced by a rename, while the log
+    // and the journal beside them, which are written in place, wake nothing.
+    const HANDLE change =
+        FindFirstChangeNotificationW(wide_from_utf8(directory).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     if (change == INVALID_HANDLE_VALUE) {
         error = "error " + std::to_string(GetLastError());
         return false;
