@@ -266,7 +266,10 @@ void TrayWindow::open_play_history()
         post_message("Cannot show the play history: " + error);
         return;
     }
-    open_text_file(wide_from_utf8(*path), "the play history");
+    // Shown in Windows' own form, as the log's path is.
+    std::wstring shown = wide_from_utf8(*path);
+    std::replace(shown.begin(), shown.end(), L'/', L'\\');
+    open_text_file(shown, "the play history");
 }
 
 void TrayWindow::open_text_file(const std::wstring& path, const char* what)
