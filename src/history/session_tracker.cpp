@@ -16,7 +16,9 @@ std::vector<JournalWrite> SessionTracker::observe(std::int64_t nowMs, const std:
     if (!game)
         return writes;
     if (!session_) {
+        // Marked at once, so the history shows a game from its start on.
         session_ = PlaySession{game->titleId, game->title, now, now};
+        writes.push_back({journal_line(JournalLineKind::Mark, *session_), false});
         lastMarkMs_ = nowMs;
     } else if (nowMs - lastMarkMs_ >= markMs_) {
         session_->end = std::max(now, session_->start);

@@ -1,12 +1,11 @@
 #pragma once
 
 // Turns what the shared records show, pass by pass, into the journal's
-// lines (play_journal.h): a session starts when a game appears, and ends,
-// with its end line, when another game (another title id or title), the
-// home screen or nothing (the
-// handheld gone, the program stopping) takes its place; while it lasts, a
-// mark line every `markMs`. Pure: the caller gives the time and writes the
-// lines.
+// lines (play_journal.h): a session starts, with a mark line, when a game
+// appears, and ends, with its end line, when another game (another title id
+// or title), the home screen or nothing (the handheld gone, the program
+// stopping) takes its place; while it lasts, a mark line every `markMs`.
+// Pure: the caller gives the time and writes the lines.
 
 #include <cstdint>
 #include <optional>

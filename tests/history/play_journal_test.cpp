@@ -94,11 +94,15 @@ TEST(SessionTracker, WritesAnEndAtEveryChangeAndAMarkEveryInterval)
     see(2001000, std::nullopt);
     EXPECT_FALSE(tracker.next_mark_ms());
     const std::vector<std::string> expected = {
+        "mark\tPCSE00120\t1000\t1000\tA\n", // at its start, so the history shows it at once
         "mark\tPCSE00120\t1000\t1300\tA\n",
         "mark\tPCSE00120\t1000\t1650\tA\n",
         "end\tPCSE00120\t1000\t1700\tA\n",
+        "mark\tPCSB00001\t1700\t1700\tB\n",
         "end\tPCSB00001\t1700\t1800\tB\n",
+        "mark\tPCSB00001\t2000\t2000\tB\n",
         "end\tPCSB00001\t2000\t2000\tB\n",
+        "mark\tPCSB00001\t2000\t2000\tB renamed\n",
         "end\tPCSB00001\t2000\t2001\tB renamed\n",
     };
     EXPECT_EQ(lines, expected);

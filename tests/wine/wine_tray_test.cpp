@@ -295,7 +295,9 @@ TEST(BackgroundProgram, PauseSharingClearsKeepsTheChoiceAndPlayHistoryOpensItsTa
         kLongDeadline));
     if (viewer != 0)
         kill(viewer, SIGKILL);
-    EXPECT_NE(testsupport::read_file(log_folder() + "/play-history.txt").find("No play history yet"), std::string::npos);
+    // The game being played is listed from its start on.
+    const std::string table = testsupport::read_file(log_folder() + "/play-history.txt");
+    EXPECT_NE(table.find("Some Game                          ABCD12345        1     0:00"), std::string::npos) << table;
     EXPECT_EQ(log_text().find("Cannot open the play history"), std::string::npos) << log_text();
     ASSERT_EQ(poke("quit").status, 0);
     EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
