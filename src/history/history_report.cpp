@@ -1,5 +1,6 @@
 #include "history/history_report.h"
 
+#include "core/output_sink.h"
 #include "core/terminal_text.h"
 #include "history/history_recorder.h"
 #include "history/play_journal.h"
@@ -33,17 +34,18 @@ HistoryReport history_report(const std::string& journalPath, HistoryForm form)
     return report;
 }
 
-std::optional<std::string> write_history_table_file(std::string& error)
+std::optional<std::string> write_history_table_file()
 {
     const std::string directory = state_directory();
     if (directory.empty()) {
-        error = why_no_state_directory();
+        post_message("Cannot show the play history: " + terminal_safe(why_no_state_directory()));
         return std::nullopt;
     }
     const HistoryReport report = history_report(journal_path(), HistoryForm::Table);
     const std::string text = (report.warning.empty() ? "" : report.warning + "\n\n") + report.text;
     if (!replace_state_file(directory, kHistoryTableFileName, text)) {
-        error = "cannot write " + directory + "/" + kHistoryTableFileName;
+        post_message("Cannot show the play history: cannot write " + terminal_safe(directory) + "/"
+                     + kHistoryTableFileName);
         return std::nullopt;
     }
     return directory + "/" + kHistoryTableFileName;

@@ -21,6 +21,6 @@ HistoryReport history_report(const std::string& journalPath, HistoryForm form);
 constexpr const char* kHistoryTableFileName = "play-history.txt";
 
 // Writes the journal's table (with its warning above it) as
-// kHistoryTableFileName in the state directory; its path, or nothing with
-// the reason in `error`.
-std::optional<std::string> write_history_table_file(std::string& error);
+// kHistoryTableFileName in the state directory and returns its path; when
+// it cannot, posts why (output_sink.h) and returns nothing.
+std::optional<std::string> write_history_table_file();

@@ -260,12 +260,9 @@ void TrayWindow::open_log()
 
 void TrayWindow::open_play_history()
 {
-    std::string error;
-    const auto path = write_history_table_file(error);
-    if (!path) {
-        post_message("Cannot show the play history: " + error);
+    const auto path = write_history_table_file();
+    if (!path)
         return;
-    }
     // Shown in Windows' own form, as the log's path is.
     std::wstring shown = wide_from_utf8(*path);
     std::replace(shown.begin(), shown.end(), L'/', L'\\');

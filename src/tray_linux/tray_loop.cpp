@@ -218,13 +218,8 @@ void TrayLoop::toggle_pause()
 
 void TrayLoop::open_play_history()
 {
-    std::string error;
-    const auto path = write_history_table_file(error);
-    if (!path) {
-        post_message("Cannot show the play history: " + error);
-        return;
-    }
-    helpers_.start("xdg-open", {"xdg-open", *path}, "", HelperPrograms::Kind::kLaunch, 0);
+    if (const auto path = write_history_table_file())
+        helpers_.start("xdg-open", {"xdg-open", *path}, "", HelperPrograms::Kind::kLaunch, 0);
 }
 
 void TrayLoop::remove_icon()
