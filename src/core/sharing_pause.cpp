@@ -48,7 +48,7 @@ std::string pause_text(bool paused)
 std::string pause_file_path()
 {
     const std::string directory = state_directory();
-    return directory.empty() ? std::string() : directory + "/" + kPauseFileName;
+    return directory.empty() ? std::string() : state_file_path(directory, kPauseFileName);
 }
 
 bool load_sharing_pause()
@@ -69,7 +69,7 @@ bool set_sharing_paused(bool paused, std::string& error)
     if (directory.empty())
         error = why_no_state_directory();
     else if (!replace_state_file(directory, kPauseFileName, pause_text(paused)))
-        error = "cannot write " + directory + "/" + kPauseFileName;
+        error = "cannot write " + state_file_path(directory, kPauseFileName);
     else
         kept = true;
     take(paused);

@@ -68,7 +68,7 @@ bool open_journal(const std::string& path, AppendFile& journal)
 std::string journal_path()
 {
     const std::string directory = state_directory();
-    return directory.empty() ? std::string() : directory + "/" + kJournalFileName;
+    return directory.empty() ? std::string() : state_file_path(directory, kJournalFileName);
 }
 
 void runHistory(const HistoryOptions& options)

@@ -263,10 +263,7 @@ void TrayWindow::open_play_history()
     const auto path = write_history_table_file();
     if (!path)
         return;
-    // Shown in Windows' own form, as the log's path is.
-    std::wstring shown = wide_from_utf8(*path);
-    std::replace(shown.begin(), shown.end(), L'/', L'\\');
-    open_text_file(shown, "the play history");
+    open_text_file(wide_from_utf8(*path), "the play history");
 }
 
 void TrayWindow::open_text_file(const std::wstring& path, const char* what)
