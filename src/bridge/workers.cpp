@@ -1,13 +1,19 @@
 #include "bridge/workers.h"
 
+#include "core/sharing_pause.h"
 #include "core/wire_format.h"
 #include "discovery/discovery.h"
 #include "handheld/poller.h"
+#include "history/history_recorder.h"
 #include "presence/presence_publisher.h"
 
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
-    : discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions)
 {
+    // The pause is read before the publisher starts, so a paused game is
+    // never shown for a moment.
+    load_sharing_pause();
+    pauseThread_ = std::thread(runPauseWatch);
+    discordThread_ = std::thread(runDiscord, config.appID, config.updateTimer, presenceOptions);
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};
     if (discovery_requested(config.vitaIP)) {
@@ -16,6 +22,10 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
         hostOf = discovered_host_source();
     }
     vitaThread_ = std::thread(runVita, hostOf, kVitaPort, config.vitaTimeout, config.updateTimer);
+    // history=no: no journal is opened, nothing written.
+    const std::string journal = journal_path();
+    if (config.history && !journal.empty())
+        historyThread_ = std::thread(runHistory, HistoryOptions{journal, config.historyHidden, config.games});
 }
 
 Workers::~Workers()
@@ -25,7 +35,7 @@ Workers::~Workers()
 
 void Workers::join()
 {
-    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_})
+    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_, &pauseThread_, &historyThread_})
         if (thread->joinable())
             thread->join();
 }

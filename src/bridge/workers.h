@@ -5,10 +5,11 @@
 #include "core/config.h"
 #include "presence/presence_options.h"
 
-// The bridge's worker threads, as every front end starts them: the presence
-// publisher first, then, with vitaIP=auto, discovery, then the handheld
-// poller, each with its own copies of the configured values. All end once
-// `work` is false.
+// The bridge's worker threads, as every front end starts them: the pause
+// watcher (sharing_pause.h), once the pause has been read, the presence
+// publisher, then, with vitaIP=auto, discovery, then the handheld
+// poller, then the play history's recorder (unless history=no), each with
+// its own copies of the configured values. All end once `work` is false.
 //
 // Owned by the root's thread, which is the only one to call join().
 class Workers {
@@ -19,12 +20,14 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    // Waits for the publisher, the poller and discovery. Returns at once when
-    // they have been joined before.
+    // Waits for every thread above. Returns at once when they have been
+    // joined before.
     void join();
 
 private:
+    std::thread pauseThread_;
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;
+    std::thread historyThread_; // not started with history=no
 };

@@ -20,6 +20,11 @@ struct ConsoleOption {
 const ConsoleOption kOptions[] = {
     {"--check", nullptr, "look at the file, Discord and the PS Vita once, then exit"},
     {"--verbose", nullptr, "with --check: every place Discord was looked for"},
+    {"--pause", nullptr, "show nothing in Discord (every running Orvantel) until --resume"},
+    {"--resume", nullptr, "show the game in Discord again"},
+    {"--history", nullptr, "print the play history per game, then exit"},
+    {"--csv", nullptr, "with --history: as CSV"},
+    {"--sessions", nullptr, "with --history --csv: every session"},
     {"--version", nullptr, "print the version"},
     {"--help", "-h", "print this help"},
 };
@@ -40,13 +45,11 @@ std::string column(const std::string& name, const char* text)
 
 std::string usage()
 {
-    std::string text = "Usage: orvantel [";
-    for (const ConsoleOption& option : kOptions) {
-        text += std::string(&option == kOptions ? "" : " | ") + option.name;
-        if (option.alias)
-            text += std::string(" | ") + option.alias;
-    }
-    text += "]\nShows the game running on a PS Vita as your Discord Rich Presence.\n\n";
+    // The options in the order of the table below, those that go with
+    // another in brackets after it.
+    std::string text = "Usage: orvantel [--check [--verbose] | --pause | --resume | --version | --help]\n"
+                       "       orvantel --history [--csv [--sessions]]\n";
+    text += "Shows the game running on a PS Vita as your Discord Rich Presence.\n\n";
     for (const ConsoleOption& option : kOptions)
         text += column(std::string(option.name) + (option.alias ? std::string(", ") + option.alias : ""), option.help);
     text += "\n"

@@ -13,7 +13,9 @@
 #include "console/console_output.h"
 #include "core/config.h"
 #include "core/config_places.h"
+#include "console/history_command.h"
 #include "console/information_options.h"
+#include "console/pause_command.h"
 #include "core/signal_handler.h"
 #include "console/startup_failure.h"
 #include "console/status_screen.h"
@@ -64,6 +66,10 @@ ConfigPlaces config_places()
 int main(int argc, char** argv)
 {
     if (const auto status = answer_information_options(argc, argv))
+        return *status;
+    if (const auto status = answer_pause_options(argc, argv))
+        return *status;
+    if (const auto status = answer_history_option(argc, argv))
         return *status;
     if (!prepare_standard_streams()) {
         std::fputs("Cannot open the null device for a closed standard stream\n", stderr);

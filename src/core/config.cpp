@@ -170,6 +170,24 @@ void check_timing(const IniValues& values, const char* key, long fallback, Confi
                                        + std::to_string(fallback) + " is used"});
 }
 
+// A yes-or-no key: yes/no, true/false, on/off or 1/0 in any letter case;
+// anything else is named and leaves `fallback`.
+bool read_switch(const IniValues& values, const char* key, bool fallback, Config& config)
+{
+    const std::string value = values.get_string(kGeneral, key, "");
+    const std::string word = ascii_lower(value);
+    if (word.empty())
+        return fallback;
+    if (word == "yes" || word == "true" || word == "on" || word == "1")
+        return true;
+    if (word == "no" || word == "false" || word == "off" || word == "0")
+        return false;
+    config.warnings.push_back({kGeneral, key, 0,
+                               "Warning: " + std::string(key) + " \"" + terminal_safe(value) + "\" in " + kConfigFileName
+                                   + " is not yes or no; " + (fallback ? "yes" : "no") + " is used"});
+    return fallback;
+}
+
 // The lines, from 1, that hold a byte that is no part of a well-formed
 // UTF-8 character.
 std::vector<int> lines_not_utf8(const std::string& text)
@@ -293,6 +311,8 @@ std::optional<Config> read_config(const std::string& path, const std::function<b
     config.linkURL = reader.get_string(kGeneral, "linkURL", defaults.linkURL);
     config.smallImage = reader.get_string(kGeneral, "smallImage", defaults.smallImage);
     config.smallText = reader.get_string(kGeneral, "smallText", defaults.smallText);
+    config.history = read_switch(reader, "history", defaults.history, config);
+    config.historyHidden = read_switch(reader, "historyHidden", defaults.historyHidden, config);
     config.games = read_game_settings(ini, config.warnings);
     handle_cut_lines(ini, config);
     handle_skipped_lines(ini, config);

@@ -33,6 +33,8 @@ struct Config {
     std::string linkURL;
     std::string smallImage;
     std::string smallText;
+    bool history = true;        // keep the play history (history=no: nothing is written)
+    bool historyHidden = false; // keep hidden games in it too
     GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one each: a missing vitaIP or
     // appID, a port written in vitaIP, the example's appID or one that is

@@ -6,6 +6,7 @@ std::atomic<bool> work{true};
 std::atomic<bool> vitaOk{false};
 std::atomic<bool> vitaRecord{false};
 std::atomic<unsigned> vitaLinkLosses{0};
+std::atomic<bool> sharingPaused{false};
 
 std::mutex gameLock;
 GameData game{};

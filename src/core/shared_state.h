@@ -38,6 +38,12 @@ extern std::atomic<bool> vitaRecord;
 // disconnected" when it has moved since its last pass.
 extern std::atomic<unsigned> vitaLinkLosses;
 
+// Pause flag: true while the user has paused sharing, so nothing is
+// published to Discord; the handheld is still polled and shown. Written
+// through sharing_pause.h (the tray's menu, the state file's watcher, the
+// start); read by the publisher and the status snapshot.
+extern std::atomic<bool> sharingPaused;
+
 // Latest game status record, all zero at start; replaced as a whole by the
 // handheld poller's read callback. Protected by gameLock.
 extern std::mutex gameLock;

@@ -1,5 +1,6 @@
 #include "core/status_lines.h"
 
+#include "core/sharing_pause.h"
 #include "core/terminal_text.h"
 
 namespace {
@@ -56,6 +57,9 @@ std::vector<StatusLine> status_lines(const StatusSnapshot& snapshot)
     };
     if (snapshot.vitaOk)
         lines.push_back({StatusLineKind::Game, game_line(snapshot.game, snapshot.gameSettings)});
+    // The pause is told on the game's line, or on the handheld's while there is none.
+    if (snapshot.paused)
+        lines.back().text += std::string(" ") + kPausedMark;
     if (snapshot.discovery.handhelds.size() > 1) {
         lines.push_back({StatusLineKind::Handhelds, "Several PS Vitas answered: " + joined(snapshot.discovery.handhelds)
                                                         + "; to pick one, set vitaIP=<address> in orvantel.ini"});

@@ -32,7 +32,8 @@ struct StatusLine {
 // handheld, the handheld's line names the networks it searches; an IPv6
 // address is shown in brackets before the port. A game renamed in its
 // section is shown by its new title with the handheld's in parentheses, a
-// hidden one with "(hidden)".
+// hidden one with "(hidden)". While sharing is paused, the game's line (or
+// the handheld's, while the link is down) ends with kPausedMark.
 std::vector<StatusLine> status_lines(const StatusSnapshot& snapshot);
 
 // The text of the first line of `kind`; empty when there is none.

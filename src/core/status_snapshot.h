@@ -22,6 +22,7 @@ struct StatusSnapshot {
     std::vector<std::string> warnings;
     DiscoveryStatus discovery; // with `on`, vitaIP is the address in use
     GameSettings gameSettings = {}; // the running game's section, from the configuration
+    bool paused = false; // sharing paused (sharing_pause.h): nothing shown in Discord
 };
 
 // Copies the shared records, each under its own lock; the configured values

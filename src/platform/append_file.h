@@ -26,6 +26,8 @@ public:
     std::uint64_t size() const { return size_; }
     // Appends `bytes`; what could not be written is dropped.
     void write(const std::string& bytes);
+    // Waits until what was written is on the disk; false when it is not.
+    bool sync();
     void close();
 
 private:
@@ -39,6 +41,10 @@ bool rename_replacing(const std::string& path, const std::string& replaced);
 
 // The local time as "YYYY-MM-DD hh:mm:ss ".
 std::string local_time_stamp();
+
+// `seconds` since 1970 (UTC) in local time, as "YYYY-MM-DD hh:mm"; "?"
+// when it cannot be told.
+std::string local_minute_text(std::int64_t seconds);
 
 // How a line of a text file ends here: "\r\n" on Windows, "\n" elsewhere.
 extern const char* const kTextLineEnd;

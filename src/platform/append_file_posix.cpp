@@ -41,6 +41,11 @@ void AppendFile::write(const std::string& bytes)
         size_ += static_cast<std::uint64_t>(written);
 }
 
+bool AppendFile::sync()
+{
+    return is_open() && fsync(static_cast<int>(handle_)) == 0;
+}
+
 void AppendFile::close()
 {
     if (is_open())
@@ -62,4 +67,14 @@ std::string local_time_stamp()
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
     return stamp;
+}
+
+std::string local_minute_text(std::int64_t seconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[32];
+    if (!localtime_r(&when, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
+        return "?";
+    return text;
 }

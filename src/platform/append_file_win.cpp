@@ -1,6 +1,7 @@
 #include "platform/append_file.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include <windows.h>
 
@@ -41,6 +42,11 @@ void AppendFile::write(const std::string& bytes)
         size_ += written;
 }
 
+bool AppendFile::sync()
+{
+    return is_open() && FlushFileBuffers(handle_of(handle_)) != 0;
+}
+
 void AppendFile::close()
 {
     if (is_open())
@@ -62,4 +68,14 @@ std::string local_time_stamp()
     std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay,
                   now.wHour, now.wMinute, now.wSecond);
     return stamp;
+}
+
+std::string local_minute_text(std::int64_t seconds)
+{
+    const __time64_t when = seconds;
+    std::tm local{};
+    char text[32];
+    if (_localtime64_s(&local, &when) != 0 || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
+        return "?";
+    return text;
 }

@@ -17,6 +17,10 @@ std::string state_directory();
 // Why state_directory() names none ("HOME is not set"); empty when it does.
 std::string why_no_state_directory();
 
+// The path of the file `name` in `directory`, in the system's own form
+// (a backslash between them on Windows), as the user is shown it.
+std::string state_file_path(const std::string& directory, const std::string& name);
+
 // The content of the file `name` in `directory` when it is a regular file of
 // at most `maxBytes` bytes; nothing otherwise.
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,

@@ -50,11 +50,16 @@ std::string why_no_state_directory()
     return "";
 }
 
+std::string state_file_path(const std::string& directory, const std::string& name)
+{
+    return directory + "/" + name;
+}
+
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
                                            std::size_t maxBytes)
 {
     // O_NONBLOCK: a FIFO in its place must not hold the thread.
-    const int fd = open((directory + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = open(state_file_path(directory, name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat status {};
@@ -75,7 +80,7 @@ bool replace_state_file(const std::string& directory, const std::string& name, c
 {
     if (!make_directories(directory))
         return false;
-    const std::string path = directory + "/" + name;
+    const std::string path = state_file_path(directory, name);
     const std::string temporary = path + ".new";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)

@@ -23,10 +23,15 @@ std::string why_no_state_directory()
     return state_directory().empty() ? "Windows cannot say where the local application data is" : "";
 }
 
+std::string state_file_path(const std::string& directory, const std::string& name)
+{
+    return directory + "\\" + name;
+}
+
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
                                            std::size_t maxBytes)
 {
-    const std::wstring path = wide_from_utf8(directory + "\\" + name);
+    const std::wstring path = wide_from_utf8(state_file_path(directory, name));
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -50,7 +55,7 @@ bool replace_state_file(const std::string& directory, const std::string& name, c
 {
     if (directory.empty() || !make_directories(directory))
         return false;
-    const std::wstring path = wide_from_utf8(directory + "\\" + name);
+    const std::wstring path = wide_from_utf8(state_file_path(directory, name));
     const std::wstring temporary = path + L".new";
     const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -46,12 +46,13 @@ void wake_for_discord_event(void*)
     note_change();
 }
 
-// This pass's presence to the library: the game, or a clear when the link
-// has brought no record or the game is hidden.
+// This pass's presence to the library: the game, or a clear when sharing
+// is paused, the link has brought no record or the game is hidden.
 void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence, const PresenceOptions& options)
 {
-    // A link that has not delivered a record yet has nothing to show.
-    if (!vitaOk.load() || !vitaRecord.load()) {
+    // A link that has not delivered a record yet has nothing to show; a
+    // paused sharing shows nothing at all.
+    if (sharingPaused.load() || !vitaOk.load() || !vitaRecord.load()) {
         Discord_ClearPresence();
         return;
     }

@@ -29,6 +29,9 @@ std::string tooltip_line(const StatusSnapshot& snapshot, const std::vector<Statu
         || (snapshot.notice.empty() && snapshot.user.username.empty());
     if (!snapshot.notice.empty() && !noDiscord)
         return status_line_text(lines, StatusLineKind::Notice);
+    // Paused, what Discord would have shown matters no more than the pause.
+    if (snapshot.paused)
+        return status_line_text(lines, snapshot.vitaOk ? StatusLineKind::Game : StatusLineKind::Vita);
     if (!snapshot.vitaOk)
         return status_line_text(lines, StatusLineKind::Vita);
     if (noDiscord)

@@ -21,7 +21,9 @@ struct TrayText {
     // The status screen's lines, without line ends.
     std::vector<std::string> lines;
     // One of those lines, the one that matters most: what Discord refused;
-    // else the handheld's line while it cannot be reached; else
+    // else, while sharing is paused, the line that says so (the game's, or
+    // the handheld's while the link is down); else the handheld's line while
+    // it cannot be reached; else
     // kWaitingForDiscord while no Discord client has answered (none reported
     // a user yet, or none is found); else the game ("Playing: …" or "At
     // LiveArea"). Cut to kTooltipUnits with a trailing "…", never inside a

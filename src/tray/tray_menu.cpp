@@ -15,7 +15,7 @@ void append_greyed(HMENU menu, const std::string& line)
 } // namespace
 
 HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vector<std::string>& warnings,
-                     bool startsWithWindows)
+                     bool startsWithWindows, bool paused)
 {
     const HMENU menu = CreatePopupMenu();
     if (!menu)
@@ -32,6 +32,8 @@ HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vec
     AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
     AppendMenuW(menu, MF_STRING | (startsWithWindows ? MF_CHECKED : MF_UNCHECKED), kCommandStartWithWindows,
                 L"&Start with Windows");
+    AppendMenuW(menu, MF_STRING | (paused ? MF_CHECKED : MF_UNCHECKED), kCommandPauseSharing, L"&Pause sharing");
+    AppendMenuW(menu, MF_STRING, kCommandPlayHistory, L"Play &history");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
     return menu;

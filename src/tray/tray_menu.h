@@ -10,6 +10,8 @@
 #include <windows.h>
 
 // A new popup menu; nullptr when Windows cannot make one. The caller owns it
-// (DestroyMenu). Lines are UTF-8; an "&" in them shows as itself.
+// (DestroyMenu). Lines are UTF-8; an "&" in them shows as itself. "Start
+// with Windows" and "Pause sharing" are ticked as `startsWithWindows` and
+// `paused` say.
 HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vector<std::string>& warnings,
-                     bool startsWithWindows);
+                     bool startsWithWindows, bool paused);

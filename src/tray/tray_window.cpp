@@ -9,7 +9,9 @@
 #include "base/wide_text.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
+#include "history/history_report.h"
 #include "tray/app_icon.h"
 #include "tray/run_value.h"
 #include "tray/status_text.h"
@@ -202,7 +204,8 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath));
+    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath),
+                                      sharingPaused.load());
     if (!menu)
         return;
 
@@ -226,6 +229,12 @@ void TrayWindow::command(WORD id)
     case kCommandStartWithWindows:
         toggle_start_with_windows();
         break;
+    case kCommandPauseSharing:
+        toggle_sharing_pause();
+        break;
+    case kCommandPlayHistory:
+        open_play_history();
+        break;
     case kCommandQuit:
         stop("Quit chosen");
         break;
@@ -246,19 +255,33 @@ void TrayWindow::toggle_start_with_windows()
 
 void TrayWindow::open_log()
 {
+    open_text_file(options_.logPath, "the log");
+}
+
+void TrayWindow::open_play_history()
+{
+    const auto path = write_history_table_file();
+    if (!path)
+        return;
+    open_text_file(wide_from_utf8(*path), "the play history");
+}
+
+void TrayWindow::open_text_file(const std::wstring& path, const char* what)
+{
     const auto opened = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(window_, L"open", options_.logPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        ShellExecuteW(window_, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (opened > 32)
         return;
-    // No program is tied to .log files: Notepad reads them all the same.
+    // No program is tied to the file's kind: Notepad reads it all the same.
     if (opened == SE_ERR_NOASSOC) {
-        const std::wstring quoted = L"\"" + options_.logPath + L"\"";
+        const std::wstring quoted = L"\"" + path + L"\"";
         const auto byNotepad = reinterpret_cast<INT_PTR>(
             ShellExecuteW(window_, nullptr, L"notepad.exe", quoted.c_str(), nullptr, SW_SHOWNORMAL));
         if (byNotepad > 32)
             return;
     }
-    post_message("Cannot open the log " + utf8_from_wide(options_.logPath) + " (error " + std::to_string(opened) + ")");
+    post_message(std::string("Cannot open ") + what + " " + utf8_from_wide(path) + " (error " + std::to_string(opened)
+                 + ")");
 }
 
 void TrayWindow::stop(const char* why)

@@ -74,6 +74,10 @@ private:
     void command(WORD id);
     void toggle_start_with_windows();
     void open_log();
+    void open_play_history();
+    // Opens `path` with its viewer (Notepad when none is tied to it); a
+    // failure is a line in the log naming `what`.
+    void open_text_file(const std::wstring& path, const char* what);
     void stop(const char* why);
 
     const TrayOptions options_;

@@ -18,4 +18,6 @@ enum TrayCommand : WORD {
     kCommandStartWithWindows = 102,
     kCommandQuit = 103,
     kCommandCheckSetup = 104,
+    kCommandPauseSharing = 105,
+    kCommandPlayHistory = 106,
 };

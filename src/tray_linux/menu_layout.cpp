@@ -20,7 +20,7 @@ MenuItem separator(int id)
 
 } // namespace
 
-std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin)
+std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin, bool paused)
 {
     std::vector<MenuItem> items;
     int id = kMenuFirstStatus;
@@ -38,6 +38,11 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
     login.checked = startsAtLogin;
     items.push_back(login);
     items.push_back(action(kMenuCheckSetup, "_Check setup"));
+    MenuItem pause = action(kMenuPauseSharing, "_Pause sharing");
+    pause.checkmark = true;
+    pause.checked = paused;
+    items.push_back(pause);
+    items.push_back(action(kMenuPlayHistory, "Play _history"));
     items.push_back(separator(kMenuSecondSeparator));
     items.push_back(action(kMenuQuit, "_Quit"));
     return items;

@@ -15,6 +15,8 @@ enum MenuId : int {
     kMenuStartAtLogin = 102,
     kMenuCheckSetup = 103,
     kMenuQuit = 104,
+    kMenuPauseSharing = 105,
+    kMenuPlayHistory = 106,
     kMenuFirstSeparator = 201,
     kMenuSecondSeparator = 202,
 };
@@ -42,8 +44,9 @@ struct MenuProperty {
 std::vector<MenuProperty> menu_properties(const MenuItem& item);
 
 // The status lines (greyed), a separator, "Open log", "Start at login"
-// (checked as `startsAtLogin` says), "Check setup", a separator and "Quit".
-std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin);
+// (checked as `startsAtLogin` says), "Check setup", "Pause sharing" (checked
+// as `paused` says), "Play history", a separator and "Quit".
+std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin, bool paused);
 
 // `text` as a dbusmenu label shows it: "_" doubled, since a single one
 // would underline the next character instead of showing itself.

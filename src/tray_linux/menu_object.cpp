@@ -160,7 +160,7 @@ void MenuObject::emit_layout_updated()
 
 const std::vector<MenuItem>& MenuObject::current_items()
 {
-    std::vector<MenuItem> items = menu_items(statusLines_, actions_.startsAtLogin());
+    std::vector<MenuItem> items = menu_items(statusLines_, actions_.startsAtLogin(), actions_.paused());
     const auto same = [](const MenuItem& a, const MenuItem& b) {
         return a.id == b.id && a.separator == b.separator && a.label == b.label && a.enabled == b.enabled
             && a.checkmark == b.checkmark && a.checked == b.checked;

@@ -21,6 +21,7 @@ constexpr const char* kMenuPath = "/MenuBar";
 struct MenuActions {
     std::function<void(int id)> clicked;  // a menu item's id (menu_layout.h)
     std::function<bool()> startsAtLogin;  // the check mark of "Start at login"
+    std::function<bool()> paused;         // the check mark of "Pause sharing"
 };
 
 class MenuObject {

@@ -10,8 +10,10 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
 #include "core/stop.h"
+#include "history/history_report.h"
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"
@@ -107,6 +109,7 @@ void TrayLoop::connect_bus()
     MenuActions actions;
     actions.clicked = [this](int id) { clicked(id); };
     actions.startsAtLogin = [this] { return starts_at_login(options_.exePath); };
+    actions.paused = [] { return sharingPaused.load(); };
     item_ = std::make_unique<StatusItem>(bus_, actions);
     int error = 0;
     if (!item_->start(error)) {
@@ -177,6 +180,12 @@ void TrayLoop::clicked(int id)
         helpers_.start("Check setup", {options_.checkProgram, "--check"}, options_.configDir,
                        HelperPrograms::Kind::kReport, kCheckLimitMs);
         break;
+    case kMenuPauseSharing:
+        toggle_pause();
+        break;
+    case kMenuPlayHistory:
+        open_play_history();
+        break;
     case kMenuQuit:
         if (work.load()) {
             post_message("Quit chosen, exiting gracefully...");
@@ -198,6 +207,19 @@ void TrayLoop::toggle_start_at_login()
         post_message("Start at login: off, " + autostart_path() + " removed");
     if (item_)
         item_->menu_changed();
+}
+
+void TrayLoop::toggle_pause()
+{
+    toggle_sharing_pause();
+    if (item_)
+        item_->menu_changed();
+}
+
+void TrayLoop::open_play_history()
+{
+    if (const auto path = write_history_table_file())
+        helpers_.start("xdg-open", {"xdg-open", *path}, "", HelperPrograms::Kind::kLaunch, 0);
 }
 
 void TrayLoop::remove_icon()

@@ -28,7 +28,7 @@ struct TrayOptions {
     std::string vitaIP;
     int port = 0;
     std::vector<std::string> warnings;
-    std::string logPath;      // what "Open log" opens
+    std::string logPath;      // what "Open log" opens; "Play history" opens its table the same way
     std::string exePath;      // what "Start at login" names
     std::string checkProgram; // the console program, run as "<it> --check"
     std::string configDir;    // where the check runs, so it reads the same file
@@ -56,6 +56,8 @@ private:
     void refresh();
     void clicked(int id);
     void toggle_start_at_login();
+    void toggle_pause();
+    void open_play_history();
     static int on_wake(sd_event_source* source, int fd, std::uint32_t events, void* userdata);
     static int on_disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
     static int on_drop_bus(sd_event_source* source, void* userdata);

@@ -16,7 +16,8 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--check | --verbose | --version | --help | -h]\n";
+const std::string kUsageStart = "Usage: orvantel [--check [--verbose] | --pause | --resume | --version | --help]\n"
+                                 "       orvantel --history [--csv [--sessions]]\n";
 
 struct Case {
     std::vector<std::string> args;

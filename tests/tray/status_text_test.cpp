@@ -26,6 +26,12 @@ struct TooltipCase {
 
 void PrintTo(const TooltipCase& c, std::ostream* os) { *os << c.name; }
 
+StatusSnapshot paused(StatusSnapshot snapshot)
+{
+    snapshot.paused = true;
+    return snapshot;
+}
+
 class TooltipTest : public testing::TestWithParam<TooltipCase> {};
 
 TEST_P(TooltipTest, ShowsTheLineThatMattersMostWithinTheLimit)
@@ -73,6 +79,14 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, TooltipTest, testing::Values(
         u"Playing: Caf\u00E9 \u3042 \U0001F3AE (PCSG00001)"},
     TooltipCase{"ControlBytesAndIllFormedPartsBecomePlaceholders",
         snapshot(true, kAlex, "Evil\x1b]0;x\x07\nGame\xC3", "AB\tC"), u"Playing: Evil?]0;x??Game? (AB?C)"},
+    TooltipCase{"PausedShowsTheGameWithThePause", paused(snapshot(true, kAlex, "Some Game", "ABCD12345")),
+        u"Playing: Some Game (ABCD12345) (paused: not shown in Discord)"},
+    TooltipCase{"PausedBeforeDiscordAnswered", paused(snapshot(true, kNobody, "Some Game", "ABCD12345")),
+        u"Playing: Some Game (ABCD12345) (paused: not shown in Discord)"},
+    TooltipCase{"PausedWhileTheHandheldIsAway", paused(snapshot(false, kAlex, "", "")),
+        u"PS Vita: connecting to 192.168.0.5:51966 (paused: not shown in Discord)"},
+    TooltipCase{"RefusalBeforeThePause", paused(snapshot(true, kAlex, "Some Game", "ABCD12345", kRefusal)),
+        u"Discord says: Invalid Client ID (4000)"},
     TooltipCase{"HostWithANewline", StatusSnapshot{"123", "host\nmore", 51966, kAlex, false, {}, "", {}, {}},
         u"PS Vita: connecting to host?more:51966"}),
     [](const testing::TestParamInfo<TooltipCase>& info) { return std::string(info.param.name); });

@@ -16,8 +16,8 @@ std::vector<std::string> names(const std::vector<MenuProperty>& properties)
 
 TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
 {
-    const auto items = menu_items({"Discord ID: 1", "Playing: A_B"}, true);
-    ASSERT_EQ(items.size(), 8u);
+    const auto items = menu_items({"Discord ID: 1", "Playing: A_B"}, true, false);
+    ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[0].label, "Discord ID: 1");
     EXPECT_EQ(items[1].label, "Playing: A__B");
     EXPECT_FALSE(items[0].enabled);
@@ -27,22 +27,29 @@ TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
     EXPECT_EQ(items[4].id, kMenuStartAtLogin);
     EXPECT_TRUE(items[4].checked);
     EXPECT_EQ(items[5].id, kMenuCheckSetup);
-    EXPECT_TRUE(items[6].separator);
-    EXPECT_EQ(items[7].id, kMenuQuit);
+    EXPECT_EQ(items[6].id, kMenuPauseSharing);
+    EXPECT_EQ(items[6].label, "_Pause sharing");
+    EXPECT_TRUE(items[6].checkmark);
+    EXPECT_FALSE(items[6].checked);
+    EXPECT_EQ(items[7].id, kMenuPlayHistory);
+    EXPECT_EQ(items[7].label, "Play _history");
+    EXPECT_TRUE(items[8].separator);
+    EXPECT_EQ(items[9].id, kMenuQuit);
     // Every id once, none the root's.
     std::set<int> ids;
     for (const MenuItem& item : items)
         ids.insert(item.id);
     EXPECT_EQ(ids.size(), items.size());
     EXPECT_FALSE(ids.count(kMenuRoot));
-    EXPECT_FALSE(menu_items({}, false)[3].checked);
+    EXPECT_FALSE(menu_items({}, false, false)[2].checked);
+    EXPECT_TRUE(menu_items({}, false, true)[4].checked);
 }
 
 TEST(MenuLayout, PropertiesAsHostsReadThem)
 {
     MenuItem root;
     EXPECT_EQ(names(menu_properties(root)), (std::vector<std::string>{"children-display"}));
-    const auto items = menu_items({"line"}, true);
+    const auto items = menu_items({"line"}, true, false);
     EXPECT_EQ(names(menu_properties(items[1])), (std::vector<std::string>{"type"}));
     EXPECT_EQ(menu_properties(items[1])[0].text, "separator");
     const auto status = menu_properties(items[0]);

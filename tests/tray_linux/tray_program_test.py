@@ -205,7 +205,8 @@ class Registration(TrayTest):
         self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
                                                                          "Discord user: not connected"])
         labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
-        self.assertEqual(labels[-4:], ["_Open log", "_Start at login", "_Check setup", "_Quit"])
+        self.assertEqual(labels[-6:], ["_Open log", "_Start at login", "_Check setup", "_Pause sharing", "Play _history",
+                                       "_Quit"])
 
     def test_the_tooltip_follows_the_game_and_the_handheld(self):
         run = self.tray_run("127.0.25.2")
@@ -332,6 +333,20 @@ class MenuItems(TrayTest):
         self.assertIn("Check setup: cwd: %s\n" % run.dir, run.log())
         self.assertIn("Check setup: problem: no Discord\n", run.log())
 
+    def test_play_history_opens_the_table_as_a_text_file(self):
+        run = self.run_
+        state = os.path.join(run.env["XDG_STATE_HOME"], "orvantel")
+        run.write_file("state/orvantel/play-history",
+                       "end\tPCSE00120\t1767420000\t1767423600\tPersona 4 Golden\n")
+        self.watcher.start()
+        run.start(env={"TZ": "UTC"})
+        item, _ = self.registered_item()
+        item.click("Play _history")
+        table = os.path.join(state, "play-history.txt")
+        self.assertTrue(wait_until(lambda: read_text(self.opened) == table + "\n", DEADLINE), read_text(self.opened))
+        self.assertIn("Persona 4 Golden                   PCSE00120        1     1:00 2026-01-03 07:00\n",
+                      read_text(table))
+
     def test_quit_clears_the_presence_then_takes_the_icon_away(self):
         run = self.run_
         run.start_handheld()
@@ -348,6 +363,38 @@ class MenuItems(TrayTest):
         self.assertLessEqual(last["time_ms"] / 1000.0, self.watcher.vanished[sender])
         self.assertTrue(in_order(run.log(), ["Quit chosen, exiting gracefully...\n", "Cleaning up...\n",
                                              "Tray icon removed\n", "Stopped\n"]), run.log())
+
+
+class PauseSharing(TrayTest):
+    def test_the_tick_clears_the_presence_keeps_the_choice_and_unticking_shows_the_game(self):
+        run = self.tray_run("127.0.47.2")
+        run.start_handheld()
+        run.start_discord()
+        self.watcher.start()
+        run.start()
+        item, _ = self.registered_item()
+        shows = lambda event: "activity" in event["args"]  # noqa: E731
+        self.assertTrue(wait_until(lambda: any(shows(event) for event in run.activities()), DEADLINE))
+        pause = item.item_id("_Pause sharing")
+        ticked = lambda: int(dict(item.menu_items())[pause]["toggle-state"])  # noqa: E731
+        self.assertEqual(ticked(), 0)
+
+        seen = len(run.activities())
+        item.click("_Pause sharing")
+        self.assertTrue(wait_until(lambda: any(not shows(event) and event["accepted"]
+                                               for event in run.activities()[seen:]), DEADLINE), run.activities())
+        self.assertTrue(wait_until(lambda: ticked() == 1, DEADLINE))
+        self.assertTrue(wait_until(
+            lambda: item.tooltip_title() == "Playing: Some Game (ABCD12345) (paused: not shown in Discord)",
+            DEADLINE), item.tooltip_title())
+        self.assertIn("paused=yes\n", read_text(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "paused")))
+        self.assertTrue(run.wait_log("Pause sharing: on"), run.log())
+
+        seen = len(run.activities())
+        item.click("_Pause sharing")
+        self.assertTrue(wait_until(lambda: any(shows(event) for event in run.activities()[seen:]), DEADLINE))
+        self.assertTrue(wait_until(lambda: ticked() == 0, DEADLINE))
+        self.assertIn("paused=no\n", read_text(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "paused")))
 
 
 if __name__ == "__main__":

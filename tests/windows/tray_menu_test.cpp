@@ -49,12 +49,14 @@ std::vector<Item> items_of(HMENU menu)
 
 const Item kSeparator{"-", false, false, 0};
 
-std::vector<Item> commands(bool startsWithWindows)
+std::vector<Item> commands(bool startsWithWindows, bool paused)
 {
     return {kSeparator,
             {"&Check setup (report in the log)", false, false, kCommandCheckSetup},
             {"&Open log", false, false, kCommandOpenLog},
             {"&Start with Windows", false, startsWithWindows, kCommandStartWithWindows},
+            {"&Pause sharing", false, paused, kCommandPauseSharing},
+            {"Play &history", false, false, kCommandPlayHistory},
             kSeparator,
             {"&Quit", false, false, kCommandQuit}};
 }
@@ -65,25 +67,28 @@ TEST(TrayMenu, ShowsTheStatusAndTheWarningsGreyedAboveTheCommands)
         const char* name;
         std::vector<std::string> warnings;
         bool startsWithWindows;
+        bool paused;
         std::vector<Item> above; // what comes before the commands
     };
     const std::vector<std::string> status = {"Discord ID: 1", "Playing: Tom & Jerry (PCSE00001)"};
     const std::vector<Item> statusItems = {{"Discord ID: 1", true, false, 0},
                                            {"Playing: Tom && Jerry (PCSE00001)", true, false, 0}};
     const Case cases[] = {
-        {"no warnings", {}, false, statusItems},
+        {"no warnings", {}, false, false, statusItems},
+        {"paused", {}, false, true, statusItems},
         {"warnings below a separator",
          {"Warning: appID in orvantel.ini is missing", "Warning: \x1b[2J\xC3 & more"},
          true,
+         false,
          {statusItems[0], statusItems[1], kSeparator, {"Warning: appID in orvantel.ini is missing", true, false, 0},
           {"Warning: ?[2J? && more", true, false, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HMENU menu = make_tray_menu(status, c.warnings, c.startsWithWindows);
+        const HMENU menu = make_tray_menu(status, c.warnings, c.startsWithWindows, c.paused);
         ASSERT_NE(menu, nullptr);
         std::vector<Item> expected = c.above;
-        for (const Item& item : commands(c.startsWithWindows))
+        for (const Item& item : commands(c.startsWithWindows, c.paused))
             expected.push_back(item);
         EXPECT_EQ(items_of(menu), expected);
         DestroyMenu(menu);

@@ -4,6 +4,7 @@
 // message is sent and waited for, as Windows does, and its result printed.
 //
 //   orvantel-tray-poke open-log|start-with-windows|check-setup|quit  the menu's commands
+//   orvantel-tray-poke pause-sharing|play-history  the same
 //   orvantel-tray-poke close                      WM_CLOSE
 //   orvantel-tray-poke query-end-session          WM_QUERYENDSESSION (log-off)
 //   orvantel-tray-poke end-session|cancel-end-session  WM_ENDSESSION TRUE/FALSE
@@ -115,6 +116,10 @@ int main(int argc, char** argv)
         return send(WM_COMMAND, MAKEWPARAM(kCommandStartWithWindows, 0), 0);
     if (command == "quit")
         return send(WM_COMMAND, MAKEWPARAM(kCommandQuit, 0), 0);
+    if (command == "pause-sharing")
+        return send(WM_COMMAND, MAKEWPARAM(kCommandPauseSharing, 0), 0);
+    if (command == "play-history")
+        return send(WM_COMMAND, MAKEWPARAM(kCommandPlayHistory, 0), 0);
     if (command == "close")
         return send(WM_CLOSE, 0, 0);
     if (command == "query-end-session")

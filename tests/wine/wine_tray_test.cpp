@@ -271,6 +271,38 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     EXPECT_NE(kept->find("\"" + exe + "\""), std::string::npos) << *kept;
 }
 
+TEST(BackgroundProgram, PauseSharingClearsKeepsTheChoiceAndPlayHistoryOpensItsTable)
+{
+    Background background("127.0.10.40");
+    ASSERT_TRUE(background.start_all("4242424240"));
+    ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
+
+    std::size_t seen = background.discord->events("set_activity").size();
+    ASSERT_EQ(poke("pause-sharing").status, 0);
+    EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
+    EXPECT_TRUE(wait_log("Pause sharing: on")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345) (paused: not shown in Discord)\r\n")) << log_text();
+    EXPECT_NE(testsupport::read_file(log_folder() + "/paused").find("paused=yes"), std::string::npos);
+    seen = background.discord->events("set_activity").size();
+    ASSERT_EQ(poke("pause-sharing").status, 0);
+    EXPECT_TRUE(background.discord->wait_request(seen, playing("Some Game")));
+
+    // The table is written beside the log and opened as the log is.
+    ASSERT_EQ(poke("play-history").status, 0);
+    int viewer = 0;
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] { return (viewer = process_with({"notepad.exe", "\\Orvantel\\play-history.txt"})) != 0; },
+        kLongDeadline));
+    if (viewer != 0)
+        kill(viewer, SIGKILL);
+    // The game being played is listed from its start on.
+    const std::string table = testsupport::read_file(log_folder() + "/play-history.txt");
+    EXPECT_NE(table.find("Some Game                          ABCD12345        1     0:00"), std::string::npos) << table;
+    EXPECT_EQ(log_text().find("Cannot open the play history"), std::string::npos) << log_text();
+    ASSERT_EQ(poke("quit").status, 0);
+    EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
+}
+
 TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAndTaskkillStopsIt)
 {
     TempDir titles;

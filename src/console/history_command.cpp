@@ -1,0 +1,31 @@
+#include "console/history_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/terminal_text.h"
+#include "history/history_recorder.h"
+#include "history/history_report.h"
+#include "platform/state_dir.h"
+
+std::optional<int> answer_history_option(int argc, const char* const* argv)
+{
+    bool history = false, csv = false, sessions = false;
+    for (int i = 1; i < argc; ++i) {
+        history = history || std::strcmp(argv[i], "--history") == 0;
+        csv = csv || std::strcmp(argv[i], "--csv") == 0;
+        sessions = sessions || std::strcmp(argv[i], "--sessions") == 0;
+    }
+    if (!history)
+        return std::nullopt;
+    const std::string path = journal_path();
+    if (path.empty()) {
+        std::fprintf(stderr, "No play history: %s\n", terminal_safe(why_no_state_directory()).c_str());
+        return 1;
+    }
+    const HistoryForm form = !csv ? HistoryForm::Table : sessions ? HistoryForm::SessionsCsv : HistoryForm::GamesCsv;
+    const HistoryReport report = history_report(path, form);
+    if (!report.warning.empty())
+        std::fprintf(stderr, "%s\n", report.warning.c_str());
+    return std::fputs(report.text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,65 @@
+#include "platform/directory_watch.h"
+
+#include <windows.h>
+
+#include "base/wide_text.h"
+
+namespace {
+
+HANDLE handle_of(std::intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
+
+} // namespace
+
+DirectoryWatch::DirectoryWatch()
+{
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event)
+        woken_ = reinterpret_cast<std::intptr_t>(event);
+}
+
+DirectoryWatch::~DirectoryWatch()
+{
+    if (watch_ != kNone)
+        FindCloseChangeNotification(handle_of(watch_));
+    if (woken_ != kNone)
+        CloseHandle(handle_of(woken_));
+}
+
+bool DirectoryWatch::open(const std::string& directory, std::string& error)
+{
+    if (woken_ == kNone) {
+        error = "error " + std::to_string(GetLastError());
+        return false;
+    }
+    // Names only: the state files are replaced by a rename, while the log
+    // and the journal beside them, which are written in place, wake nothing.
+    const HANDLE change =
+        FindFirstChangeNotificationW(wide_from_utf8(directory).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (change == INVALID_HANDLE_VALUE) {
+        error = "error " + std::to_string(GetLastError());
+        return false;
+    }
+    watch_ = reinterpret_cast<std::intptr_t>(change);
+    return true;
+}
+
+bool DirectoryWatch::wait()
+{
+    if (watch_ == kNone || woken_ == kNone)
+        return false;
+    const HANDLE handles[2] = {handle_of(woken_), handle_of(watch_)};
+    const DWORD which = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    if (which != WAIT_OBJECT_0 + 1)
+        return false;
+    // Armed again for the next change before the reader looks.
+    return FindNextChangeNotification(handle_of(watch_)) != 0;
+}
+
+void DirectoryWatch::wake()
+{
+    if (woken_ != kNone)
+        SetEvent(handle_of(woken_));
+}

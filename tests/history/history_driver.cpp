@@ -1,0 +1,47 @@
+// A stand-in for the program around the play history's recorder: it sets
+// the shared records as the handheld poller would for one game and runs the
+// recorder with the mark interval it is given, until it is killed. The
+// recorder's messages go to standard output.
+//
+// Usage: orvantel-history-driver MARK_MS TITLE_ID TITLE
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/output_sink.h"
+#include "core/shared_state.h"
+#include "history/history_recorder.h"
+
+namespace {
+
+class StdoutSink : public OutputSink {
+public:
+    void message(const std::string& line) override
+    {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    StdoutSink sink;
+    const InstalledSink installed(sink);
+    {
+        std::lock_guard<std::mutex> lock(gameLock);
+        std::strncpy(game.titleId, argv[2], sizeof game.titleId - 1);
+        std::strncpy(game.title, argv[3], sizeof game.title - 1);
+    }
+    vitaOk.store(true);
+    vitaRecord.store(true);
+    std::printf("recording\n");
+    std::fflush(stdout);
+    runHistory(HistoryOptions{journal_path(), false, {}, std::atol(argv[1])});
+    return 0;
+}
