@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -285,6 +286,37 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
     EXPECT_FALSE(ownConsole.wait_exit(1s)) << "it must wait for Enter";
     ownConsole.type("\r");
     EXPECT_EQ(ownConsole.wait_exit(kLongDeadline), 1);
+}
+
+// The failed start's message names folders of any name in a console as it
+// does on pipes: the console gets the characters, not the UTF-8 bytes read
+// in its code page.
+TEST(WindowsProgram, FailedStartNamesAFolderOfAnyNameInAConsole)
+{
+    for (const char* folder : {"\xE6\x97\xA5\xE6\x9C\xAC" /* 日本 */, "\xC5\x81ukasz" /* Łukasz */}) {
+        SCOPED_TRACE(folder);
+        TempDir top;
+        const std::string dir = top.path() + "/" + folder;
+        std::filesystem::create_directory(dir);
+        top.write_file(std::string(folder) + "/orvantel.ini.txt", "[General]\nappID=5\n");
+        const std::string here = windows_path(dir);
+        testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir);
+        options.terminal = true;
+        Process program(options);
+        ASSERT_TRUE(program.wait_output([](const std::string& out) {
+            return console_text(out).find("Press Enter to close") != std::string::npos;
+        }, kLongDeadline)) << program.output();
+        const std::string shown = console_text(program.output());
+        EXPECT_NE(shown.find("Looked for orvantel.ini in " + here + " "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(here + "\\orvantel.ini.txt is not read"), std::string::npos) << shown;
+        // Wine's console drops a key typed before it reads its terminal.
+        std::optional<int> status;
+        for (int tries = 0; !status && tries < 60; ++tries) {
+            program.type("\r");
+            status = program.wait_exit(1s);
+        }
+        EXPECT_EQ(status, 1);
+    }
 }
 
 // Started by Discord or by a shortcut without "Start in", the program has
