@@ -42,3 +42,7 @@ std::string local_time_stamp();
 
 // How a line of a text file ends here: "\r\n" on Windows, "\n" elsewhere.
 extern const char* const kTextLineEnd;
+// What a UTF-8 text file begins with here: on Windows the byte order mark,
+// without which Notepad before Windows 10 (1903) reads the file in the ANSI
+// code page; nothing elsewhere.
+extern const char* const kTextFileStart;
