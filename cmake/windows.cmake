@@ -4,6 +4,10 @@
 # Windows 10 APIs; no min/max macros from <windows.h> over std::min/max.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
 
+# Asio on POSIX threads in every unit of every program, whatever each
+# includes first (src/base/asio.h says why).
+add_compile_definitions(ASIO_HAS_PTHREADS=1)
+
 # Self-contained executables: without -static they need the mingw runtime
 # DLLs beside them and exit without a word when those are missing.
 add_link_options(-static)

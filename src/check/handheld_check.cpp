@@ -1,9 +1,9 @@
+#include "base/asio.h"
+
 #include "check/handheld_check.h"
 
 #include <string>
 #include <vector>
-
-#include <asio.hpp>
 
 #include "check/handheld_exchange.h"
 #include "core/terminal_text.h"

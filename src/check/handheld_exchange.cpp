@@ -1,9 +1,9 @@
+#include "base/asio.h"
+
 #include "check/handheld_exchange.h"
 
 #include <cstdio>
 #include <optional>
-
-#include <asio.hpp>
 
 #include "core/terminal_text.h"
 #include "handheld/tcp_client.h"

@@ -1,5 +1,7 @@
 #include "core/log_file.h"
 
+#include <cstring>
+
 #include "core/terminal_text.h"
 #include "platform/files.h"
 
@@ -25,6 +27,7 @@ bool LogFile::open(std::string& error)
     }
     if (!file_.open(path_, false, error))
         return false;
+    begin_if_empty_locked();
     if (file_.size() >= capBytes_)
         rotate_locked();
     return file_.is_open();
@@ -36,6 +39,13 @@ void LogFile::rotate_locked()
     const bool moved = rename_replacing(path_, path_ + ".1");
     std::string ignored;
     file_.open(path_, !moved, ignored);
+    begin_if_empty_locked();
+}
+
+void LogFile::begin_if_empty_locked()
+{
+    if (file_.is_open() && file_.size() == 0)
+        file_.write(kTextFileStart);
 }
 
 void LogFile::message(const std::string& line)
@@ -44,7 +54,8 @@ void LogFile::message(const std::string& line)
     // otherwise start a line of its own or carry control bytes.
     const std::string text = local_time_stamp() + terminal_safe(line) + kTextLineEnd;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_.is_open() && file_.size() > 0 && file_.size() + text.size() > capBytes_)
+    // A file that holds no line yet takes even a line beyond the cap.
+    if (file_.is_open() && file_.size() > std::strlen(kTextFileStart) && file_.size() + text.size() > capBytes_)
         rotate_locked();
     file_.write(text);
 }

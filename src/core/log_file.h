@@ -1,9 +1,9 @@
 #pragma once
 
 // A background program's log: one line per message with the local time in
-// front, UTF-8, the platform's line ends (platform/append_file.h); control
-// bytes and ill-formed parts of a message become "?" as on the status
-// screen, so a message is always one line. When a line would take the file
+// front, UTF-8, with the platform's file start and line ends
+// (platform/append_file.h); control bytes and ill-formed parts of a message
+// become "?" as on the status screen, so a message is always one line. When a line would take the file
 // beyond its cap, the file becomes <path>.1 (replacing the one before) and a
 // new one is started, so at most twice the cap is ever kept; where the
 // older file cannot be replaced, the file is emptied instead.
@@ -37,6 +37,8 @@ public:
 
 private:
     void rotate_locked();
+    // A new or emptied file starts with kTextFileStart.
+    void begin_if_empty_locked();
 
     // Constant after construction.
     const std::string path_;

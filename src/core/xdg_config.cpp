@@ -1,14 +1,8 @@
 #include "core/xdg_config.h"
 
-#include <cstdlib>
+#include "platform/xdg_dirs.h"
 
 std::string xdg_config_home()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return config;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.config";
-    return "";
+    return xdg_base_dir("XDG_CONFIG_HOME", "/.config");
 }

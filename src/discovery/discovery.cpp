@@ -1,11 +1,11 @@
+#include "base/asio.h"
+
 #include "discovery/discovery.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-
-#include <asio.hpp>
 
 #include "base/ascii.h"
 #include "core/change_signal.h"

@@ -17,13 +17,13 @@
 // when one ends, so that at most `inFlight` run at once, in the order of
 // the candidates.
 
+#include "base/asio.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <asio.hpp>
 
 struct ProbeLimits {
     std::chrono::milliseconds connect{300}; // LAN answers take milliseconds

@@ -3,7 +3,7 @@
 // The discovery facts of this computer (src/platform) and real probes on
 // the discovery thread's io_context (probe_sweep.h).
 
-#include <asio.hpp>
+#include "base/asio.h"
 
 #include "discovery/discovery_env.h"
 #include "discovery/probe_sweep.h"

@@ -6,13 +6,13 @@
 // that holds nothing but its own copies and the gate; a client that is
 // closing shuts the gate and never waits for it.
 
+#include "base/asio.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <asio.hpp>
 
 using Endpoints = std::vector<asio::ip::tcp::endpoint>;
 using LookupHandler = std::function<void(const asio::error_code&, const Endpoints&)>;

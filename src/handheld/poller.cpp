@@ -1,3 +1,5 @@
+#include "base/asio.h"
+
 #include "handheld/poller.h"
 
 #include <atomic>
@@ -6,8 +8,6 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-
-#include <asio.hpp>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"

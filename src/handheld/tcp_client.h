@@ -23,14 +23,14 @@
 // ends nothing. A failed connect moves it out of reach instead: nothing may
 // follow soon, and the actor need not wake for it.
 
+#include "base/asio.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <asio.hpp>
 
 #include "handheld/host_lookup.h"
 

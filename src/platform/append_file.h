@@ -48,3 +48,7 @@ std::string local_minute_text(std::int64_t seconds);
 
 // How a line of a text file ends here: "\r\n" on Windows, "\n" elsewhere.
 extern const char* const kTextLineEnd;
+// What a UTF-8 text file begins with here: on Windows the byte order mark,
+// without which Notepad before Windows 10 (1903) reads the file in the ANSI
+// code page; nothing elsewhere.
+extern const char* const kTextFileStart;

@@ -10,6 +10,7 @@
 #include <ctime>
 
 const char* const kTextLineEnd = "\n";
+const char* const kTextFileStart = "";
 
 bool AppendFile::open(const std::string& path, bool emptied, std::string& error)
 {

@@ -8,6 +8,7 @@
 #include "base/wide_text.h"
 
 const char* const kTextLineEnd = "\r\n";
+const char* const kTextFileStart = "\xEF\xBB\xBF";
 
 namespace {
 

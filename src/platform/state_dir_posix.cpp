@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/xdg_dirs.h"
 
 namespace {
 
@@ -29,13 +30,8 @@ bool write_all(int fd, const std::string& text)
 
 std::string state_directory()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::string(state) + "/orvantel";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/orvantel";
-    return "";
+    const std::string state = xdg_base_dir("XDG_STATE_HOME", "/.local/state");
+    return state.empty() ? state : state + "/orvantel";
 }
 
 std::string why_no_state_directory()

@@ -97,6 +97,10 @@ void TrayLoop::connect_bus()
     int r = sd_bus_open_user(&bus_);
     if (r >= 0)
         r = sd_bus_attach_event(bus_, event_, SD_EVENT_PRIORITY_NORMAL);
+    // The connection outlives the event loop: its end takes the icon away,
+    // which remove_icon() does only once the presence has been cleared.
+    if (r >= 0)
+        r = sd_bus_set_close_on_exit(bus_, 0);
     if (r < 0) {
         post_message(std::string("No session bus (") + std::strerror(-r)
                      + "): no tray icon. A desktop session provides one, with a tray host (GNOME only with the "

@@ -1,6 +1,8 @@
 // The probe sweep against stand-ins on loopback: only a whole tagged record
 // makes a handheld, and no more probes than allowed are in flight.
 
+#include "base/asio.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 // The TCP client's contract, against the stand-in handheld and a silent host.
 
+#include "base/asio.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -355,12 +355,24 @@ class MenuItems(TrayTest):
         tray = run.start()
         item, sender = self.registered_item()
         self.assertTrue(wait_until(lambda: any("activity" in event["args"] for event in run.activities()), DEADLINE))
-        item.click("_Quit")
+
+        # The program is held still the moment its icon is seen to go: what
+        # Discord hears after that, the program sent before.
+        def hold(name, old, new):
+            if name == sender and not new:
+                tray.process.send_signal(signal.SIGSTOP)
+
+        holding = self.bus.add_signal_receiver(hold, "NameOwnerChanged", "org.freedesktop.DBus",
+                                               "org.freedesktop.DBus", "/org/freedesktop/DBus")
+        try:
+            item.click("_Quit")
+            self.assertTrue(wait_until(lambda: sender in self.watcher.vanished, DEADLINE))
+            self.assertTrue(wait_until(lambda: "activity" not in run.activities()[-1]["args"], DEADLINE),
+                            run.activities()[-1])
+        finally:
+            holding.remove()
+            tray.process.send_signal(signal.SIGCONT)
         self.assertEqual(tray.wait_exit(), 0)
-        self.assertTrue(wait_until(lambda: sender in self.watcher.vanished, DEADLINE))
-        last = run.activities()[-1]
-        self.assertNotIn("activity", last["args"])
-        self.assertLessEqual(last["time_ms"] / 1000.0, self.watcher.vanished[sender])
         self.assertTrue(in_order(run.log(), ["Quit chosen, exiting gracefully...\n", "Cleaning up...\n",
                                              "Tray icon removed\n", "Stopped\n"]), run.log())
 

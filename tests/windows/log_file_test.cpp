@@ -15,10 +15,19 @@ namespace {
 
 using testsupport::read_file;
 
+// The UTF-8 byte order mark, by which Notepad before Windows 10 (1903)
+// tells UTF-8 from the ANSI code page.
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of a log file, which begins with the byte order mark.
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
+    if (text.empty())
+        return lines;
+    if (text.rfind(kByteOrderMark, 0) != 0)
+        lines.push_back("<no byte order mark>");
+    for (std::size_t at = lines.empty() ? kByteOrderMark.size() : 0; at < text.size();) {
         const std::size_t end = text.find("\r\n", at);
         if (end == std::string::npos) {
             lines.push_back(text.substr(at) + "<no CRLF>");
@@ -71,6 +80,42 @@ TEST(LogFile, CreatesItsFolderAndWritesOneStampedLinePerMessage)
     EXPECT_EQ(message_of(lines[0]), "Started");
     EXPECT_EQ(message_of(lines[1]), "Tooltip: Playing: Caf\xC3\xA9");
     EXPECT_EQ(message_of(lines[2]), "vitaIP??forged line?[2J?");
+}
+
+// One byte order mark, at the start of each file the log begins: a new
+// file, the file that follows a rotation and a file that had to be emptied.
+TEST(LogFile, EachFileBeginsWithOneByteOrderMark)
+{
+    constexpr std::uint64_t cap = 200;
+    Log log;
+    {
+        LogFile file(log.path, cap);
+        std::string error;
+        ASSERT_TRUE(file.open(error)) << error;
+        EXPECT_EQ(read_file(log.path), kByteOrderMark);
+        for (int i = 0; i < 6; ++i)
+            file.message("filling the first file.");
+    }
+    ASSERT_EQ(read_file(log.older).rfind(kByteOrderMark, 0), 0u);
+    EXPECT_EQ(read_file(log.older).find(kByteOrderMark, 1), std::string::npos);
+    EXPECT_EQ(read_file(log.path).rfind(kByteOrderMark, 0), 0u);
+
+    // The next run appends without another.
+    LogFile next(log.path, cap);
+    std::string error;
+    ASSERT_TRUE(next.open(error));
+    next.message("next run");
+    EXPECT_EQ(read_file(log.path).find(kByteOrderMark, 1), std::string::npos);
+
+    // An older file that cannot be replaced: the log is emptied and begun again.
+    const HANDLE held = CreateFileA(log.older.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int i = 0; i < 6; ++i)
+        next.message("more lines while it is held.");
+    CloseHandle(held);
+    const std::string emptied = read_file(log.path);
+    EXPECT_EQ(emptied.rfind(kByteOrderMark, 0), 0u) << emptied;
+    EXPECT_EQ(emptied.find(kByteOrderMark, 1), std::string::npos) << emptied;
 }
 
 TEST(LogFile, AppendsToTheLogOfTheRunBefore)

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -244,6 +245,25 @@ std::string console_text(const std::string& output)
     return text;
 }
 
+// orvantel.exe started in `dir` on a pseudo-terminal, where wine gives it a
+// console of its own.
+testsupport::ProcessOptions in_a_console(const std::string& dir)
+{
+    testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir);
+    options.terminal = true;
+    return options;
+}
+
+// What the console shows once a failed start asks for Enter, or at the
+// deadline.
+std::string text_once_enter_is_asked(Process& program)
+{
+    program.wait_output([](const std::string& out) {
+        return console_text(out).find("Press Enter to close") != std::string::npos;
+    }, kLongDeadline);
+    return console_text(program.output());
+}
+
 // A program started by double-click has a console of its own, which closes
 // with it: a failed start waits for Enter there. Wine gives a program that
 // it runs on a pseudo-terminal such a console; on pipes it has none.
@@ -273,18 +293,41 @@ TEST(WindowsProgram, FailedStartWaitsForEnterOnlyInAConsoleOfItsOwn)
                                          + "\\orvantel.ini.txt is not read: rename it to orvantel.ini (Windows may "
                                            "hide the .txt).\r\n");
 
-    testsupport::ProcessOptions options = under_wine(windows_program("orvantel.exe"), {}, dir.path());
-    options.terminal = true;
-    Process ownConsole(options);
-    ASSERT_TRUE(ownConsole.wait_output([](const std::string& out) {
-        return console_text(out).find("Press Enter to close") != std::string::npos;
-    }, kLongDeadline)) << ownConsole.output();
-    const std::string shown = console_text(ownConsole.output());
+    Process ownConsole(in_a_console(dir.path()));
+    const std::string shown = text_once_enter_is_asked(ownConsole);
+    ASSERT_NE(shown.find("Press Enter to close"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Failed to find ini file"), std::string::npos) << shown;
     EXPECT_NE(shown.find("fill in appID; vitaIP=auto"), std::string::npos) << shown;
     EXPECT_FALSE(ownConsole.wait_exit(1s)) << "it must wait for Enter";
     ownConsole.type("\r");
     EXPECT_EQ(ownConsole.wait_exit(kLongDeadline), 1);
+}
+
+// The failed start's message names folders of any name in a console as it
+// does on pipes: the console gets the characters, not the UTF-8 bytes read
+// in its code page.
+TEST(WindowsProgram, FailedStartNamesAFolderOfAnyNameInAConsole)
+{
+    for (const char* folder : {"\xE6\x97\xA5\xE6\x9C\xAC" /* 日本 */, "\xC5\x81ukasz" /* Łukasz */}) {
+        SCOPED_TRACE(folder);
+        TempDir top;
+        const std::string dir = top.path() + "/" + folder;
+        std::filesystem::create_directory(dir);
+        top.write_file(std::string(folder) + "/orvantel.ini.txt", "[General]\nappID=5\n");
+        const std::string here = windows_path(dir);
+        Process program(in_a_console(dir));
+        const std::string shown = text_once_enter_is_asked(program);
+        ASSERT_NE(shown.find("Press Enter to close"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Looked for orvantel.ini in " + here + " "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(here + "\\orvantel.ini.txt is not read"), std::string::npos) << shown;
+        // Wine's console drops a key typed before it reads its terminal.
+        std::optional<int> status;
+        for (int tries = 0; !status && tries < 60; ++tries) {
+            program.type("\r");
+            status = program.wait_exit(1s);
+        }
+        EXPECT_EQ(status, 1);
+    }
 }
 
 // Started by Discord or by a shortcut without "Start in", the program has

@@ -222,6 +222,9 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
 
     EXPECT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
     EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    // UTF-8 with the byte order mark, as Notepad on any Windows reads it.
+    EXPECT_EQ(log_text().rfind("\xEF\xBB\xBF", 0), 0u) << log_text();
+    EXPECT_EQ(log_text().find("\xEF\xBB\xBF", 1), std::string::npos) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     // Read from the exe's folder, not the working directory.
     const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");

@@ -1,6 +1,8 @@
 // orvantel-handheld-sim: a stand-in for the handheld's status service, for
 // trying the program without a handheld and for the tests.
 
+#include "base/asio.h"
+
 #include <csignal>
 #include <cstdio>
 #include <string>

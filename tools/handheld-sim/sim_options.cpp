@@ -1,9 +1,9 @@
+#include "base/asio.h"
+
 #include "sim_options.h"
 
 #include <cerrno>
 #include <cstdlib>
-
-#include <asio/ip/address.hpp>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/asio.h"
+
 #include <string>
 #include <vector>
-
-#include <asio.hpp>
 
 #include "sim_options.h"
 

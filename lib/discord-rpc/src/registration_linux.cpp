@@ -18,6 +18,11 @@ extern char** environ;
 
 namespace discord_ipc {
 
+// The library stands apart from the program that uses it and shares no code
+// with it, so it keeps small copies of its own of what that program's
+// platform layer also does: the XDG folder rule, making folders, writing a
+// file whole (here with fsync: a launch handler must survive a crash), and
+// starting a helper; desktop_exec_argument quotes an Exec argument its own way.
 namespace {
 
 constexpr auto kHelperTimeLimit = std::chrono::seconds(5);
