@@ -26,9 +26,24 @@
 
 namespace discord_ipc {
 
-class IpcClient {
+// The time as the library thread reads it: the steady clock, or in tests a
+// clock they step. A stepped clock also learns when the thread waits to
+// reconnect, so a test can step it to that moment and not sleep through it.
+class ClientClock {
 public:
     using Clock = std::chrono::steady_clock;
+    virtual ~ClientClock() = default;
+    virtual Clock::time_point now() = 0;
+    // The thread waits for `deadline` (or a stop) before it next connects.
+    virtual void reconnect_wait(Clock::time_point deadline) { static_cast<void>(deadline); }
+};
+
+// The steady clock, shared by every client that is given no other.
+ClientClock& steady_client_clock();
+
+class IpcClient {
+public:
+    using Clock = ClientClock::Clock;
 
     // How long the client may take to answer the handshake with READY.
     static constexpr std::chrono::seconds kReadyTimeLimit{10};
@@ -44,11 +59,13 @@ public:
     // the presence, so the clear has to be seen through.
     static constexpr std::chrono::milliseconds kClearAnswerLimit{250};
 
-    // The last two only for tests: a rate window they can wait out, and a
-    // transport made in a state the client has to cope with.
+    // The last three only for tests: a rate window they can wait out, a
+    // transport made in a state the client has to cope with, and a clock
+    // they step (it must outlive the client).
     IpcClient(std::string applicationId, EventQueue& events,
               std::chrono::milliseconds rateWindow = RateLimiter::kWindow,
-              std::unique_ptr<Transport> transport = std::make_unique<Transport>());
+              std::unique_ptr<Transport> transport = std::make_unique<Transport>(),
+              ClientClock& clock = steady_client_clock());
     // While connected and once a presence has been handed over, clears the
     // presence (unless the client has answered a clear as the connection's
     // last request) and waits up to
@@ -83,12 +100,15 @@ private:
     // The end of a session that saw READY, at a stop: the confirmed clear.
     void clear_before_close(const Pending& pending, FrameDecoder& decoder);
     void wait_out(Clock::time_point until);
-    bool proved_itself() const;
+    // Rounded up to whole milliseconds, never negative.
+    std::chrono::milliseconds until(Clock::time_point deadline);
+    bool proved_itself();
     Pending pending();
     bool stopping();
 
     const std::string applicationId_;
     EventQueue& events_;
+    ClientClock& clock_;
 
     std::mutex mutex_;
     // Guarded by mutex_:
