@@ -747,6 +747,32 @@ TEST_F(DiscordClient, AbsentClientIsRetriedWithBackoffAndShutdownDoesNotWaitItOu
     EXPECT_EQ(server.accepted.load(), 5);
 }
 
+// Started before Discord, as at login: the reconnect delay has grown to its
+// longest and the clock stands still, so only seeing the socket appear can
+// bring the presence.
+TEST_F(DiscordClient, ClientStartedLongAfterTheLibraryIsFoundWithoutWaitingOutTheDelay)
+{
+    for (const std::string folder : {"", "/app/com.discordapp.Discord", "/.flatpak/dev.vencord.Vesktop/xdg-run"}) {
+        SCOPED_TRACE(folder);
+        SteppedClient c;
+        c.client->set_presence(discord_ipc::copy_presence(game_presence("Waiting")));
+        SteadyTime attemptAt{};
+        SteadyTime deadline = c.clock.wait_for_deadline(1);
+        for (std::size_t attempt = 2; deadline - attemptAt < discord_ipc::Backoff::kMax; ++attempt) {
+            attemptAt = deadline;
+            c.step_to(deadline);
+            deadline = c.clock.wait_for_deadline(attempt);
+        }
+        std::filesystem::create_directories(dir.path() + folder);
+        std::filesystem::remove(log_path());
+        Sim sim(dir.path() + folder + "/discord-ipc-0", log_path());
+        ASSERT_TRUE(sim.wait_count("set_activity", 1));
+        EXPECT_EQ(sim.events("set_activity")[0]["args"]["activity"]["state"], "Waiting");
+        c.client.reset();
+        std::filesystem::remove_all(dir.path() + folder + "/discord-ipc-0");
+    }
+}
+
 // A server that sends READY and then fails the connection at once.
 struct BrokenServer {
     std::vector<std::string> simArgs;

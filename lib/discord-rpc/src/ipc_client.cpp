@@ -93,24 +93,48 @@ void IpcClient::run()
 {
     if (!transport_->wake_failure().empty())
         events_.push(Event{Event::Kind::Errored, {}, DISCORD_ERROR_NO_WAKE_CHANNEL, transport_->wake_failure()});
+    bool appeared = false; // the last wait ended on an endpoint that may be new
     while (!stopping()) {
         if (transport_->open()) {
             noClientReported_ = false;
+            appeared = false;
             run_session();
             transport_->close();
             if (proved_itself())
                 backoff_.reset();
-        } else if (!noClientReported_) {
+            // A refusal or a broken connection: the delay grows as before.
+            wait_out(clock_.now() + backoff_.next());
+            continue;
+        }
+        if (!noClientReported_) {
             noClientReported_ = true;
             events_.push(disconnected(DISCORD_ERROR_NO_CLIENT, "no Discord client found"));
         }
-        wait_out(clock_.now() + backoff_.next());
+        if (appeared) {
+            // A socket is made a moment before it listens: one more look soon.
+            appeared = false;
+            transport_->wait_for_endpoint(kListenGrace);
+            continue;
+        }
+        // Nothing there: the next look comes when an endpoint appears, the
+        // delay only bounding the wait where the transport cannot tell.
+        appeared = wait_for_client(clock_.now() + backoff_.next());
     }
 }
 
 bool IpcClient::proved_itself()
 {
     return readyAt_ && clock_.now() - *readyAt_ >= kProvenAfter;
+}
+
+bool IpcClient::wait_for_client(Clock::time_point deadline)
+{
+    while (!stopping() && clock_.now() < deadline) {
+        clock_.reconnect_wait(deadline);
+        if (transport_->wait_for_endpoint(until(deadline)) == Transport::WaitResult::EndpointMayBeThere)
+            return true;
+    }
+    return false;
 }
 
 // Rounded up: a wait that ended a fraction of a millisecond early would be

@@ -2,7 +2,8 @@
 
 // The library thread: finds the Discord client, handshakes, keeps the
 // newest presence and sends it whenever connected, answers the client and
-// reconnects with a growing delay.
+// reconnects: at once when the client's endpoint appears, else with a
+// growing delay.
 //
 // Thread contract: the constructor starts the thread, the destructor stops
 // and joins it; set_presence may be called from any thread. Everything the
@@ -54,6 +55,9 @@ public:
     // client that sends READY and then breaks the protocol or closes is
     // retried with a growing delay, like an absent one.
     static constexpr std::chrono::seconds kProvenAfter{5};
+    // How soon a socket that has just appeared is tried again when it did
+    // not take the first connection: it is made a moment before it listens.
+    static constexpr std::chrono::milliseconds kListenGrace{100};
     // How long a stop waits for the client to answer the clear that ends a
     // connection: the socket's close alone no longer makes every client drop
     // the presence, so the clear has to be seen through.
@@ -100,6 +104,9 @@ private:
     // The end of a session that saw READY, at a stop: the confirmed clear.
     void clear_before_close(const Pending& pending, FrameDecoder& decoder);
     void wait_out(Clock::time_point until);
+    // Like wait_out, and ends once the transport sees that an endpoint may
+    // have appeared: true then.
+    bool wait_for_client(Clock::time_point until);
     // Rounded up to whole milliseconds, never negative.
     std::chrono::milliseconds until(Clock::time_point deadline);
     bool proved_itself();

@@ -27,7 +27,7 @@ bool endpoint_accepts(const std::string& name);
 
 class Transport {
 public:
-    enum class WaitResult { Readable, Woken, TimedOut };
+    enum class WaitResult { Readable, Woken, TimedOut, EndpointMayBeThere };
 
     // Without a wake-up channel (see wake_failure), no wait lasts longer
     // than this, so that whatever wake() stands for is still seen soon.
@@ -40,6 +40,9 @@ public:
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
+
+    // How often wait_for_endpoint looks again on Windows while no pipe exists.
+    static constexpr std::chrono::milliseconds kMissingPipeRecheck{1000};
 
     // Connects to the first Discord endpoint that accepts. Never blocks on a
     // busy endpoint. False when none accepts.
@@ -62,6 +65,15 @@ public:
     // Waits until the connection is readable (when open), wake() is called,
     // or `limit` passes. A wake() before the wait ends the next wait.
     WaitResult wait(std::chrono::milliseconds limit);
+
+    // After an open() that found no endpoint: waits like wait(), and also
+    // ends (EndpointMayBeThere) once one may have come since that open().
+    // POSIX watches the folders of socket_discovery.h (inotify on Linux):
+    // a socket or a folder for one made there ends the wait, other files do
+    // not; where watching is not possible only wake() and `limit` end it.
+    // Windows cannot watch for pipes but finds a missing one cheaply: while
+    // every pipe was missing, the wait ends after kMissingPipeRecheck.
+    WaitResult wait_for_endpoint(std::chrono::milliseconds limit);
 
     void wake();
 

@@ -62,6 +62,7 @@ struct Transport::Impl {
     std::string wakeFailure;
     std::atomic<bool> stopped{false}; // set by stop(), from any thread
     bool wokenInWrite = false;        // a wake-up taken by a write, for the next wait()
+    bool everyPipeMissing = false;    // what the last open() found
     OVERLAPPED read{};
     bool reading = false;        // `read` is in flight
     char inbox[kInboxSize];
@@ -123,13 +124,17 @@ Transport::~Transport()
 bool Transport::open()
 {
     close();
+    impl_->everyPipeMissing = false;
     if (!impl_->readEvent || !impl_->writeEvent)
         return false;
+    bool missing = true;
     for (const std::string& name : endpoint_names()) {
         impl_->pipe = open_pipe(name);
         if (impl_->pipe != INVALID_HANDLE_VALUE)
             return true;
+        missing = missing && GetLastError() == ERROR_FILE_NOT_FOUND;
     }
+    impl_->everyPipeMissing = missing;
     return false;
 }
 
@@ -248,6 +253,17 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
     if (which == WAIT_FAILED)
         Sleep(to_timeout(limit));
     return WaitResult::TimedOut;
+}
+
+// A pipe that refused (Discord run as administrator, every instance busy)
+// is left to the caller's delay; a missing one costs one failed open to
+// look for again.
+Transport::WaitResult Transport::wait_for_endpoint(std::chrono::milliseconds limit)
+{
+    if (!impl_->everyPipeMissing || impl_->pipe != INVALID_HANDLE_VALUE || limit <= kMissingPipeRecheck)
+        return wait(limit);
+    const WaitResult result = wait(kMissingPipeRecheck);
+    return result == WaitResult::TimedOut ? WaitResult::EndpointMayBeThere : result;
 }
 
 void Transport::wake()
