@@ -773,6 +773,35 @@ TEST_F(DiscordClient, ClientStartedLongAfterTheLibraryIsFoundWithoutWaitingOutTh
     }
 }
 
+// The long wait for a Discord not yet started is no reason to wait long for
+// one that was connected a moment ago.
+TEST_F(DiscordClient, DiscordBackAfterAShortOutageIsNotHeldByTheWaitForItsStart)
+{
+    SteppedClient c;
+    c.client->set_presence(discord_ipc::copy_presence(game_presence("Back")));
+    SteadyTime attemptAt{};
+    SteadyTime deadline = c.clock.wait_for_deadline(1);
+    std::size_t waits = 1;
+    for (; deadline - attemptAt < discord_ipc::Backoff::kMax; ++waits) {
+        attemptAt = deadline;
+        c.step_to(deadline);
+        deadline = c.clock.wait_for_deadline(waits + 1);
+    }
+    auto sim = start_sim();
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_EQ(sim->stop(), 0);
+    // Lost at once: the next attempt comes after the shortest delay.
+    const SteadyTime lostAt = attemptAt; // the clock has stood there since
+    deadline = c.clock.wait_for_deadline(waits + 1);
+    EXPECT_LE(ms_between(lostAt, deadline), discord_ipc::Backoff::kFirst * 5 / 4);
+    c.step_to(deadline);
+    c.clock.wait_for_deadline(waits + 2);
+    std::filesystem::remove(log_path());
+    sim = start_sim();
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_EQ(sim->events("set_activity")[0]["args"]["activity"]["state"], "Back");
+}
+
 // A server that sends READY and then fails the connection at once.
 struct BrokenServer {
     std::vector<std::string> simArgs;

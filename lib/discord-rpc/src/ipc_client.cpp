@@ -47,6 +47,7 @@ IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono:
       clock_(clock),
       transport_(std::move(transport)),
       backoff_(backoff_seed()),
+      absentBackoff_(backoff_seed() + 1),
       limiter_(rateWindow),
       thread_([this] { run(); })
 {
@@ -98,6 +99,7 @@ void IpcClient::run()
         if (transport_->open()) {
             noClientReported_ = false;
             appeared = false;
+            absentBackoff_.reset();
             run_session();
             transport_->close();
             if (proved_itself())
@@ -117,8 +119,10 @@ void IpcClient::run()
             continue;
         }
         // Nothing there: the next look comes when an endpoint appears, the
-        // delay only bounding the wait where the transport cannot tell.
-        appeared = wait_for_client(clock_.now() + backoff_.next());
+        // delay only bounding the wait where the transport cannot tell. Kept
+        // apart from the delay after failed connections, so that a Discord
+        // that is back after a while away is not made to wait for long.
+        appeared = wait_for_client(clock_.now() + absentBackoff_.next());
     }
 }
 

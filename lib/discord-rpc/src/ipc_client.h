@@ -125,7 +125,8 @@ private:
 
     // The library thread's own:
     const std::unique_ptr<Transport> transport_; // wake() is called from other threads
-    Backoff backoff_;
+    Backoff backoff_;       // after a connection: refused, broken or lost
+    Backoff absentBackoff_; // while no endpoint accepts, where the transport cannot tell one appearing
     RateLimiter limiter_;
     uint64_t sentVersion_ = 0;               // the version last sent on this connection
     uint64_t nonce_ = 0;                     // of the last SET_ACTIVITY sent
