@@ -90,6 +90,12 @@ void handleDiscordReady(const DiscordUser* connectedUser)
 
 void handleDiscordDisconnected(int errorCode, const char* message)
 {
+    // Whoever was signed in is no longer connected, however the link ended.
+    {
+        std::lock_guard<std::mutex> lock(userLock);
+        user = UserData{};
+    }
+    note_change();
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
     else if (errorCode == DISCORD_ERROR_NO_CLIENT)

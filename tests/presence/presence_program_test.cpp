@@ -159,12 +159,12 @@ TEST(Presence, PublishesTheGameAndShowsTheDiscordUser)
 
     EXPECT_TRUE(bridge.program().wait_output_contains("Discord user: alex(#42) 987\n"));
 
-    // The user stays on the screen after Discord has gone: the frame that
-    // shows the handheld's loss still names them.
+    // With Discord gone the user is too: the frame that shows the
+    // handheld's loss names nobody.
     bridge.stop_discord();
     bridge.stop_handheld();
     EXPECT_TRUE(bridge.program().wait_output_contains(
-        "Discord user: alex(#42) 987\nPS Vita: connecting to 127.0.7.1:51966\n", kLongDeadline));
+        "Discord user: not connected\nPS Vita: connecting to 127.0.7.1:51966\n", kLongDeadline));
     bridge.program().send_signal(SIGINT);
     EXPECT_EQ(bridge.program().wait_exit(), 0);
 }
@@ -347,6 +347,28 @@ TEST(Notice, MissingDesktopClientIsShownUntilOneAppears)
     bridge.start_discord();
     EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
         return ends_with(output, four_lines("112233445566778899", "127.0.12.3", true));
+    }, kLongDeadline));
+}
+
+TEST(Notice, LostDesktopClientTakesTheDiscordUserAwayUntilItIsBack)
+{
+    Bridge bridge("127.0.12.16");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", true));
+    }));
+
+    bridge.stop_discord();
+    ASSERT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", false)
+                                     + "Discord: no desktop client found\n");
+    }, kLongDeadline));
+
+    bridge.start_discord();
+    EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", true));
     }, kLongDeadline));
 }
 
