@@ -7,11 +7,15 @@
  * The whole public surface of the library. One library thread, started by
  * Discord_Initialize and stopped by Discord_Shutdown, owns the connection:
  * it finds the client's socket, handshakes, keeps the newest presence and
- * sends it whenever it is connected, answers the client and reconnects with
- * a growing delay when the client is absent or goes away. The delay starts
- * again from its shortest only after a connection has stayed up for a few
- * seconds past the client's READY, so a client that accepts and then fails
- * at once is not retried every half second. The calls below only hand work
+ * sends it whenever it is connected, answers the client and reconnects.
+ * While no client is there it connects as soon as one appears: on Linux the
+ * folders the sockets are made in are watched (inotify), on Windows a
+ * missing pipe is looked for again every second. After a connection that
+ * was refused, broke or was lost it waits a growing delay (0.5 s, doubling
+ * to 60 s). That delay starts again from its shortest only after a
+ * connection has stayed up for a few seconds past the client's READY, so a
+ * client that accepts and then fails at once is not retried every half
+ * second. The calls below only hand work
  * to that thread and never block on the network.
  *
  * Events reach the caller only through Discord_RunCallbacks, on the thread
