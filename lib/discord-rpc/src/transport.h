@@ -7,6 +7,7 @@
 // wake() and stop(), which any thread may call to end that thread's wait()
 // or write_all() at once.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -87,8 +88,11 @@ public:
     const std::string& wake_failure() const;
 
 private:
+    // The platform's part: transport_posix.cpp or transport_win.cpp.
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::atomic<bool> stopped_{false}; // set by stop(), from any thread
+    std::string wakeFailure_;          // set once, by the constructor
 };
 
 } // namespace discord_ipc

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +84,6 @@ struct Transport::Impl {
     int socket = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
-    std::string wakeFailure;
-    std::atomic<bool> stopped{false}; // set by stop(), from any thread
     bool wokenInWrite = false;        // a wake-up drained by a write, for the next wait()
     EndpointWatch watch;              // armed while no endpoint accepts
 
@@ -105,7 +102,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     int fds[2];
     if (pipe(fds) != 0) {
-        impl_->wakeFailure = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
+        wakeFailure_ = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
         return;
     }
     impl_->wakeRead = fds[0];
@@ -165,7 +162,7 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        if (!stopSeen && impl_->stopped.load()) {
+        if (!stopSeen && stopped_.load()) {
             stopSeen = true;
             deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
         }
@@ -251,17 +248,6 @@ void Transport::wake()
     const char byte = 1;
     // A full pipe already holds a wake-up; nothing is lost.
     [[maybe_unused]] const ssize_t ignored = write(impl_->wakeWrite, &byte, 1);
-}
-
-void Transport::stop()
-{
-    impl_->stopped.store(true);
-    wake();
-}
-
-const std::string& Transport::wake_failure() const
-{
-    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc

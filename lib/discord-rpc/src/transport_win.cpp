@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -59,8 +58,6 @@ struct Transport::Impl {
     HANDLE wakeEvent = nullptr;  // auto-reset: one wake() ends one wait()
     HANDLE readEvent = nullptr;  // manual-reset, set when the read completes
     HANDLE writeEvent = nullptr;
-    std::string wakeFailure;
-    std::atomic<bool> stopped{false}; // set by stop(), from any thread
     bool wokenInWrite = false;        // a wake-up taken by a write, for the next wait()
     bool everyPipeMissing = false;    // what the last open() found
     OVERLAPPED read{};
@@ -108,7 +105,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     impl_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!impl_->wakeEvent)
-        impl_->wakeFailure = "cannot create the wake-up event: error " + std::to_string(GetLastError());
+        wakeFailure_ = "cannot create the wake-up event: error " + std::to_string(GetLastError());
     impl_->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     impl_->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -174,7 +171,7 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
     const DWORD count = impl_->wakeEvent ? 2 : 1;
     bool stopSeen = false;
     for (;;) {
-        if (!stopSeen && impl_->stopped.load()) {
+        if (!stopSeen && stopped_.load()) {
             stopSeen = true;
             deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
         }
@@ -270,17 +267,6 @@ void Transport::wake()
 {
     if (impl_->wakeEvent)
         SetEvent(impl_->wakeEvent);
-}
-
-void Transport::stop()
-{
-    impl_->stopped.store(true);
-    wake();
-}
-
-const std::string& Transport::wake_failure() const
-{
-    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc
