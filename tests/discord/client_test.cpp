@@ -294,6 +294,22 @@ TEST_F(DiscordClient, StatusDisplayAndAnImageUrlAreSentAsTheStrictClientAcceptsT
                                    + url + "\",\"large_text\":\"Some Game\"},\"instance\":false}}");
 }
 
+TEST_F(DiscordClient, ButtonsReachTheStrictClientAndABadOneIsLeftOutNotThePresence)
+{
+    auto sim = start_sim();
+    connect();
+    const std::string longLabel(40, 'L');
+    DiscordRichPresence presence = game_presence("Some Game");
+    presence.buttons[0] = {longLabel.c_str(), "https://example.org/wiki"};
+    presence.buttons[1] = {"Shop", "http://example.org/shop"};
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    const auto sets = sim->events("set_activity");
+    ASSERT_TRUE(sets[0]["accepted"].GetBool()) << to_json(sets[0]);
+    EXPECT_EQ(to_json(sets[0]["args"]["activity"]["buttons"]),
+              R"([{"label":")" + std::string(32, 'L') + R"(","url":"https://example.org/wiki"}])");
+}
+
 TEST_F(DiscordClient, PresenceHandedOverBeforeTheClientRunsIsSentWhenItComes)
 {
     initialize();

@@ -109,6 +109,19 @@ typedef struct DiscordEventHandlers {
  * the client takes in an image URL, so that no link costs the presence. */
 #define DISCORD_MAX_LINK_URL_BYTES 256
 
+/* Buttons (DiscordRichPresence.buttons): at most this many; a label of 1 to
+ * this many characters, counted as the client counts them (UTF-16 code
+ * units); a link of at most this many bytes. */
+#define DISCORD_MAX_BUTTONS 2
+#define DISCORD_MAX_BUTTON_LABEL_LENGTH 32
+#define DISCORD_MAX_BUTTON_URL_BYTES 512
+
+/* A button on the profile card: its label and the link it opens. */
+typedef struct DiscordButton {
+    const char* label;
+    const char* url;
+} DiscordButton;
+
 /* A presence to show. Fields are only ever appended, so code written for an
  * earlier version of this struct keeps its meaning, and a zeroed struct
  * sends none of the later fields. Null or empty strings and zero numbers
@@ -156,6 +169,18 @@ typedef struct DiscordRichPresence {
     const char* stateUrl;
     const char* largeImageUrl;
     const char* smallImageUrl;
+    /* Buttons on the profile card, sent as the activity's buttons
+     * ([{"label", "url"}], in this order). The client shows them to others
+     * who look at the user's profile, never to the user. A button is sent
+     * only when both its parts are usable: the label, fitted like the texts
+     * above but to 1 to DISCORD_MAX_BUTTON_LABEL_LENGTH code units (cut
+     * without splitting a character, never padded), and the link, which
+     * must start with "https://", hold nothing but printable ASCII without
+     * blanks (bytes 0x21 to 0x7E) and be at most
+     * DISCORD_MAX_BUTTON_URL_BYTES long. Any other button is left out, the
+     * rest of the presence still sent; a button with a null or empty label
+     * is none. */
+    DiscordButton buttons[DISCORD_MAX_BUTTONS];
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at
