@@ -110,6 +110,8 @@ std::optional<Config> read_config(const std::string& path)
     config.linkURL = reader.GetString("General", "linkURL", defaults.linkURL);
     config.smallImage = reader.GetString("General", "smallImage", defaults.smallImage);
     config.smallText = reader.GetString("General", "smallText", defaults.smallText);
+    config.button1 = reader.GetString("General", "button1", defaults.button1);
+    config.button2 = reader.GetString("General", "button2", defaults.button2);
     config.games = read_game_settings(text, config.warnings);
     handle_cut_lines(text, config);
     handle_skipped_lines(text, config);

@@ -31,6 +31,8 @@ struct Config {
     std::string linkURL;
     std::string smallImage;
     std::string smallText;
+    std::string button1; // "Label | link template", as presence_options.h reads it
+    std::string button2;
     GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one line each: a missing vitaIP
     // or appID, a port written in vitaIP, the example's appID, a raised

@@ -140,7 +140,7 @@ std::optional<ActivityType> activity_type_of(const std::string& value)
 
 bool is_key(const std::string& key)
 {
-    for (const char* known : {"title", "image", "link", "type", "hide"})
+    for (const char* known : {"title", "image", "link", "type", "hide", "button1", "button2"})
         if (key == known)
             return true;
     return false;
@@ -160,6 +160,8 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
         if (const auto problem = link_value_problem(value))
             return *problem + "; it is not used";
         settings.link = value;
+    } else if (key == "button1" || key == "button2") {
+        settings.buttons[key == "button1" ? 0 : 1] = value; // checked with [General]'s (presence_options.h)
     } else if (key == "type") {
         const auto type = activity_type_of(value);
         if (!type)
@@ -188,7 +190,8 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
             const std::string key = ascii_lower(keyName);
             if (!is_key(key)) {
                 warnings.push_back(warning(section, keyName, "",
-                                           "is not a key of a game's section (title, image, link, type, hide); "
+                                           "is not a key of a game's section (title, image, link, type, hide, "
+                                           "button1, button2); "
                                            "it is ignored"));
                 continue;
             }
@@ -197,7 +200,8 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
             const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
                 return !line.empty();
             });
-            if (first == lines.end())
+            const bool button = key == "button1" || key == "button2";
+            if (first == lines.end() && !button)
                 continue;
             // A cut address would name the wrong picture or page.
             const bool cut = std::find(section.cutKeys.begin(), section.cutKeys.end(), key) != section.cutKeys.end();
@@ -205,7 +209,7 @@ GameSettingsMap read_game_settings(const std::string& text, std::vector<std::str
                 warnings.push_back(warning(section, keyName, "",
                                            "is on a line longer than " + std::to_string(kIniLineLimit)
                                                + " bytes, the most that is read of one line; it is not used"));
-            else if (const auto problem = apply(settings, key, *first))
+            else if (const auto problem = apply(settings, key, first == lines.end() ? lines.front() : *first))
                 warnings.push_back(warning(section, keyName, *first, *problem));
             else if (lines.size() > 1)
                 warnings.push_back(warning(section, keyName, "",

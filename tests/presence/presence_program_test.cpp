@@ -634,10 +634,36 @@ TEST(Sections, BadValuesWarnOnceAndAreLeftOut)
               "Warning: image \"ftp://img.example/p4g.png\"" + in + "is neither an asset key (at most 32 bytes of "
               "printable ASCII without blanks) nor an https:// URL of at most 256 bytes of printable ASCII without "
               "blanks; it is not used\n"
-              "Warning: colour" + in + "is not a key of a game's section (title, image, link, type, hide); it is "
-              "ignored\n"
+              "Warning: colour" + in + "is not a key of a game's section (title, image, link, type, hide, button1, "
+              "button2); it is ignored\n"
               "Warning: link \"http://example.org/\"" + in + "is not an https:// URL of at most 256 bytes of printable "
               "ASCII without blanks; it is not used\n");
+}
+
+// Buttons: [General]'s filled for each game, a section's in their place (an
+// empty one removing it), a bad one told once at the start and left out,
+// never the presence; the strict stand-in accepts what is sent.
+TEST(Sections, ButtonsReachDiscordFilledPerGameAndABadOneIsLeftOutWithAWarning)
+{
+    Bridge bridge("127.0.24.12");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "button1=Wiki | https://wiki.example/{titleId}\nbutton2=Shop | http://shop.example/\n"
+                              "[PCSE00120]\nbutton1=\nbutton2=Guide | https://guide.example/{TITLEID}\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event first = bridge.last_request(playing("Some Game"));
+    EXPECT_TRUE(first["accepted"].GetBool());
+    EXPECT_EQ(discordtest::to_json(activity(first)["buttons"]),
+              R"([{"label":"Wiki","url":"https://wiki.example/abcd12345"}])");
+
+    bridge.start_handheld({"--title-id", "PCSE00120", "--title", "Guided Game"});
+    ASSERT_TRUE(bridge.wait_request(0, playing("Guided Game")));
+    const Event second = bridge.last_request(playing("Guided Game"));
+    EXPECT_TRUE(second["accepted"].GetBool());
+    EXPECT_EQ(discordtest::to_json(activity(second)["buttons"]),
+              R"([{"label":"Guide","url":"https://guide.example/PCSE00120"}])");
+    EXPECT_EQ(bridge.program().errors(),
+              "Warning: the link of button2 in orvantel.ini does not start with https://; the button is not sent\n");
 }
 
 // Discord renders its own text: a title with a right-to-left override goes
