@@ -20,7 +20,8 @@ import threading
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
-import discovery_bench  # noqa: E402 (after the bytecode setting)
+import discord_start_bench  # noqa: E402 (after the bytecode setting)
+import discovery_bench  # noqa: E402
 import proc_stats  # noqa: E402
 import reaction_bench
 import runs
@@ -106,6 +107,10 @@ def main():
     print("scenario reaction: records, READYs and lost links mid-pass, now and before (about three minutes) ...",
           file=sys.stderr)
     all_scenarios.append(reaction_bench.scenario(bin_dir, args.old_bin_dir and os.path.abspath(args.old_bin_dir)))
+
+    print(f"scenario discord_start: Discord started {discord_start_bench.HEAD_START_S} s after the program, "
+          "then brief outages (about a minute and a half) ...", file=sys.stderr)
+    all_scenarios.append(discord_start_bench.scenario(bin_dir))
 
     print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))

@@ -48,6 +48,8 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         {"smallText", config->smallText},
         {"activityName", config->activityName},
         {"homeScreen", config->homeScreen},
+        {"button1", config->button1},
+        {"button2", config->button2},
     };
     std::vector<bool> told(warnings.size(), false);
     for (const auto& [key, value] : keys) {
@@ -65,6 +67,9 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         for (const std::string& warning : own)
             report({Verdict::problem, shown + ": " + terminal_safe(warning)});
     }
+    // The first thing people ask about buttons is why they cannot see them.
+    if (!config->button1.empty() || !config->button2.empty())
+        report({Verdict::detail, "buttons: Discord shows them to others who look at your profile, never to you"});
     for (std::size_t i = 0; i < warnings.size(); ++i)
         if (!told[i])
             report({Verdict::problem, terminal_safe(warnings[i].text)});

@@ -44,7 +44,8 @@ void handle_cut_lines(const IniText& ini, Config& config)
 {
     for (const CutLine& line : ini.cutLines) {
         const bool general = is_general(line.section);
-        if (!general && (ascii_iequal(line.key, "image") || ascii_iequal(line.key, "link")))
+        const bool button = ascii_iequal(line.key, "button1") || ascii_iequal(line.key, "button2");
+        if (!general && (ascii_iequal(line.key, "image") || ascii_iequal(line.key, "link") || button))
             continue;
         std::string warning = "Warning: " + line_of_file(line.number);
         if (!line.key.empty())
@@ -59,6 +60,9 @@ void handle_cut_lines(const IniText& ini, Config& config)
         } else if (general && ascii_iequal(line.key, "smallImage")) {
             config.smallImage.clear();
             warning += "no small image is sent";
+        } else if (general && button) {
+            (ascii_iequal(line.key, "button1") ? config.button1 : config.button2).clear();
+            warning += "that button is not sent";
         } else if (!line.key.empty()) {
             warning += "its value is cut there";
         } else {
@@ -311,6 +315,8 @@ std::optional<Config> read_config(const std::string& path, const std::function<b
     config.linkURL = reader.get_string(kGeneral, "linkURL", defaults.linkURL);
     config.smallImage = reader.get_string(kGeneral, "smallImage", defaults.smallImage);
     config.smallText = reader.get_string(kGeneral, "smallText", defaults.smallText);
+    config.button1 = reader.get_string(kGeneral, "button1", defaults.button1);
+    config.button2 = reader.get_string(kGeneral, "button2", defaults.button2);
     config.history = read_switch(reader, "history", defaults.history, config);
     config.historyHidden = read_switch(reader, "historyHidden", defaults.historyHidden, config);
     config.games = read_game_settings(ini, config.warnings);

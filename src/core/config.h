@@ -35,6 +35,8 @@ struct Config {
     std::string smallText;
     bool history = true;        // keep the play history (history=no: nothing is written)
     bool historyHidden = false; // keep hidden games in it too
+    std::string button1; // "Label | link template", as presence_options.h reads it
+    std::string button2;
     GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one each: a missing vitaIP or
     // appID, a port written in vitaIP, the example's appID or one that is

@@ -104,6 +104,8 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
         if (const auto problem = link_value_problem(value))
             return *problem + "; it is not used";
         settings.link = value;
+    } else if (key == "button1" || key == "button2") {
+        settings.buttons[key == "button1" ? 0 : 1] = value; // checked with [General]'s (presence_options.h)
     } else if (key == "type") {
         const auto type = activity_type_of(value);
         if (!type)
@@ -141,7 +143,8 @@ GameSettingsMap read_game_settings(const IniText& ini, std::vector<ConfigWarning
             const auto first = std::find_if(lines.begin(), lines.end(), [](const IniPair* line) {
                 return !line->value.empty();
             });
-            if (first == lines.end())
+            const bool button = key == "button1" || key == "button2";
+            if (first == lines.end() && !button)
                 continue;
             const auto continued = std::find_if(lines.begin(), lines.end(), [](const IniPair* line) {
                 return line->continuation;
@@ -149,13 +152,15 @@ GameSettingsMap read_game_settings(const IniText& ini, std::vector<ConfigWarning
             const auto repeated = std::count_if(lines.begin(), lines.end(), [](const IniPair* line) {
                 return !line->continuation;
             });
+            // An empty button is a value: it removes [General]'s for this game.
+            const IniPair& used = first == lines.end() ? *lines.front() : **first;
             // A cut address would name the wrong picture or page.
-            if ((*first)->cut && (key == "image" || key == "link"))
-                warnings.push_back(warning(section, known->name, (*first)->line, "",
+            if (used.cut && (key == "image" || key == "link" || button))
+                warnings.push_back(warning(section, known->name, used.line, "",
                                            "is on a line longer than " + std::to_string(kIniLineLimit)
                                                + " bytes, the most that is read of one line; it is not used"));
-            else if (const auto problem = apply(settings, key, (*first)->value))
-                warnings.push_back(warning(section, known->name, (*first)->line, (*first)->value, *problem));
+            else if (const auto problem = apply(settings, key, used.value))
+                warnings.push_back(warning(section, known->name, used.line, used.value, *problem));
             else if (continued != lines.end())
                 warnings.push_back({section.name, known->name, (*continued)->line,
                                     continued_line_warning((*continued)->line, keyName)

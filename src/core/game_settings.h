@@ -5,6 +5,7 @@
 // rename the game, give it its own picture and link, change the activity's
 // type or keep the game from being published.
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -30,6 +31,9 @@ struct GameSettings {
     std::string link;  // an https:// URL the texts and the picture open; empty: none
     ActivityType type = ActivityType::Playing;
     bool hide = false; // publish nothing while this game runs
+    // button1 and button2 as written ("Label | link template"); an empty
+    // one removes [General]'s for this game, none keeps it.
+    std::array<std::optional<std::string>, 2> buttons;
 };
 
 // The sections by title id in lower case, so that [PCSE00120] and
@@ -42,9 +46,10 @@ bool is_title_id(const std::string& name);
 
 // The game sections of `ini`; a section of any other name is no game's and
 // is ignored. The keys are those of config_keys.h for a game's section:
-// title, image, link, type (playing, listening, watching or competing) and
-// hide (yes or no), in any letter case, as are the values of type and hide;
-// an empty value is no value. An unknown key (with the key it is near), a
+// title, image, link, type (playing, listening, watching or competing),
+// hide (yes or no), button1 and button2, in any letter case, as are the
+// values of type and hide; an empty value is no value, but for a button,
+// whose empty value removes [General]'s. An unknown key (with the key it is near), a
 // value that cannot be used, a key given more than once and a line that
 // continues a value each add one warning, naming the section and the key;
 // the key is then left as without it, or for a repeat the first value used.

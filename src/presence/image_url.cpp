@@ -103,3 +103,11 @@ std::optional<std::string> link_url_template_problem(const std::string& urlTempl
         return std::string("Warning: linkURL in ") + kConfigFileName + " holds a blank; no links are sent";
     return template_problem("linkURL", urlTemplate, "no links are sent");
 }
+
+std::optional<std::string> button_link_template_problem(const std::string& key, const std::string& linkTemplate)
+{
+    const std::string name = "the link of " + key;
+    if (linkTemplate.find(' ') != std::string::npos)
+        return "Warning: " + name + " in " + kConfigFileName + " holds a blank; the button is not sent";
+    return template_problem(name.c_str(), linkTemplate, "the button is not sent");
+}

@@ -35,3 +35,7 @@ std::optional<std::string> image_url_template_problem(const std::string& urlTemp
 
 // The same for the linkURL template.
 std::optional<std::string> link_url_template_problem(const std::string& urlTemplate);
+
+// The same for the link of a button (buttons.h); `key` names the button as
+// the warning shows it.
+std::optional<std::string> button_link_template_problem(const std::string& key, const std::string& linkTemplate);

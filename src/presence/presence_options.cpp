@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "core/terminal_text.h"
+#include "presence/buttons.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -91,6 +92,22 @@ PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning
             options.smallImage = config.smallImage;
     }
     options.smallText = config.smallText;
+
+    // Told once here, at the start; a button that cannot be made is left
+    // out, never the presence.
+    const auto checked = [&](const std::string& section, const std::string& key, const std::string& value) {
+        if (value.empty())
+            return std::string();
+        const std::string named = section == "General" ? key : key + " in [" + section + "]";
+        if (const auto problem = button_problem(named, value))
+            warnings.push_back({section, key, 0, *problem});
+        return button_is_usable(value) ? value : std::string();
+    };
+    options.buttons = {checked("General", "button1", config.button1), checked("General", "button2", config.button2)};
     options.games = config.games;
+    for (auto& [id, settings] : options.games)
+        for (std::size_t i = 0; i < settings.buttons.size(); ++i)
+            if (settings.buttons[i])
+                settings.buttons[i] = checked(id, "button" + std::to_string(i + 1), *settings.buttons[i]);
     return options;
 }

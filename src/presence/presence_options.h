@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct PresenceOptions {
     std::string linkURL;    // a template as imageURL, for the page a game's texts and picture open
     std::string smallImage; // an asset key or an https:// URL, or empty
     std::string smallText;  // the small image's hover text, or empty
+    // [General]'s button1 and button2 ("Label | link template", buttons.h)
+    // when usable, else empty; a section's that are not usable are empty
+    // in `games`, so that game shows none.
+    std::array<std::string, 2> buttons;
     GameSettingsMap games;
 };
 
@@ -37,5 +42,6 @@ struct PresenceOptions {
 // letter case, as people write "State" as readily as "state"; an empty
 // value leaves the default. An unknown value, an imageURL or linkURL that
 // can never give a usable URL, or a smallImage that is neither an asset key
-// nor an https:// URL, is left out and adds one line to `warnings`.
+// nor an https:// URL, is left out and adds one line to `warnings`; so is a
+// button that cannot be made (buttons.h), of [General] or of a section.
 PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning>& warnings);

@@ -66,6 +66,8 @@ void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence,
     presence.type = discord_activity_type(tracker.type());
     presence.stateUrl = tracker.link().c_str();
     presence.largeImageUrl = tracker.link().c_str();
+    for (std::size_t i = 0; i < tracker.buttons().size(); ++i)
+        presence.buttons[i] = {tracker.buttons()[i].label.c_str(), tracker.buttons()[i].url.c_str()};
     // A hidden home screen or game is cleared as an unreachable handheld is.
     if ((tracker.homeScreen() && options.homeScreen == HomeScreen::Hide) || tracker.hidden())
         Discord_ClearPresence();
@@ -91,6 +93,12 @@ void handleDiscordReady(const DiscordUser* connectedUser)
 
 void handleDiscordDisconnected(int errorCode, const char* message)
 {
+    // Whoever was signed in is no longer connected, however the link ended.
+    {
+        std::lock_guard<std::mutex> lock(userLock);
+        user = UserData{};
+    }
+    note_change();
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
     else if (errorCode == DISCORD_ERROR_NO_CLIENT)
@@ -123,7 +131,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     presence.smallImageKey = options.smallImage.c_str();
     presence.smallImageText = options.smallText.c_str();
     PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
-                            options.games);
+                            options.games, options.buttons);
 
     Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);

@@ -1,5 +1,6 @@
 #include "presence/presence_tracker.h"
 
+#include "presence/buttons.h"
 #include "presence/image_key.h"
 #include "presence/image_url.h"
 
@@ -37,4 +38,10 @@ void PresenceTracker::publish(const GameText& game)
                                    : expand_image_url(linkURL_, game.titleId);
     type_ = settings.type;
     hidden_ = settings.hide;
+    for (std::size_t i = 0; i < shownButtons_.size(); ++i) {
+        const std::string& value = settings.buttons[i] ? *settings.buttons[i] : buttons_[i];
+        const auto button = button_template_of(value);
+        const std::string url = button ? expand_image_url(button->linkTemplate, game.titleId) : std::string();
+        shownButtons_[i] = url.empty() ? Button{} : Button{button->label, url};
+    }
 }

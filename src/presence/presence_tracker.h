@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -26,14 +27,22 @@ public:
     // follows the handheld's title), its image in place of the image key or
     // the URL, its link in place of the template's; it sets the activity's
     // type and may hide the game.
+    // `buttons` are [General]'s button1 and button2 (buttons.h), each
+    // replaced for a game by its section's; their links filled as linkURL's.
     explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false, std::string linkURL = {},
-                             GameSettingsMap games = {})
+                             GameSettingsMap games = {}, std::array<std::string, 2> buttons = {})
         : imageURL_(std::move(imageURL)),
           titleAsName_(titleAsName),
           linkURL_(std::move(linkURL)),
-          games_(std::move(games))
+          games_(std::move(games)),
+          buttons_(std::move(buttons))
     {
     }
+
+    struct Button {
+        std::string label; // empty: no button
+        std::string url;
+    };
 
     // Takes `game` as this pass's presence, its start time and home-screen
     // flag as they were stored with the record.
@@ -48,6 +57,7 @@ public:
     const std::string& imageText() const { return imageText_; }
     const std::string& link() const { return link_; } // empty: none sent
     ActivityType type() const { return type_; }
+    const std::array<Button, 2>& buttons() const { return shownButtons_; }
     // True when the last publish was the handheld's home screen.
     bool homeScreen() const { return homeScreen_; }
     // True when the game's section asks for nothing to be published.
@@ -58,6 +68,7 @@ private:
     bool titleAsName_;
     std::string linkURL_;
     GameSettingsMap games_;
+    std::array<std::string, 2> buttons_;
     std::string name_;
     std::string state_;
     // Zero until a title is first published: no start time is sent then.
@@ -68,4 +79,5 @@ private:
     std::string link_;
     ActivityType type_ = ActivityType::Playing;
     bool hidden_ = false;
+    std::array<Button, 2> shownButtons_;
 };

@@ -105,6 +105,12 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
                 "on, on the same network, and that its status service runs"}},
         {"bad value", kPlainSocket, {}, true, "123", "homeScreen=sometimes\n", 1,
          {"problem  homeScreen = sometimes: Warning: homeScreen*"}},
+        {"buttons", kPlainSocket, {}, true, "123",
+         "button1=Wiki | https://wiki.example/{titleId}\nbutton2=Shop | http://shop.example/\n", 1,
+         {"ok       button1 = Wiki | https://wiki.example/{titleId}",
+          "problem  button2 = Shop | http://shop.example/: Warning: the link of button2 in orvantel.ini does not "
+          "start with https://; the button is not sent",
+          "         buttons: Discord shows them to others who look at your profile, never to you"}},
     };
     for (const BrokenSetup& setup : setups) {
         SCOPED_TRACE(setup.name);

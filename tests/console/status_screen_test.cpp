@@ -43,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, FrameTest, testing::Values(
         "Playing: LiveArea (livearea)\n"},
     FrameCase{"RenamedGameNamesTheHandheldsTitle",
         {"123", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "", {}, {},
-         GameSettings{"Renamed \x1b[2J", "", "", ActivityType::Playing, false}},
+         GameSettings{"Renamed \x1b[2J", "", "", ActivityType::Playing, false, {}}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: Renamed ?[2J (renamed from Some Game, ABCD12345)\n"},
     FrameCase{"HiddenGameSaysSo",
         {"123", "10.0.0.2", 51966, kNobody, true, {"Some Game", "ABCD12345"}, "", {}, {},
-         GameSettings{"Some Game", "", "", ActivityType::Playing, true}},
+         GameSettings{"Some Game", "", "", ActivityType::Playing, true, {}}},
         "Discord ID: 123\nDiscord user: not connected\nPS Vita: connected to 10.0.0.2:51966\n"
         "Playing: Some Game (ABCD12345) (hidden)\n"},
     FrameCase{"ControlBytesBecomePlaceholders",

@@ -10,13 +10,17 @@
 // Beside GameSettings, where gtest and std::pair look for them.
 static bool operator==(const GameSettings& a, const GameSettings& b)
 {
-    return a.title == b.title && a.image == b.image && a.link == b.link && a.type == b.type && a.hide == b.hide;
+    return a.title == b.title && a.image == b.image && a.link == b.link && a.type == b.type && a.hide == b.hide
+        && a.buttons == b.buttons;
 }
 
 static void PrintTo(const GameSettings& s, std::ostream* os)
 {
     *os << "{title \"" << s.title << "\", image \"" << s.image << "\", link \"" << s.link << "\", type "
-        << static_cast<int>(s.type) << ", hide " << s.hide << "}";
+        << static_cast<int>(s.type) << ", hide " << s.hide;
+    for (const auto& button : s.buttons)
+        *os << ", button " << (button ? "\"" + *button + "\"" : std::string("(none)"));
+    *os << "}";
 }
 
 namespace {
@@ -52,18 +56,24 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, SectionsTest, testing::Values(
     SectionsCase{"EveryKey",
         "[General]\nappID=1\n[PCSE00120]\ntitle=Persona 4 Golden\nimage=p4g\nlink=https://example.org/p4g\n"
         "type=watching\nhide=no\n",
-        {{"pcse00120", {"Persona 4 Golden", "p4g", "https://example.org/p4g", ActivityType::Watching, false}}}},
+        {{"pcse00120", {"Persona 4 Golden", "p4g", "https://example.org/p4g", ActivityType::Watching, false, {}}}}},
     SectionsCase{"SectionKeysAndWordsInAnyLetterCase",
         "[pcse00120]\nTITLE=P4G\nType=Competing\nHIDE=Yes\n",
-        {{"pcse00120", {"P4G", "", "", ActivityType::Competing, true}}}},
+        {{"pcse00120", {"P4G", "", "", ActivityType::Competing, true, {}}}}},
     SectionsCase{"HomebrewIdAndTheHomeScreen",
         "[VITASHELL]\ntype=listening\n[LiveArea]\ntitle=Home\n",
-        {{"vitashell", {"", "", "", ActivityType::Listening, false}}, {"livearea", titled("Home")}}},
+        {{"vitashell", {"", "", "", ActivityType::Listening, false, {}}}, {"livearea", titled("Home")}}},
     SectionsCase{"ImageOnALineOf199Bytes", "[PCSE00120]\nimage=" + kUrl193 + "\n",
-        {{"pcse00120", {"", kUrl193, "", ActivityType::Playing, false}}}},
+        {{"pcse00120", {"", kUrl193, "", ActivityType::Playing, false, {}}}}},
     // inih merges a section written twice; so do letter cases of one id.
     SectionsCase{"OneGameInTwoSections", "[PCSE00120]\ntitle=P4G\n[General]\nappID=1\n[Pcse00120]\ntype=playing\n",
         {{"pcse00120", titled("P4G")}}},
+    SectionsCase{"ButtonsAsWrittenAnEmptyOneKept", "[PCSE00120]\nbutton1=\nbutton2=Guide | https://g.example/\n",
+        {{"pcse00120", [] {
+              GameSettings settings;
+              settings.buttons = {std::string(), std::string("Guide | https://g.example/")};
+              return settings;
+          }()}}},
     SectionsCase{"EmptyValuesAreNoValues", "[PCSE00120]\ntitle=\nimage=\ntype=\nhide=\n", {{"pcse00120", {}}}},
     SectionsCase{"InlineCommentEndsTheValue", "[PCSE00120]\ntitle=P4G ; the short name\n",
         {{"pcse00120", titled("P4G")}}},

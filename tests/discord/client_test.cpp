@@ -132,6 +132,110 @@ DiscordRichPresence game_presence(const char* state)
     return presence;
 }
 
+using SteadyTime = discord_ipc::ClientClock::Clock::time_point;
+
+// A clock that moves only when the test steps it, and that tells the test
+// each new moment the library thread waits to reconnect at.
+class SteppedClock final : public discord_ipc::ClientClock {
+public:
+    Clock::time_point now() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return now_;
+    }
+    void reconnect_wait(Clock::time_point deadline) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++waits_;
+        if (deadlines_.empty() || deadlines_.back() != deadline)
+            deadlines_.push_back(deadline);
+        changed_.notify_all();
+    }
+    void set(Clock::time_point now)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_ = now;
+    }
+    // Waits until the thread has waited to reconnect at `count` moments;
+    // the last of them.
+    Clock::time_point wait_for_deadline(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, testsupport::kDeadline, [&] { return deadlines_.size() >= count; }));
+        return deadlines_.empty() ? Clock::time_point{} : deadlines_[std::min(count, deadlines_.size()) - 1];
+    }
+    // Waits until the thread has begun a reconnect wait after `seen` of them.
+    bool wait_for_waits_beyond(int seen)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, testsupport::kDeadline, [&] { return waits_ > seen; });
+    }
+    int waits()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waits_;
+    }
+    std::size_t deadlines()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return deadlines_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Clock::time_point now_{};
+    int waits_ = 0;
+    std::vector<Clock::time_point> deadlines_;
+};
+
+// The library's client on a stepped clock, and the events it has queued.
+struct SteppedClient {
+    SteppedClient()
+    {
+        auto owned = std::make_unique<discord_ipc::Transport>();
+        transport = owned.get();
+        client = std::make_unique<discord_ipc::IpcClient>("1234567890", events, discord_ipc::RateLimiter::kWindow,
+                                                          std::move(owned), clock);
+    }
+    // Moves the clock to `now` and wakes the thread, which then sees it.
+    void step_to(SteadyTime now)
+    {
+        clock.set(now);
+        transport->wake();
+    }
+    // The events queued so far, oldest first, in `delivered`.
+    void collect()
+    {
+        while (auto event = events.take_oldest(events.last_number()))
+            delivered.push_back(std::move(*event));
+    }
+    bool collect_until(const std::function<bool()>& ready)
+    {
+        return wait_until([&] {
+            collect();
+            return ready();
+        });
+    }
+    std::size_t count(discord_ipc::Event::Kind kind, int code) const
+    {
+        return static_cast<std::size_t>(std::count_if(delivered.begin(), delivered.end(), [&](const auto& event) {
+            return event.kind == kind && event.code == code;
+        }));
+    }
+
+    SteppedClock clock;
+    discord_ipc::EventQueue events;
+    std::vector<discord_ipc::Event> delivered;
+    discord_ipc::Transport* transport = nullptr; // owned by the client; wake() is safe from here
+    std::unique_ptr<discord_ipc::IpcClient> client; // last: stopped before the rest goes
+};
+
+std::chrono::milliseconds ms_between(SteadyTime from, SteadyTime to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from);
+}
+
 TEST_F(DiscordClient, ReadyIsDeliveredWithTheUserByALaterRunCallbacks)
 {
     auto sim = start_sim({"--user", "bob", "--user-id", "42", "--discriminator", "7"});
@@ -188,6 +292,22 @@ TEST_F(DiscordClient, StatusDisplayAndAnImageUrlAreSentAsTheStrictClientAcceptsT
                                    + ",\"activity\":{\"state\":\"Some Game\",\"status_display_type\":1,"
                                      "\"timestamps\":{\"start\":1700000000},\"assets\":{\"large_image\":\""
                                    + url + "\",\"large_text\":\"Some Game\"},\"instance\":false}}");
+}
+
+TEST_F(DiscordClient, ButtonsReachTheStrictClientAndABadOneIsLeftOutNotThePresence)
+{
+    auto sim = start_sim();
+    connect();
+    const std::string longLabel(40, 'L');
+    DiscordRichPresence presence = game_presence("Some Game");
+    presence.buttons[0] = {longLabel.c_str(), "https://example.org/wiki"};
+    presence.buttons[1] = {"Shop", "http://example.org/shop"};
+    Discord_UpdatePresence(&presence);
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    const auto sets = sim->events("set_activity");
+    ASSERT_TRUE(sets[0]["accepted"].GetBool()) << to_json(sets[0]);
+    EXPECT_EQ(to_json(sets[0]["args"]["activity"]["buttons"]),
+              R"([{"label":")" + std::string(32, 'L') + R"(","url":"https://example.org/wiki"}])");
 }
 
 TEST_F(DiscordClient, PresenceHandedOverBeforeTheClientRunsIsSentWhenItComes)
@@ -259,28 +379,27 @@ TEST_F(DiscordClient, RefusalsReachTheHandlersWithDiscordsCodeAndMessage)
 
 TEST_F(DiscordClient, NoClientFoundIsReportedOnceUntilAConnectionIsMade)
 {
-    initialize();
-    const auto no_client = [](const std::pair<int, std::string>& event) {
-        return event == std::make_pair(DISCORD_ERROR_NO_CLIENT, std::string("no Discord client found"));
-    };
-    const auto reports = [&] { return std::count_if(seen.disconnected.begin(), seen.disconnected.end(), no_client); };
-    ASSERT_TRUE(pump_until([&] { return reports() == 1; }));
-    // Attempts at about 0.5 and 1.5 s find nothing again and stay quiet.
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) {
-        Discord_RunCallbacks();
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(reports(), 1);
-    EXPECT_EQ(seen.disconnected.size(), 1u);
+    using Kind = discord_ipc::Event::Kind;
+    SteppedClient c;
+    // Three attempts find nothing; only the first is reported.
+    for (std::size_t attempt = 1; attempt <= 3; ++attempt)
+        c.step_to(c.clock.wait_for_deadline(attempt));
+    c.clock.wait_for_deadline(4);
+    c.collect();
+    ASSERT_EQ(c.delivered.size(), 1u);
+    EXPECT_EQ(c.delivered[0].kind, Kind::Disconnected);
+    EXPECT_EQ(c.delivered[0].code, DISCORD_ERROR_NO_CLIENT);
+    EXPECT_EQ(c.delivered[0].message, "no Discord client found");
 
     auto sim = start_sim();
-    ASSERT_TRUE(pump_until([] { return !seen.ready.empty(); }));
+    c.step_to(c.clock.wait_for_deadline(4));
+    ASSERT_TRUE(c.collect_until([&] { return c.count(Kind::Ready, 0) == 1; }));
     EXPECT_EQ(sim->stop(), 0);
     // Lost, then nothing found again: reported anew after the connection.
-    ASSERT_TRUE(pump_until([&] { return reports() == 2; }));
-    EXPECT_EQ(seen.disconnected[1].first, DISCORD_ERROR_CONNECTION_LOST);
-    EXPECT_TRUE(no_client(seen.disconnected[2]));
+    ASSERT_TRUE(c.collect_until([&] { return c.count(Kind::Disconnected, DISCORD_ERROR_CONNECTION_LOST) == 1; }));
+    c.step_to(c.clock.wait_for_deadline(5));
+    ASSERT_TRUE(c.collect_until([&] { return c.count(Kind::Disconnected, DISCORD_ERROR_NO_CLIENT) == 2; }));
+    EXPECT_EQ(c.delivered.back().code, DISCORD_ERROR_NO_CLIENT);
 }
 
 TEST_F(DiscordClient, PingIsAnsweredWithPongOfTheSamePayload)
@@ -614,25 +733,89 @@ private:
 TEST_F(DiscordClient, AbsentClientIsRetriedWithBackoffAndShutdownDoesNotWaitItOut)
 {
     DroppingServer server(socket_path());
-    initialize();
+    SteppedClient c;
+    SteadyTime deadline = c.clock.wait_for_deadline(1);
+    EXPECT_EQ(server.accepted.load(), 1);
     // Updates wake the thread but must not make it reconnect sooner.
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until) {
-        DiscordRichPresence presence = game_presence("waking");
-        Discord_UpdatePresence(&presence);
-        Discord_RunCallbacks();
-        std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 10; ++i) {
+        const int waits = c.clock.waits();
+        const std::string state = "waking " + std::to_string(i);
+        c.client->set_presence(discord_ipc::copy_presence(game_presence(state.c_str())));
+        ASSERT_TRUE(c.clock.wait_for_waits_beyond(waits));
     }
-    // 0.5 s doubling: attempts near 0, 0.5, 1.5 and perhaps 3.5 s; a thread
-    // that the updates woke into reconnecting would have made ~150.
-    const int attempts = server.accepted.load();
-    EXPECT_GE(attempts, 1);
-    EXPECT_LE(attempts, 4);
-    // A delay of at least 2 s is pending. Shutdown ends it without another
-    // attempt; how fast it returns is measured by the benchmarks.
-    auto shutdown = std::async(std::launch::async, [] { Discord_Shutdown(); });
+    EXPECT_EQ(c.clock.deadlines(), 1u);
+    EXPECT_EQ(server.accepted.load(), 1);
+    // Each delay about doubles the one before, with up to a quarter more.
+    SteadyTime attemptAt{};
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        const auto shortest = discord_ipc::Backoff::kFirst * (1 << (attempt - 1));
+        EXPECT_GE(ms_between(attemptAt, deadline), shortest) << "attempt " << attempt;
+        EXPECT_LE(ms_between(attemptAt, deadline), shortest * 5 / 4) << "attempt " << attempt;
+        attemptAt = deadline;
+        c.step_to(deadline);
+        deadline = c.clock.wait_for_deadline(static_cast<std::size_t>(attempt) + 1);
+        EXPECT_EQ(server.accepted.load(), attempt + 1);
+    }
+    // A delay is pending. Shutdown ends it without another attempt; how
+    // fast it returns is measured by the benchmarks.
+    auto shutdown = std::async(std::launch::async, [&] { c.client.reset(); });
     ASSERT_EQ(shutdown.wait_for(testsupport::kDeadline), std::future_status::ready);
-    EXPECT_EQ(server.accepted.load(), attempts);
+    EXPECT_EQ(server.accepted.load(), 5);
+}
+
+// Started before Discord, as at login: the reconnect delay has grown to its
+// longest and the clock stands still, so only seeing the socket appear can
+// bring the presence.
+TEST_F(DiscordClient, ClientStartedLongAfterTheLibraryIsFoundWithoutWaitingOutTheDelay)
+{
+    for (const std::string folder : {"", "/app/com.discordapp.Discord", "/.flatpak/dev.vencord.Vesktop/xdg-run"}) {
+        SCOPED_TRACE(folder);
+        SteppedClient c;
+        c.client->set_presence(discord_ipc::copy_presence(game_presence("Waiting")));
+        SteadyTime attemptAt{};
+        SteadyTime deadline = c.clock.wait_for_deadline(1);
+        for (std::size_t attempt = 2; deadline - attemptAt < discord_ipc::Backoff::kMax; ++attempt) {
+            attemptAt = deadline;
+            c.step_to(deadline);
+            deadline = c.clock.wait_for_deadline(attempt);
+        }
+        std::filesystem::create_directories(dir.path() + folder);
+        std::filesystem::remove(log_path());
+        Sim sim(dir.path() + folder + "/discord-ipc-0", log_path());
+        ASSERT_TRUE(sim.wait_count("set_activity", 1));
+        EXPECT_EQ(sim.events("set_activity")[0]["args"]["activity"]["state"], "Waiting");
+        c.client.reset();
+        std::filesystem::remove_all(dir.path() + folder + "/discord-ipc-0");
+    }
+}
+
+// The long wait for a Discord not yet started is no reason to wait long for
+// one that was connected a moment ago.
+TEST_F(DiscordClient, DiscordBackAfterAShortOutageIsNotHeldByTheWaitForItsStart)
+{
+    SteppedClient c;
+    c.client->set_presence(discord_ipc::copy_presence(game_presence("Back")));
+    SteadyTime attemptAt{};
+    SteadyTime deadline = c.clock.wait_for_deadline(1);
+    std::size_t waits = 1;
+    for (; deadline - attemptAt < discord_ipc::Backoff::kMax; ++waits) {
+        attemptAt = deadline;
+        c.step_to(deadline);
+        deadline = c.clock.wait_for_deadline(waits + 1);
+    }
+    auto sim = start_sim();
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_EQ(sim->stop(), 0);
+    // Lost at once: the next attempt comes after the shortest delay.
+    const SteadyTime lostAt = attemptAt; // the clock has stood there since
+    deadline = c.clock.wait_for_deadline(waits + 1);
+    EXPECT_LE(ms_between(lostAt, deadline), discord_ipc::Backoff::kFirst * 5 / 4);
+    c.step_to(deadline);
+    c.clock.wait_for_deadline(waits + 2);
+    std::filesystem::remove(log_path());
+    sim = start_sim();
+    ASSERT_TRUE(sim->wait_count("set_activity", 1));
+    EXPECT_EQ(sim->events("set_activity")[0]["args"]["activity"]["state"], "Back");
 }
 
 // A server that sends READY and then fails the connection at once.
@@ -651,23 +834,26 @@ class FailingAfterReady : public DiscordClient, public ::testing::WithParamInter
 
 TEST_P(FailingAfterReady, IsReportedAndRetriedWithAGrowingDelay)
 {
+    using Kind = discord_ipc::Event::Kind;
     auto sim = start_sim(GetParam().simArgs);
-    initialize();
-    DiscordRichPresence presence = game_presence("Some Game"); // for --close, which closes after a reply
-    Discord_UpdatePresence(&presence);
-    ASSERT_TRUE(pump_until([] { return !seen.ready.empty() && !seen.disconnected.empty(); }));
-    EXPECT_EQ(seen.disconnected[0].first, GetParam().code);
-    EXPECT_EQ(seen.disconnected[0].second.rfind(GetParam().message, 0), 0u) << seen.disconnected[0].second;
-    ASSERT_TRUE(sim->wait_count("connected", 2));
+    SteppedClient c;
+    // For --close, which closes after a reply.
+    c.client->set_presence(discord_ipc::copy_presence(game_presence("Some Game")));
+    const SteadyTime first = c.clock.wait_for_deadline(1);
+    c.collect();
+    ASSERT_GE(c.delivered.size(), 2u);
+    EXPECT_EQ(c.delivered[0].kind, Kind::Ready);
+    const discord_ipc::Event& lost = c.delivered.back();
+    EXPECT_EQ(lost.kind, Kind::Disconnected);
+    EXPECT_EQ(lost.code, GetParam().code);
+    EXPECT_EQ(lost.message.rfind(GetParam().message, 0), 0u) << lost.message;
     // A READY that the connection does not outlive by some seconds does not
-    // reset the delay: attempts near 0, 0.5, 1.5 and 3.5 s. Reset by every
-    // READY, the delay would stay at 0.5 s: about 8 connections in 4 s.
-    const auto until = std::chrono::steady_clock::now() + 4s;
-    while (std::chrono::steady_clock::now() < until) {
-        Discord_RunCallbacks();
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_LE(sim->events("connected").size(), 5u);
+    // reset the delay: the second is about twice the first. Reset by every
+    // READY, it would stay at the shortest.
+    c.step_to(first);
+    const SteadyTime second = c.clock.wait_for_deadline(2);
+    ASSERT_TRUE(sim->wait_count("connected", 2));
+    EXPECT_GE(ms_between(first, second), 2 * discord_ipc::Backoff::kFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailingAfterReady,

@@ -278,6 +278,25 @@ TEST_F(StandIn, ActivitiesAreCheckedAsStrictlyAsTheRealClient)
         {"unknown member", R"({"pid":7,"activity":{"status":"x"}})",
          R"(child "activity" fails because ["status" is not allowed])"},
         {"missing pid", R"({"activity":{"state":"ok"}})", R"(child "pid" fails because ["pid" is required])"},
+        {"two buttons", R"({"pid":7,"activity":{"state":"ok","buttons":[{"label":"W","url":"https://a.example/"},)"
+                        "{\"label\":\"" + repeat(emoji, 16) + R"(","url":"https://b.example/)" + std::string(494, 'p')
+             + "\"}]}}", ""},
+        {"three buttons", R"({"pid":7,"activity":{"state":"ok","buttons":[{"label":"a","url":"https://a.example/"},)"
+                          R"({"label":"b","url":"https://b.example/"},{"label":"c","url":"https://c.example/"}]}})",
+         R"(child "activity" fails because [child "buttons" fails because ["buttons" must contain less than or equal to 2 items]])"},
+        {"33-unit label", R"({"pid":7,"activity":{"buttons":[{"label":")" + repeat("a", 31) + emoji
+                              + R"(","url":"https://a.example/"}]}})",
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because [child "label" fails because ["label" length must be less than or equal to 32 characters long]]]])"},
+        {"empty label", R"({"pid":7,"activity":{"buttons":[{"label":"","url":"https://a.example/"}]}})",
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because [child "label" fails because ["label" is not allowed to be empty]]]])"},
+        {"http button", R"({"pid":7,"activity":{"buttons":[{"label":"a","url":"https://a.example/"},)"
+                        R"({"label":"b","url":"http://b.example/"}]}})",
+         R"(child "activity" fails because [child "buttons" fails because [child "1" fails because [child "url" fails because ["url" must be a valid uri with a scheme matching the https pattern]]]])"},
+        {"513-byte button link", R"({"pid":7,"activity":{"buttons":[{"label":"a","url":"https://a.example/)"
+                                     + std::string(495, 'p') + "\"}]}}",
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because [child "url" fails because ["url" length must be less than or equal to 512 characters long]]]])"},
+        {"button without a link", R"({"pid":7,"activity":{"buttons":[{"label":"a"}]}})",
+         R"(child "activity" fails because [child "buttons" fails because [child "0" fails because [child "url" fails because ["url" is required]]]])"},
     };
     int nonce = 0;
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@ namespace {
 
 using discord_ipc::ipc_base_dir;
 using discord_ipc::ipc_socket_paths;
+using discord_ipc::ipc_socket_dirs;
 
 TEST(SocketDiscovery, BaseIsTheFirstSetNonEmptyVariableElseTmp)
 {
@@ -112,6 +113,27 @@ void visit(const char* path, int answered, void* context)
 
 // The public list is the order the library connects in, and tells the
 // places that accept from a socket file nobody listens on any more.
+TEST(SocketDiscovery, EveryFolderOnTheWayToASocketIsListedOnceAfterItsParent)
+{
+    EXPECT_EQ(ipc_socket_dirs("/b"), (std::vector<std::string>{
+                                         "/b",
+                                         "/b/.flatpak",
+                                         "/b/.flatpak/com.discordapp.Discord",
+                                         "/b/.flatpak/com.discordapp.Discord/xdg-run",
+                                         "/b/.flatpak/com.discordapp.DiscordCanary",
+                                         "/b/.flatpak/com.discordapp.DiscordCanary/xdg-run",
+                                         "/b/.flatpak/com.discordapp.DiscordPTB",
+                                         "/b/.flatpak/com.discordapp.DiscordPTB/xdg-run",
+                                         "/b/.flatpak/dev.vencord.Vesktop",
+                                         "/b/.flatpak/dev.vencord.Vesktop/xdg-run",
+                                         "/b/app",
+                                         "/b/app/com.discordapp.Discord",
+                                         "/b/app/com.discordapp.DiscordCanary",
+                                         "/b/snap.discord",
+                                         "/b/snap.discord-canary",
+                                     }));
+}
+
 TEST(SocketDiscovery, TryEndpointsVisitsEveryPlaceInOrderAndTellsWhichAnswer)
 {
     testsupport::TempDir dir;

@@ -185,6 +185,44 @@ TEST(RequestJson, TypeAndLinksAreSentBesideTheirFieldsAndNothingForPlayingOrUnkn
               R"("instance":false}}})");
 }
 
+TEST(RequestJson, OnlyUsableButtonsAreSentInTheirOrderAndLabelsAreCutAsDiscordCounts)
+{
+    const std::string emoji = "\xF0\x9F\x8E\xAE"; // two units
+    std::string emoji17;
+    for (int i = 0; i < 17; ++i)
+        emoji17 += emoji;
+    const std::string url512 = "https://example.org/" + std::string(492, 'p'), url513 = url512 + "p";
+    const struct {
+        const char* name;
+        DiscordButton buttons[DISCORD_MAX_BUTTONS];
+        std::string sent; // the buttons member, or nothing
+    } cases[] = {
+        {"two", {{"Wiki", "https://example.org/w"}, {"Shop", "https://example.org/s"}},
+         R"("buttons":[{"label":"Wiki","url":"https://example.org/w"},{"label":"Shop","url":"https://example.org/s"}],)"},
+        {"second alone", {{nullptr, nullptr}, {"Shop", "https://example.org/s"}},
+         R"("buttons":[{"label":"Shop","url":"https://example.org/s"}],)"},
+        {"one character, 512 bytes", {{"W", url512.c_str()}, {}},
+         R"("buttons":[{"label":"W","url":")" + url512 + R"("}],)"},
+        {"label cut between characters", {{emoji17.c_str(), "https://example.org/w"}, {}},
+         R"("buttons":[{"label":")" + emoji17.substr(0, 16 * emoji.size()) + R"(","url":"https://example.org/w"}],)"},
+        {"bad bytes repaired", {{"W\xFF", "https://example.org/w"}, {}},
+         "\"buttons\":[{\"label\":\"W\xEF\xBF\xBD\",\"url\":\"https://example.org/w\"}],"},
+        {"http link, empty label", {{"Wiki", "http://example.org/w"}, {"", "https://example.org/s"}}, ""},
+        {"link with a blank, 513 bytes", {{"Wiki", "https://example.org/a b"}, {"Shop", url513.c_str()}}, ""},
+        {"scheme alone", {{"Wiki", "https://"}, {}}, ""},
+    };
+    for (const auto& c : cases) {
+        DiscordRichPresence given{};
+        given.state = "Some Game";
+        given.buttons[0] = c.buttons[0];
+        given.buttons[1] = c.buttons[1];
+        EXPECT_EQ(discord_ipc::set_activity_json(discord_ipc::copy_presence(given), 42, 7),
+                  R"({"cmd":"SET_ACTIVITY","nonce":"7","args":{"pid":42,"activity":{"state":"Some Game",)" + c.sent
+                      + R"("instance":false}}})")
+            << c.name;
+    }
+}
+
 TEST(RequestJson, EmptyMembersAndGroupsAreLeftOut)
 {
     discord_ipc::Presence presence;

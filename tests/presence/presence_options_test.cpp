@@ -130,3 +130,61 @@ TEST(LookOptions, LinkUrlSmallImageAndSections)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ButtonOptions, UsableButtonsAreKeptAndEachBadOneIsToldOnceAndLeftOut)
+{
+    const std::string label33(33, 'L');
+    const struct {
+        const char* name;
+        std::string value;
+        bool kept;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"template", "Wiki | https://wiki.example/{titleId}", true, ""},
+        {"label with a bar", "A|B | https://wiki.example/", true, ""},
+        {"no bar", "https://wiki.example/", false,
+         "Warning: button1 \"https://wiki.example/\" in orvantel.ini has no link: write it as Label | https://...; "
+         "the button is not sent"},
+        {"no label", " | https://wiki.example/", false,
+         "Warning: button1 \" | https://wiki.example/\" in orvantel.ini has no label before |; the button is not sent"},
+        {"http", "Wiki | http://wiki.example/", false,
+         "Warning: the link of button1 in orvantel.ini does not start with https://; the button is not sent"},
+        {"blank in the link", "Wiki | https://wiki.example/a b", false,
+         "Warning: the link of button1 in orvantel.ini holds a blank; the button is not sent"},
+        {"long label, cut by Discord", label33 + " | https://wiki.example/", true,
+         "Warning: button1 \"" + label33 + " | https://wiki.example/\" in orvantel.ini has a label longer than 32 "
+         "characters; Discord shows the first 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config;
+        config.button1 = c.value;
+        config.button2 = "Shop | https://shop.example/";
+        std::vector<ConfigWarning> warnings;
+        const PresenceOptions options = presence_options(config, warnings);
+        EXPECT_EQ(options.buttons[0], c.kept ? c.value : "");
+        EXPECT_EQ(options.buttons[1], config.button2);
+        EXPECT_EQ(warning_texts(warnings), c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    }
+}
+
+TEST(ButtonOptions, ABadButtonOfASectionIsToldWithItsSectionAndShowsNoneForThatGame)
+{
+    Config config;
+    config.button1 = "Wiki | https://wiki.example/{titleId}";
+    config.games["pcse00120"].buttons[0] = "Wiki | ftp://wiki.example/";
+    config.games["pcse00120"].buttons[1] = "";
+    std::vector<ConfigWarning> warnings;
+    const PresenceOptions options = presence_options(config, warnings);
+    EXPECT_EQ(options.games.at("pcse00120").buttons[0], std::optional<std::string>(""));
+    EXPECT_EQ(options.games.at("pcse00120").buttons[1], std::optional<std::string>(""));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].section, "pcse00120");
+    EXPECT_EQ(warnings[0].key, "button1");
+    EXPECT_EQ(warning_texts(warnings), std::vector<std::string>{"Warning: the link of button1 in [pcse00120] in orvantel.ini does "
+                                                 "not start with https://; the button is not sent"});
+}
+
+} // namespace

@@ -159,12 +159,12 @@ TEST(Presence, PublishesTheGameAndShowsTheDiscordUser)
 
     EXPECT_TRUE(bridge.program().wait_output_contains("Discord user: alex(#42) 987\n"));
 
-    // The user stays on the screen after Discord has gone: the frame that
-    // shows the handheld's loss still names them.
+    // With Discord gone the user is too: the frame that shows the
+    // handheld's loss names nobody.
     bridge.stop_discord();
     bridge.stop_handheld();
     EXPECT_TRUE(bridge.program().wait_output_contains(
-        "Discord user: alex(#42) 987\nPS Vita: connecting to 127.0.7.1:51966\n", kLongDeadline));
+        "Discord user: not connected\nPS Vita: connecting to 127.0.7.1:51966\n", kLongDeadline));
     bridge.program().send_signal(SIGINT);
     EXPECT_EQ(bridge.program().wait_exit(), 0);
 }
@@ -347,6 +347,28 @@ TEST(Notice, MissingDesktopClientIsShownUntilOneAppears)
     bridge.start_discord();
     EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
         return ends_with(output, four_lines("112233445566778899", "127.0.12.3", true));
+    }, kLongDeadline));
+}
+
+TEST(Notice, LostDesktopClientTakesTheDiscordUserAwayUntilItIsBack)
+{
+    Bridge bridge("127.0.12.16");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300);
+    ASSERT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", true));
+    }));
+
+    bridge.stop_discord();
+    ASSERT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", false)
+                                     + "Discord: no desktop client found\n");
+    }, kLongDeadline));
+
+    bridge.start_discord();
+    EXPECT_TRUE(bridge.program().wait_output([&](const std::string& output) {
+        return ends_with(output, four_lines("112233445566778899", "127.0.12.16", true));
     }, kLongDeadline));
 }
 
@@ -617,6 +639,32 @@ TEST(Sections, BadValuesWarnOnceAndAreLeftOut)
                     "ignored\n"
               "Warning: link \"http://example.org/\"" + in + "is not an https:// URL of at most 256 bytes of printable "
               "ASCII without blanks; it is not used\n");
+}
+
+// Buttons: [General]'s filled for each game, a section's in their place (an
+// empty one removing it), a bad one told once at the start and left out,
+// never the presence; the strict stand-in accepts what is sent.
+TEST(Sections, ButtonsReachDiscordFilledPerGameAndABadOneIsLeftOutWithAWarning)
+{
+    Bridge bridge("127.0.24.12");
+    bridge.start_handheld();
+    bridge.start_discord();
+    bridge.start_program(300, "button1=Wiki | https://wiki.example/{titleId}\nbutton2=Shop | http://shop.example/\n"
+                              "[PCSE00120]\nbutton1=\nbutton2=Guide | https://guide.example/{TITLEID}\n");
+    ASSERT_TRUE(bridge.wait_request(0, playing("Some Game")));
+    const Event first = bridge.last_request(playing("Some Game"));
+    EXPECT_TRUE(first["accepted"].GetBool());
+    EXPECT_EQ(discordtest::to_json(activity(first)["buttons"]),
+              R"([{"label":"Wiki","url":"https://wiki.example/abcd12345"}])");
+
+    bridge.start_handheld({"--title-id", "PCSE00120", "--title", "Guided Game"});
+    ASSERT_TRUE(bridge.wait_request(0, playing("Guided Game")));
+    const Event second = bridge.last_request(playing("Guided Game"));
+    EXPECT_TRUE(second["accepted"].GetBool());
+    EXPECT_EQ(discordtest::to_json(activity(second)["buttons"]),
+              R"([{"label":"Guide","url":"https://guide.example/PCSE00120"}])");
+    EXPECT_EQ(bridge.program().errors(),
+              "Warning: the link of button2 in orvantel.ini does not start with https://; the button is not sent\n");
 }
 
 // Discord renders its own text: a title with a right-to-left override goes

@@ -107,9 +107,9 @@ TEST(ImageUrl, WithoutATemplateNoHoverTextIsSent)
 GameSettingsMap sections()
 {
     GameSettingsMap games;
-    games["abcd12345"] = {"Renamed Game", "", "https://example.org/renamed", ActivityType::Watching, false};
-    games["wxyz00001"] = {"", "https://img.example/own.png", "", ActivityType::Competing, true};
-    games["livearea"] = {"Home", "home", "https://example.org/home", ActivityType::Playing, false};
+    games["abcd12345"] = {"Renamed Game", "", "https://example.org/renamed", ActivityType::Watching, false, {}};
+    games["wxyz00001"] = {"", "https://img.example/own.png", "", ActivityType::Competing, true, {}};
+    games["livearea"] = {"Home", "home", "https://example.org/home", ActivityType::Playing, false, {}};
     return games;
 }
 

@@ -139,6 +139,32 @@ std::string four_lines(const std::string& appID, const std::string& user, const 
         + ":51966\r\nPlaying: Some Game (ABCD12345)\r\n";
 }
 
+// Started before Discord, as at login: the presence comes once Discord's
+// pipe is there, and the user with it; with Discord gone the user is too.
+TEST(WindowsProgram, DiscordStartedLaterGetsThePresenceAndTakesTheUserAwayWhenItGoes)
+{
+    HandheldSim handheld("127.0.9.40");
+    ASSERT_TRUE(handheld.listening());
+    TempDir dir;
+    dir.write_file("orvantel.ini", with_crlf("[General]\nvitaIP=127.0.9.40\nappID=4242424240\n"
+                                             "updateTimer=300\nvitaTimeout=1000\n"));
+    Process program(under_wine(windows_program("orvantel.exe"), {}, dir.path()));
+    ASSERT_TRUE(program.wait_output_contains("Discord: no desktop client found\r\n", kLongDeadline))
+        << program.output();
+
+    auto discord = std::make_unique<WineDiscord>(dir.path());
+    ASSERT_TRUE(discord->listening());
+    ASSERT_TRUE(discord->wait_request(0, playing("Some Game")));
+    const std::string known = four_lines("4242424240", "alex(#0) 123456789012345678", "127.0.9.40");
+    ASSERT_TRUE(program.wait_output_contains(known, kLongDeadline)) << program.output();
+
+    const std::size_t seen = program.output().size();
+    discord.reset();
+    EXPECT_TRUE(program.wait_output([&](const std::string& output) {
+        return output.find(four_lines("4242424240", "not connected", "127.0.9.40"), seen) != std::string::npos;
+    }, kLongDeadline)) << program.output().substr(seen);
+}
+
 TEST(WindowsProgram, RefusedApplicationIdIsShownBelowTheFourLines)
 {
     struct Case {

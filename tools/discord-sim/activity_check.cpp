@@ -11,6 +11,9 @@ constexpr std::size_t kMaxText = 128;
 constexpr std::size_t kMaxAssetKey = 32;
 constexpr std::size_t kMaxUrlBytes = 256;
 constexpr std::size_t kMaxLinkBytes = 256;
+constexpr std::size_t kMaxButtons = 2;
+constexpr std::size_t kMaxButtonLabel = 32;
+constexpr std::size_t kMaxButtonUrlBytes = 512;
 
 std::string quoted(const std::string& name)
 {
@@ -173,6 +176,57 @@ std::optional<std::string> check_instance(const std::string& name, const Value& 
     return std::nullopt;
 }
 
+std::optional<std::string> check_button_label(const std::string& name, const Value& value)
+{
+    if (!value.IsString())
+        return child_fails(name, quoted(name) + " must be a string");
+    const std::size_t length = utf16_length(text_of(value));
+    if (length < 1)
+        return child_fails(name, quoted(name) + " is not allowed to be empty");
+    if (length > kMaxButtonLabel)
+        return child_fails(name, quoted(name) + " length must be less than or equal to 32 characters long");
+    return std::nullopt;
+}
+
+// A button's link: https only, printable ASCII without blanks.
+std::optional<std::string> check_button_url(const std::string& name, const Value& value)
+{
+    if (!value.IsString())
+        return child_fails(name, quoted(name) + " must be a string");
+    const std::string url = text_of(value);
+    bool printable = true;
+    for (const char byte : url)
+        printable = printable && static_cast<unsigned char>(byte) > 0x20 && static_cast<unsigned char>(byte) < 0x7F;
+    if (url.rfind("https://", 0) != 0 || url.size() == 8 || !printable)
+        return child_fails(name, quoted(name) + " must be a valid uri with a scheme matching the https pattern");
+    if (url.size() > kMaxButtonUrlBytes)
+        return child_fails(name, quoted(name) + " length must be less than or equal to 512 characters long");
+    return std::nullopt;
+}
+
+std::optional<std::string> check_button(const std::string& name, const Value& value)
+{
+    static const Member members[] = {{"label", check_button_label}, {"url", check_button_url}};
+    if (auto error = check_object(name, value, members))
+        return error;
+    for (const char* required : {"label", "url"})
+        if (!value.HasMember(required))
+            return child_fails(name, child_fails(required, quoted(required) + " is required"));
+    return std::nullopt;
+}
+
+std::optional<std::string> check_buttons(const std::string& name, const Value& value)
+{
+    if (!value.IsArray() || value.Empty())
+        return child_fails(name, quoted(name) + " must be a non-empty array");
+    if (value.Size() > kMaxButtons)
+        return child_fails(name, quoted(name) + " must contain less than or equal to 2 items");
+    for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+        if (auto error = check_button(std::to_string(i), value[i]))
+            return child_fails(name, *error);
+    return std::nullopt;
+}
+
 std::optional<std::string> check_activity(const std::string& name, const Value& value)
 {
     static const Member members[] = {{"name", check_text},
@@ -186,6 +240,7 @@ std::optional<std::string> check_activity(const std::string& name, const Value& 
                                      {"assets", check_assets},
                                      {"party", check_party},
                                      {"secrets", check_secrets},
+                                     {"buttons", check_buttons},
                                      {"instance", check_instance}};
     return check_object(name, value, members);
 }

@@ -7,11 +7,15 @@
  * The whole public surface of the library. One library thread, started by
  * Discord_Initialize and stopped by Discord_Shutdown, owns the connection:
  * it finds the client's socket, handshakes, keeps the newest presence and
- * sends it whenever it is connected, answers the client and reconnects with
- * a growing delay when the client is absent or goes away. The delay starts
- * again from its shortest only after a connection has stayed up for a few
- * seconds past the client's READY, so a client that accepts and then fails
- * at once is not retried every half second. The calls below only hand work
+ * sends it whenever it is connected, answers the client and reconnects.
+ * While no client is there it connects as soon as one appears: on Linux the
+ * folders the sockets are made in are watched (inotify), on Windows a
+ * missing pipe is looked for again every second. After a connection that
+ * was refused, broke or was lost it waits a growing delay (0.5 s, doubling
+ * to 60 s). That delay starts again from its shortest only after a
+ * connection has stayed up for a few seconds past the client's READY, so a
+ * client that accepts and then fails at once is not retried every half
+ * second. The calls below only hand work
  * to that thread and never block on the network.
  *
  * Events reach the caller only through Discord_RunCallbacks, on the thread
@@ -105,6 +109,19 @@ typedef struct DiscordEventHandlers {
  * the client takes in an image URL, so that no link costs the presence. */
 #define DISCORD_MAX_LINK_URL_BYTES 256
 
+/* Buttons (DiscordRichPresence.buttons): at most this many; a label of 1 to
+ * this many characters, counted as the client counts them (UTF-16 code
+ * units); a link of at most this many bytes. */
+#define DISCORD_MAX_BUTTONS 2
+#define DISCORD_MAX_BUTTON_LABEL_LENGTH 32
+#define DISCORD_MAX_BUTTON_URL_BYTES 512
+
+/* A button on the profile card: its label and the link it opens. */
+typedef struct DiscordButton {
+    const char* label;
+    const char* url;
+} DiscordButton;
+
 /* A presence to show. Fields are only ever appended, so code written for an
  * earlier version of this struct keeps its meaning, and a zeroed struct
  * sends none of the later fields. Null or empty strings and zero numbers
@@ -152,6 +169,18 @@ typedef struct DiscordRichPresence {
     const char* stateUrl;
     const char* largeImageUrl;
     const char* smallImageUrl;
+    /* Buttons on the profile card, sent as the activity's buttons
+     * ([{"label", "url"}], in this order). The client shows them to others
+     * who look at the user's profile, never to the user. A button is sent
+     * only when both its parts are usable: the label, fitted like the texts
+     * above but to 1 to DISCORD_MAX_BUTTON_LABEL_LENGTH code units (cut
+     * without splitting a character, never padded), and the link, which
+     * must start with "https://", hold nothing but printable ASCII without
+     * blanks (bytes 0x21 to 0x7E) and be at most
+     * DISCORD_MAX_BUTTON_URL_BYTES long. Any other button is left out, the
+     * rest of the presence still sent; a button with a null or empty label
+     * is none. */
+    DiscordButton buttons[DISCORD_MAX_BUTTONS];
 } DiscordRichPresence;
 
 /* Starts the library thread for `applicationId` (copied) and returns at

@@ -22,12 +22,10 @@ uint32_t backoff_seed()
     return static_cast<uint32_t>(Clock::now().time_since_epoch().count()) ^ static_cast<uint32_t>(current_process_id());
 }
 
-// Rounded up: a wait that ended a fraction of a millisecond early would be
-// followed by zero-length waits until the deadline, a short spin.
-std::chrono::milliseconds until(Clock::time_point deadline)
-{
-    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
-}
+class SteadyClientClock final : public ClientClock {
+public:
+    Clock::time_point now() override { return Clock::now(); }
+};
 
 Event disconnected(int code, std::string message)
 {
@@ -36,12 +34,20 @@ Event disconnected(int code, std::string message)
 
 } // namespace
 
+ClientClock& steady_client_clock()
+{
+    static SteadyClientClock clock;
+    return clock;
+}
+
 IpcClient::IpcClient(std::string applicationId, EventQueue& events, std::chrono::milliseconds rateWindow,
-                     std::unique_ptr<Transport> transport)
+                     std::unique_ptr<Transport> transport, ClientClock& clock)
     : applicationId_(std::move(applicationId)),
       events_(events),
+      clock_(clock),
       transport_(std::move(transport)),
       backoff_(backoff_seed()),
+      absentBackoff_(backoff_seed() + 1),
       limiter_(rateWindow),
       thread_([this] { run(); })
 {
@@ -88,32 +94,68 @@ void IpcClient::run()
 {
     if (!transport_->wake_failure().empty())
         events_.push(Event{Event::Kind::Errored, {}, DISCORD_ERROR_NO_WAKE_CHANNEL, transport_->wake_failure()});
+    bool appeared = false; // the last wait ended on an endpoint that may be new
     while (!stopping()) {
         if (transport_->open()) {
             noClientReported_ = false;
+            appeared = false;
+            absentBackoff_.reset();
             run_session();
             transport_->close();
             if (proved_itself())
                 backoff_.reset();
-        } else if (!noClientReported_) {
+            // A refusal or a broken connection: the delay grows as before.
+            wait_out(clock_.now() + backoff_.next());
+            continue;
+        }
+        if (!noClientReported_) {
             noClientReported_ = true;
             events_.push(disconnected(DISCORD_ERROR_NO_CLIENT, "no Discord client found"));
         }
-        wait_out(Clock::now() + backoff_.next());
+        if (appeared) {
+            // A socket is made a moment before it listens: one more look soon.
+            appeared = false;
+            transport_->wait_for_endpoint(kListenGrace);
+            continue;
+        }
+        // Nothing there: the next look comes when an endpoint appears, the
+        // delay only bounding the wait where the transport cannot tell. Kept
+        // apart from the delay after failed connections, so that a Discord
+        // that is back after a while away is not made to wait for long.
+        appeared = wait_for_client(clock_.now() + absentBackoff_.next());
     }
 }
 
-bool IpcClient::proved_itself() const
+bool IpcClient::proved_itself()
 {
-    return readyAt_ && Clock::now() - *readyAt_ >= kProvenAfter;
+    return readyAt_ && clock_.now() - *readyAt_ >= kProvenAfter;
+}
+
+bool IpcClient::wait_for_client(Clock::time_point deadline)
+{
+    while (!stopping() && clock_.now() < deadline) {
+        clock_.reconnect_wait(deadline);
+        if (transport_->wait_for_endpoint(until(deadline)) == Transport::WaitResult::EndpointMayBeThere)
+            return true;
+    }
+    return false;
+}
+
+// Rounded up: a wait that ended a fraction of a millisecond early would be
+// followed by zero-length waits until the deadline, a short spin.
+std::chrono::milliseconds IpcClient::until(Clock::time_point deadline)
+{
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_.now()));
 }
 
 // Sleeps until `deadline`; a new presence wakes the thread, but only a stop
 // ends the wait early, so updates never make reconnects more frequent.
 void IpcClient::wait_out(Clock::time_point deadline)
 {
-    while (!stopping() && Clock::now() < deadline)
+    while (!stopping() && clock_.now() < deadline) {
+        clock_.reconnect_wait(deadline);
         transport_->wait(until(deadline));
+    }
 }
 
 void IpcClient::run_session()
@@ -128,7 +170,7 @@ void IpcClient::run_session()
     sentVersion_ = 0;
     lastSentClear_ = false;
     lastAnswered_ = false;
-    const Clock::time_point readyDeadline = Clock::now() + kReadyTimeLimit;
+    const Clock::time_point readyDeadline = clock_.now() + kReadyTimeLimit;
     FrameDecoder decoder;
 
     for (;;) {
@@ -139,10 +181,10 @@ void IpcClient::run_session()
                 clear_before_close(now, decoder);
             return;
         }
-        Clock::time_point wakeAt = ready ? Clock::now() + kIdleWait : readyDeadline;
+        Clock::time_point wakeAt = ready ? clock_.now() + kIdleWait : readyDeadline;
         if (ready && now.version != 0 && now.version != sentVersion_) {
-            const Clock::time_point freeAt = limiter_.next_free(Clock::now());
-            if (freeAt <= Clock::now()) {
+            const Clock::time_point freeAt = limiter_.next_free(clock_.now());
+            if (freeAt <= clock_.now()) {
                 if (!send_presence(now)) {
                     events_.push(disconnected(DISCORD_ERROR_CONNECTION_LOST, "connection lost"));
                     return;
@@ -151,7 +193,7 @@ void IpcClient::run_session()
             }
             wakeAt = std::min(wakeAt, freeAt);
         }
-        if (!ready && Clock::now() >= readyDeadline) {
+        if (!ready && clock_.now() >= readyDeadline) {
             events_.push(disconnected(DISCORD_ERROR_NO_READY, "no READY from Discord in time"));
             return;
         }
@@ -167,12 +209,12 @@ void IpcClient::clear_before_close(const Pending& pending, FrameDecoder& decoder
     // who the user is) has nothing to clear.
     if (pending.version == 0)
         return;
-    const Clock::time_point deadline = Clock::now() + kClearAnswerLimit;
+    const Clock::time_point deadline = clock_.now() + kClearAnswerLimit;
     // A presence handed over but not sent yet would be cleared at once: the
     // clear goes in its place.
     if (!lastSentClear_ && !send_presence(Pending{true, pending.version, std::nullopt}))
         return;
-    while (!lastAnswered_ && Clock::now() < deadline)
+    while (!lastAnswered_ && clock_.now() < deadline)
         if (transport_->wait(until(deadline)) == Transport::WaitResult::Readable && !read_frames(decoder))
             return;
 }
@@ -230,7 +272,7 @@ bool IpcClient::handle_frame(const Frame& frame)
         // reset) and cost a rate slot for a presence already sent.
         if (readyAt_)
             return true;
-        readyAt_ = Clock::now();
+        readyAt_ = clock_.now();
         sentVersion_ = 0; // the pending presence goes out again after every READY
         events_.push(Event{Event::Kind::Ready, std::move(message.user), 0, {}});
         return true;
@@ -249,7 +291,7 @@ bool IpcClient::handle_frame(const Frame& frame)
 bool IpcClient::send_presence(const Pending& pending)
 {
     const std::string payload = set_activity_json(pending.presence, current_process_id(), ++nonce_);
-    limiter_.record(Clock::now());
+    limiter_.record(clock_.now());
     sentVersion_ = pending.version;
     lastSentClear_ = !pending.presence;
     lastAnswered_ = false;

@@ -62,6 +62,10 @@ Presence copy_presence(const DiscordRichPresence& presence)
     copied.stateUrl = copy(presence.stateUrl);
     copied.largeImageUrl = copy(presence.largeImageUrl);
     copied.smallImageUrl = copy(presence.smallImageUrl);
+    for (std::size_t i = 0; i < copied.buttonLabels.size(); ++i) {
+        copied.buttonLabels[i] = copy(presence.buttons[i].label);
+        copied.buttonUrls[i] = copy(presence.buttons[i].url);
+    }
     return copied;
 }
 
@@ -72,7 +76,7 @@ auto fields(const Presence& p)
     return std::tie(p.name, p.state, p.details, p.startTimestamp, p.endTimestamp, p.largeImageKey, p.largeImageText,
                     p.smallImageKey, p.smallImageText, p.partyId, p.partySize, p.partyMax, p.matchSecret,
                     p.joinSecret, p.spectateSecret, p.instance, p.statusDisplay, p.type, p.detailsUrl, p.stateUrl,
-                    p.largeImageUrl, p.smallImageUrl);
+                    p.largeImageUrl, p.smallImageUrl, p.buttonLabels, p.buttonUrls);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 // The library's own copy of a presence handed over by the caller.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,8 @@ struct Presence {
     std::string stateUrl;
     std::string largeImageUrl;
     std::string smallImageUrl;
+    std::array<std::string, DISCORD_MAX_BUTTONS> buttonLabels;
+    std::array<std::string, DISCORD_MAX_BUTTONS> buttonUrls;
 };
 
 bool operator==(const Presence& a, const Presence& b);

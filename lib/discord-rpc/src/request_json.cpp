@@ -49,6 +49,28 @@ void write_status_display(JsonWriter& writer, int statusDisplay)
     writer.Int(statusDisplay - DISCORD_STATUS_DISPLAY_NAME);
 }
 
+// Only the buttons whose label and link are both usable, in their order.
+void write_buttons(JsonWriter& writer, const Presence& p)
+{
+    bool any = false;
+    for (std::size_t i = 0; i < p.buttonLabels.size(); ++i) {
+        const std::string label = fit_button_label(p.buttonLabels[i]), url = fit_button_url(p.buttonUrls[i]);
+        if (label.empty() || url.empty())
+            continue;
+        if (!any) {
+            writer.Key("buttons");
+            writer.StartArray();
+            any = true;
+        }
+        writer.StartObject();
+        write_string(writer, "label", label);
+        write_string(writer, "url", url);
+        writer.EndObject();
+    }
+    if (any)
+        writer.EndArray();
+}
+
 void write_activity(JsonWriter& writer, const Presence& p)
 {
     writer.Key("activity");
@@ -120,6 +142,7 @@ void write_activity(JsonWriter& writer, const Presence& p)
             write_string(writer, "spectate", spectate);
         writer.EndObject();
     }
+    write_buttons(writer, p);
     writer.Key("instance");
     writer.Bool(p.instance);
     writer.EndObject();

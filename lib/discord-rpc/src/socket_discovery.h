@@ -27,4 +27,9 @@ std::string ipc_base_dir(const EnvLookup& getenv);
 // wins over a sandboxed one at the same index.
 std::vector<std::string> ipc_socket_paths(const std::string& base);
 
+// The folders those sockets are made in, and every folder between `base`
+// and them, each once, `base` first and every folder after its parent:
+// watched, they show a socket appear and a folder that may hold one.
+std::vector<std::string> ipc_socket_dirs(const std::string& base);
+
 } // namespace discord_ipc

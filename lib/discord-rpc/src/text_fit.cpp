@@ -1,6 +1,7 @@
 #include "text_fit.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace discord_ipc {
 
@@ -133,20 +134,51 @@ std::string fit_image_key(std::string_view key)
     return repaired;
 }
 
-std::string fit_link_url(std::string_view url)
+namespace {
+
+// `url` when it starts with one of `schemes`, has more after it (a scheme
+// alone links nowhere), is printable ASCII without blanks and at most
+// `maxBytes` long; else empty.
+std::string usable_url(std::string_view url, std::initializer_list<std::string_view> schemes, std::size_t maxBytes)
 {
-    const std::string_view http = "http://", https = "https://";
-    const std::size_t scheme = url.compare(0, http.size(), http) == 0 ? http.size()
-        : url.compare(0, https.size(), https) == 0                   ? https.size()
-                                                                      : 0;
+    const bool schemed = std::any_of(schemes.begin(), schemes.end(), [&](std::string_view scheme) {
+        return url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0;
+    });
     const bool printable = std::all_of(url.begin(), url.end(), [](char byte) {
         const auto value = static_cast<unsigned char>(byte);
         return value > 0x20 && value < 0x7F;
     });
-    // A scheme and nothing after it links nowhere.
-    if (scheme == 0 || url.size() == scheme || !printable || url.size() > kMaxLinkUrlBytes)
+    if (!schemed || !printable || url.size() > maxBytes)
         return {};
     return std::string(url);
+}
+
+} // namespace
+
+std::string fit_link_url(std::string_view url)
+{
+    return usable_url(url, {"http://", "https://"}, kMaxLinkUrlBytes);
+}
+
+std::string fit_button_label(std::string_view label)
+{
+    std::string out = valid_utf8(label);
+    std::size_t units = 0;
+    // Byte by byte: only a character's first byte adds units, so the cut
+    // never falls inside one.
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        units += utf16_length(std::string_view(out).substr(at, 1));
+        if (units > kMaxButtonLabelLength) {
+            out.resize(at);
+            break;
+        }
+    }
+    return out;
+}
+
+std::string fit_button_url(std::string_view url)
+{
+    return usable_url(url, {"https://"}, kMaxButtonUrlBytes);
 }
 
 } // namespace discord_ipc

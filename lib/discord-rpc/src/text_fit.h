@@ -19,6 +19,8 @@ constexpr std::size_t kMaxTextLength = 128;  // UTF-16 code units
 constexpr std::size_t kMaxAssetKeyBytes = 32;
 constexpr std::size_t kMaxImageUrlBytes = 256;
 constexpr std::size_t kMaxLinkUrlBytes = DISCORD_MAX_LINK_URL_BYTES;
+constexpr std::size_t kMaxButtonLabelLength = DISCORD_MAX_BUTTON_LABEL_LENGTH; // UTF-16 code units
+constexpr std::size_t kMaxButtonUrlBytes = DISCORD_MAX_BUTTON_URL_BYTES;
 
 // `text` with every ill-formed UTF-8 sequence (each maximal invalid part)
 // replaced by U+FFFD.
@@ -42,5 +44,15 @@ std::string fit_image_key(std::string_view key);
 // kMaxLinkUrlBytes, every byte printable ASCII other than the blank (0x21 to
 // 0x7E), as a URL is written. Anything else becomes empty (left out).
 std::string fit_link_url(std::string_view url);
+
+// A button's label: repaired and cut to at most kMaxButtonLabelLength
+// units, counted as utf16_length counts, without splitting a character.
+// Empty stays empty (no button).
+std::string fit_button_label(std::string_view label);
+
+// A button's link: an https:// URL of at most kMaxButtonUrlBytes, printable
+// ASCII without blanks as fit_link_url asks. Anything else becomes empty
+// (no button).
+std::string fit_button_url(std::string_view url);
 
 } // namespace discord_ipc

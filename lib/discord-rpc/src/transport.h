@@ -7,6 +7,7 @@
 // wake() and stop(), which any thread may call to end that thread's wait()
 // or write_all() at once.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -27,7 +28,7 @@ bool endpoint_accepts(const std::string& name);
 
 class Transport {
 public:
-    enum class WaitResult { Readable, Woken, TimedOut };
+    enum class WaitResult { Readable, Woken, TimedOut, EndpointMayBeThere };
 
     // Without a wake-up channel (see wake_failure), no wait lasts longer
     // than this, so that whatever wake() stands for is still seen soon.
@@ -40,6 +41,9 @@ public:
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
+
+    // How often wait_for_endpoint looks again on Windows while no pipe exists.
+    static constexpr std::chrono::milliseconds kMissingPipeRecheck{1000};
 
     // Connects to the first Discord endpoint that accepts. Never blocks on a
     // busy endpoint. False when none accepts.
@@ -63,6 +67,15 @@ public:
     // or `limit` passes. A wake() before the wait ends the next wait.
     WaitResult wait(std::chrono::milliseconds limit);
 
+    // After an open() that found no endpoint: waits like wait(), and also
+    // ends (EndpointMayBeThere) once one may have come since that open().
+    // POSIX watches the folders of socket_discovery.h (inotify on Linux):
+    // a socket or a folder for one made there ends the wait, other files do
+    // not; where watching is not possible only wake() and `limit` end it.
+    // Windows cannot watch for pipes but finds a missing one cheaply: while
+    // every pipe was missing, the wait ends after kMissingPipeRecheck.
+    WaitResult wait_for_endpoint(std::chrono::milliseconds limit);
+
     void wake();
 
     // For a shutdown: wakes like wake(), and from now on every write gives a
@@ -75,8 +88,11 @@ public:
     const std::string& wake_failure() const;
 
 private:
+    // The platform's part: transport_posix.cpp or transport_win.cpp.
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::atomic<bool> stopped_{false}; // set by stop(), from any thread
+    std::string wakeFailure_;          // set once, by the constructor
 };
 
 } // namespace discord_ipc

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "endpoint_watch.h"
 #include "socket_discovery.h"
 
 namespace discord_ipc {
@@ -84,9 +84,8 @@ struct Transport::Impl {
     int socket = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
-    std::string wakeFailure;
-    std::atomic<bool> stopped{false}; // set by stop(), from any thread
     bool wokenInWrite = false;        // a wake-up drained by a write, for the next wait()
+    EndpointWatch watch;              // armed while no endpoint accepts
 
     // Empties the wake-up pipe; true when it held a wake-up.
     bool drain_wake_pipe()
@@ -103,7 +102,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     int fds[2];
     if (pipe(fds) != 0) {
-        impl_->wakeFailure = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
+        wakeFailure_ = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
         return;
     }
     impl_->wakeRead = fds[0];
@@ -124,10 +123,16 @@ Transport::~Transport()
 bool Transport::open()
 {
     close();
-    for (const std::string& path : endpoint_names()) {
+    const std::string base = ipc_base_dir(std::getenv);
+    const std::vector<std::string> paths = ipc_socket_paths(base);
+    // Watching starts before the look, so a socket made just after it is seen.
+    impl_->watch.arm(ipc_socket_dirs(base), paths);
+    for (const std::string& path : paths) {
         impl_->socket = connect_unix(path);
-        if (impl_->socket >= 0)
+        if (impl_->socket >= 0) {
+            impl_->watch.disarm();
             return true;
+        }
     }
     return false;
 }
@@ -157,7 +162,7 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        if (!stopSeen && impl_->stopped.load()) {
+        if (!stopSeen && stopped_.load()) {
             stopSeen = true;
             deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
         }
@@ -210,6 +215,32 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
     return WaitResult::Readable;
 }
 
+Transport::WaitResult Transport::wait_for_endpoint(std::chrono::milliseconds limit)
+{
+    const int watch = impl_->watch.descriptor();
+    if (watch < 0 || impl_->socket >= 0)
+        return wait(limit);
+    if (impl_->wakeRead < 0)
+        limit = std::min(limit, kUnwokenWaitLimit);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        // Files other than Discord's come and go in the runtime folder: the
+        // wait goes on through them.
+        pollfd fds[2] = {{impl_->wakeRead, POLLIN, 0}, {watch, POLLIN, 0}};
+        if (poll_for(fds, 2, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) <= 0)
+            return WaitResult::TimedOut;
+        if (fds[0].revents & POLLIN) {
+            impl_->drain_wake_pipe();
+            return WaitResult::Woken;
+        }
+        if (!(fds[1].revents & POLLIN))
+            return WaitResult::TimedOut;
+        if (impl_->watch.endpoint_may_have_appeared())
+            return WaitResult::EndpointMayBeThere;
+    }
+}
+
 void Transport::wake()
 {
     if (impl_->wakeWrite < 0)
@@ -217,17 +248,6 @@ void Transport::wake()
     const char byte = 1;
     // A full pipe already holds a wake-up; nothing is lost.
     [[maybe_unused]] const ssize_t ignored = write(impl_->wakeWrite, &byte, 1);
-}
-
-void Transport::stop()
-{
-    impl_->stopped.store(true);
-    wake();
-}
-
-const std::string& Transport::wake_failure() const
-{
-    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc

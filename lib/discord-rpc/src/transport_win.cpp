@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -59,9 +58,8 @@ struct Transport::Impl {
     HANDLE wakeEvent = nullptr;  // auto-reset: one wake() ends one wait()
     HANDLE readEvent = nullptr;  // manual-reset, set when the read completes
     HANDLE writeEvent = nullptr;
-    std::string wakeFailure;
-    std::atomic<bool> stopped{false}; // set by stop(), from any thread
     bool wokenInWrite = false;        // a wake-up taken by a write, for the next wait()
+    bool everyPipeMissing = false;    // what the last open() found
     OVERLAPPED read{};
     bool reading = false;        // `read` is in flight
     char inbox[kInboxSize];
@@ -107,7 +105,7 @@ Transport::Transport() : impl_(std::make_unique<Impl>())
 {
     impl_->wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!impl_->wakeEvent)
-        impl_->wakeFailure = "cannot create the wake-up event: error " + std::to_string(GetLastError());
+        wakeFailure_ = "cannot create the wake-up event: error " + std::to_string(GetLastError());
     impl_->readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     impl_->writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -123,13 +121,17 @@ Transport::~Transport()
 bool Transport::open()
 {
     close();
+    impl_->everyPipeMissing = false;
     if (!impl_->readEvent || !impl_->writeEvent)
         return false;
+    bool missing = true;
     for (const std::string& name : endpoint_names()) {
         impl_->pipe = open_pipe(name);
         if (impl_->pipe != INVALID_HANDLE_VALUE)
             return true;
+        missing = missing && GetLastError() == ERROR_FILE_NOT_FOUND;
     }
+    impl_->everyPipeMissing = missing;
     return false;
 }
 
@@ -169,7 +171,7 @@ bool Transport::write_all(std::string_view bytes, std::chrono::milliseconds limi
     const DWORD count = impl_->wakeEvent ? 2 : 1;
     bool stopSeen = false;
     for (;;) {
-        if (!stopSeen && impl_->stopped.load()) {
+        if (!stopSeen && stopped_.load()) {
             stopSeen = true;
             deadline = std::min(deadline, Clock::now() + kStoppedWriteLimit);
         }
@@ -250,21 +252,21 @@ Transport::WaitResult Transport::wait(std::chrono::milliseconds limit)
     return WaitResult::TimedOut;
 }
 
+// A pipe that refused (Discord run as administrator, every instance busy)
+// is left to the caller's delay; a missing one costs one failed open to
+// look for again.
+Transport::WaitResult Transport::wait_for_endpoint(std::chrono::milliseconds limit)
+{
+    if (!impl_->everyPipeMissing || impl_->pipe != INVALID_HANDLE_VALUE || limit <= kMissingPipeRecheck)
+        return wait(limit);
+    const WaitResult result = wait(kMissingPipeRecheck);
+    return result == WaitResult::TimedOut ? WaitResult::EndpointMayBeThere : result;
+}
+
 void Transport::wake()
 {
     if (impl_->wakeEvent)
         SetEvent(impl_->wakeEvent);
-}
-
-void Transport::stop()
-{
-    impl_->stopped.store(true);
-    wake();
-}
-
-const std::string& Transport::wake_failure() const
-{
-    return impl_->wakeFailure;
 }
 
 } // namespace discord_ipc
