@@ -62,21 +62,57 @@ void HelperPrograms::finish()
         const std::uint64_t one = 1;
         (void)!write(closing_, &one, sizeof one);
     }
-    std::vector<std::thread> waiters;
+    std::map<std::string, Waiter> waiters;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
         waiters.swap(waiters_);
     }
-    for (std::thread& waiter : waiters)
-        waiter.join();
+    for (auto& [name, waiter] : waiters)
+        waiter.thread.join();
 }
 
 void HelperPrograms::start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
                            Kind kind, long limitMs)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_)
+        return;
+    const auto last = waiters_.find(name);
+    if (last != waiters_.end()) {
+        if (!last->second.ended) {
+            post_message(name + ": still running");
+            return;
+        }
+        // Its thread has nothing left to do but return.
+        last->second.thread.join();
+        waiters_.erase(last);
+    }
+    try {
+        Waiter& waiter = waiters_[name];
+        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs);
+    } catch (const std::exception& error) {
+        // No thread, no program: the name is free again.
+        waiters_.erase(name);
+        post_message("Cannot start " + name + ": " + error.what());
+    }
+}
+
+void HelperPrograms::ended(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto waiter = waiters_.find(name);
+    if (waiter != waiters_.end())
+        waiter->second.ended = true;
+}
+
+void HelperPrograms::run(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
+                         Kind kind, long limitMs)
+{
     int pipeFds[2] = {-1, -1};
     if (kind == Kind::kReport && pipe2(pipeFds, O_CLOEXEC) != 0) {
         post_message("Cannot start " + name + ": " + std::strerror(errno));
+        ended(name);
         return;
     }
     posix_spawn_file_actions_t actions;
@@ -118,10 +154,11 @@ void HelperPrograms::start(const std::string& name, const std::vector<std::strin
         post_message("Cannot start " + argv[0] + ": " + std::strerror(spawned));
         if (pipeFds[0] >= 0)
             close(pipeFds[0]);
+        ended(name);
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiters_.emplace_back(&HelperPrograms::wait_for, this, name, pid, pipeFds[0], kind, limitMs);
+    wait_for(name, pid, pipeFds[0], kind, limitMs);
+    ended(name);
 }
 
 void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs)

@@ -8,6 +8,7 @@
 
 #include "core/output_sink.h"
 #include "tray/icon_pixels.h"
+#include "tray_linux/bus_callback.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int append_icon_pixmaps(sd_bus_message* reply)
 int item_property(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
                   sd_bus_error*)
 {
-    return self(userdata)->get_item_property(property, reply);
+    return guarded([&] { return self(userdata)->get_item_property(property, reply); });
 }
 
 
@@ -134,7 +135,9 @@ bool StatusItem::start(int& error)
         + kWatcherName + "'";
     r = sd_bus_add_match(
         bus_, &watcherMatch_, rule.c_str(),
-        [](sd_bus_message* signal, void* userdata, sd_bus_error*) { return self(userdata)->watcher_owner_changed(signal); },
+        [](sd_bus_message* signal, void* userdata, sd_bus_error*) {
+            return guarded([&] { return self(userdata)->watcher_owner_changed(signal); });
+        },
         this);
     if (r < 0 || (r = sd_bus_request_name(bus_, serviceName_.c_str(), 0)) < 0) {
         error = r;
@@ -165,7 +168,9 @@ void StatusItem::register_with_watcher()
     registerCall_ = sd_bus_slot_unref(registerCall_);
     const int r = sd_bus_call_method_async(
         bus_, &registerCall_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-        [](sd_bus_message* reply, void* userdata, sd_bus_error*) { return self(userdata)->registered(reply); }, this,
+        [](sd_bus_message* reply, void* userdata, sd_bus_error*) {
+            return guarded([&] { return self(userdata)->registered(reply); });
+        }, this,
         "s", serviceName_.c_str());
     if (r < 0)
         post_message(std::string("Cannot ask the tray host for the icon: ") + std::strerror(-r));

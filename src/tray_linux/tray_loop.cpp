@@ -15,6 +15,7 @@
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"
+#include "tray_linux/bus_callback.h"
 
 namespace {
 
@@ -123,26 +124,36 @@ int TrayLoop::on_wake(sd_event_source*, int fd, std::uint32_t, void* userdata)
     (void)!read(fd, &count, sizeof count);
     if (!work.load())
         return sd_event_exit(self->event_, 0);
-    self->refresh();
+    // An error return would end the wake-up's source: the next change
+    // tries again.
+    guarded([self] {
+        self->refresh();
+        return 0;
+    });
     return 0;
 }
 
 int TrayLoop::on_disconnected(sd_bus_message*, void* userdata, sd_bus_error*)
 {
     auto* self = static_cast<TrayLoop*>(userdata);
-    post_message("The session bus has gone: no tray icon. The bridge runs on without it");
-    // Not from inside the bus's own dispatch.
-    sd_event_add_defer(self->event_, nullptr, on_drop_bus, self);
-    return 0;
+    return guarded([self] {
+        post_message("The session bus has gone: no tray icon. The bridge runs on without it");
+        // Not from inside the bus's own dispatch.
+        sd_event_add_defer(self->event_, nullptr, on_drop_bus, self);
+        return 0;
+    });
 }
 
 int TrayLoop::on_drop_bus(sd_event_source* source, void* userdata)
 {
     auto* self = static_cast<TrayLoop*>(userdata);
-    self->item_.reset();
-    self->bus_ = sd_bus_flush_close_unref(self->bus_);
+    const int r = guarded([self] {
+        self->item_.reset();
+        self->bus_ = sd_bus_flush_close_unref(self->bus_);
+        return 0;
+    });
     sd_event_source_unref(source);
-    return 0;
+    return r;
 }
 
 void TrayLoop::refresh()

@@ -332,6 +332,60 @@ class MenuItems(TrayTest):
         self.assertIn("Check setup: cwd: %s\n" % run.dir, run.log())
         self.assertIn("Check setup: problem: no Discord\n", run.log())
 
+    def test_a_flood_of_clicks_runs_one_child_of_each_kind_and_keeps_no_thread(self):
+        run = self.run_
+        # An xdg-open that notes each run and any run beside another, and a
+        # check that ends when the test lets it (a line into its FIFO).
+        opens, overlaps = os.path.join(run.dir, "opens"), os.path.join(run.dir, "overlaps")
+        run.write_file("path/xdg-open", "#!/bin/sh\nmkdir '%s/open-running' 2>/dev/null || echo >>'%s'\n"
+                       "echo >>'%s'\nrmdir '%s/open-running'\n" % (run.dir, overlaps, opens, run.dir), 0o755)
+        release = os.path.join(run.dir, "release")
+        os.mkfifo(release)
+        checks = os.path.join(run.dir, "checks")
+        run.write_file("bin/orvantel", "#!/bin/sh\necho >>'%s'\nread line <'%s'\necho \"checked $line\"\n"
+                       % (checks, release), 0o755)
+        self.watcher.start()
+        tray = run.start()
+        item, _ = self.registered_item()
+        lines = lambda path: read_text(path).count("\n")  # noqa: E731
+
+        def memory():
+            with open("/proc/%d/status" % tray.process.pid) as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+            return int(fields["VmSize"].split()[0]) * 1024, int(fields["Threads"])
+
+        open_log = item.item_id("_Open log")
+        menu = item.menu()
+        click = lambda ident: menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),  # noqa: E731
+                                         dbus_interface="com.canonical.dbusmenu")
+        before, threads = memory()
+        for _ in range(300):
+            click(open_log)
+        # Each of 100 runs in turn: a click while the last still runs is
+        # refused, so the test clicks until the next run has come.
+        for count in range(1, 101):
+            self.assertTrue(wait_until(lambda: lines(opens) >= count or click(open_log), DEADLINE), count)
+        self.assertLess(memory()[0] - before, 64 << 20, "the waiters' stacks are given back")
+        self.assertEqual(read_text(overlaps), "")
+        self.assertTrue(run.wait_log("xdg-open: still running\n"), run.log())
+
+        check = item.item_id("_Check setup")
+        for _ in range(50):
+            click(check)
+        self.assertTrue(run.wait_log("Check setup: still running\n"), run.log())
+        self.assertTrue(wait_until(lambda: lines(checks) == 1, DEADLINE))
+        with open(release, "w") as fifo:
+            fifo.write("first\n")
+        self.assertTrue(run.wait_log("Check setup ended with status 0\n"), run.log())
+        self.assertEqual(lines(checks), 1, "one check of fifty clicks")
+        self.assertTrue(wait_until(lambda: lines(checks) == 2 or click(check), DEADLINE))
+        with open(release, "w") as fifo:
+            fifo.write("second\n")
+        self.assertTrue(run.wait_log("Check setup ended with status 0\n", 2), run.log())
+        self.assertTrue(in_order(run.log(), ["Check setup: checked first\n", "Check setup: checked second\n"]))
+        self.assertLessEqual(memory()[1], threads + 2)
+        self.assertIsNone(tray.process.poll())
+
     def test_quit_clears_the_presence_then_takes_the_icon_away(self):
         run = self.run_
         run.start_handheld()
