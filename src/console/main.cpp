@@ -21,6 +21,7 @@
 #include "core/shared_state.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv)
         return fail_start({"WASStartup() failure"});
     if (check_requested(argc, argv))
         return run_check_command(config_places());
+    // Only what publishes is one per user: the options above run beside it.
+    const InstanceLock single("the console program");
+    if (single.state() == InstanceLock::State::kAnotherRuns)
+        return fail_start({already_running_text(single.holder())});
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads
@@ -86,6 +91,8 @@ int main(int argc, char** argv)
         return fail_start({"Failed to find ini file", config_places_hint(places)});
     }
     std::vector<std::string> warnings = config->warnings;
+    if (single.state() == InstanceLock::State::kUnavailable)
+        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     print_warnings(warnings);
 

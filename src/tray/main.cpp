@@ -19,17 +19,19 @@
 #include "core/output_sink.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/socket_layer.h"
 #include "platform/state_dir.h"
 #include "presence/presence_options.h"
 #include "tray/run_value.h"
-#include "tray/single_instance.h"
 #include "tray/tray_window.h"
 
 namespace {
 
-constexpr const char* kAlreadyRunning = "Orvantel is already running: its icon is in the notification area of "
-                                        "the taskbar (perhaps among the hidden icons, behind the arrow).";
+// How a second start names this program, and where it then sends the user.
+constexpr const char* kThisProgram = "the tray program";
+constexpr const char* kWhereItsIconIs = " Its icon is in the notification area of the taskbar (perhaps among the "
+                                        "hidden icons, behind the arrow).";
 
 // Start-up failures: there is no console to print to, so each is one
 // message box with the console program's text.
@@ -43,13 +45,15 @@ int fail(const std::string& text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    // A second start (the Run value and a double-click, say) leaves the
-    // first one alone, and says where it is: its icon may be among the
-    // hidden ones.
-    const SingleInstance single;
-    if (single.another_runs()) {
-        MessageBoxW(nullptr, wide_from_utf8(kAlreadyRunning).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
-        return 0;
+    // A second start (the Run value and a double-click, or the console
+    // program beside it) leaves the first one alone, and says which it is;
+    // a tray program's icon may be among the hidden ones.
+    const InstanceLock single(kThisProgram);
+    if (single.state() == InstanceLock::State::kAnotherRuns) {
+        const bool tray = single.holder() && single.holder()->program == kThisProgram;
+        const std::string text = already_running_text(single.holder()) + "." + (tray ? kWhereItsIconIs : "");
+        MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
+        return 1;
     }
 
     if (!init_socket_layer())
@@ -74,6 +78,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     post_message("Started, with " + configPath);
 
     std::vector<std::string> warnings = config->warnings;
+    if (single.state() == InstanceLock::State::kUnavailable)
+        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     for (const std::string& warning : warnings)
         post_message(warning);

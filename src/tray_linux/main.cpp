@@ -22,13 +22,13 @@
 #include "core/terminal_text.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/state_dir.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
 #include "tray_linux/helper_programs.h"
-#include "tray_linux/instance_lock.h"
 #include "tray_linux/tray_loop.h"
 #include "tray_linux/xdg_config.h"
 
@@ -73,11 +73,11 @@ int main(int argc, char** argv)
     if (!prepare_standard_streams())
         return say("Cannot open the null device for a closed standard stream", 1);
 
-    // A second start (the autostart entry and the unit, say) leaves the
-    // first one alone.
-    const InstanceLock single;
+    // A second start (the autostart entry and the unit, or the console
+    // program's user service) leaves the first one alone.
+    const InstanceLock single("the tray program");
     if (single.state() == InstanceLock::State::kAnotherRuns)
-        return say("Orvantel's tray program is already running", 0);
+        return say(already_running_text(single.holder()), 1);
     if (!init_socket_layer())
         return say("WASStartup() failure", 1);
 
@@ -93,8 +93,6 @@ int main(int argc, char** argv)
         return say("Cannot write the log file " + log.path() + ": " + error, 1);
     const InstalledSink logged(log);
     interrupts.start(signalHandler, [] { return !work.load(); });
-    if (single.state() == InstanceLock::State::kUnavailable)
-        post_message("A second instance cannot be told apart: " + single.reason());
 
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);
@@ -107,6 +105,8 @@ int main(int argc, char** argv)
     const std::filesystem::path configPath = std::filesystem::absolute(*found);
     post_message("Started, with " + configPath.string());
     std::vector<std::string> warnings = config->warnings;
+    if (single.state() == InstanceLock::State::kUnavailable)
+        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
     const PresenceOptions presenceOptions = presence_options(*config, warnings);
     for (const std::string& warning : warnings)
         post_message(warning);

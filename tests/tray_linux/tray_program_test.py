@@ -276,11 +276,40 @@ class OneInstance(TrayTest):
         first = run.start()
         self.registered_item()
         second = run.start()
-        self.assertEqual(second.wait_exit(), 0)
-        self.assertIn("Orvantel's tray program is already running", second.output)
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertEqual(second.output, "Orvantel is already running: the tray program, process %d\n"
+                         % first.process.pid)
         self.assertIsNone(first.process.poll())
         self.assertEqual(len(self.watcher.registered), 1)
         self.assertEqual(run.log().count("Started, with"), 1, run.log())
+
+    def test_the_console_program_and_the_tray_program_refuse_each_other(self):
+        run = self.tray_run("127.0.25.8")
+        console = [os.path.join(BIN_DIR, "orvantel")]
+        self.watcher.start()
+        tray = run.start()
+        self.registered_item()
+        second = Child(console, cwd=run.dir, env=run.env)
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertIn("Orvantel is already running: the tray program, process %d\n" % tray.process.pid,
+                      second.output)
+        self.assertNotIn("Discord ID:", second.output)
+        # What publishes nothing runs beside it.
+        for option, says in (("--version", "orvantel "), ("--help", "--check"), ("--check", "Discord")):
+            beside = Child(console + [option], cwd=run.dir, env=run.env)
+            self.assertIsNotNone(beside.wait_exit(), option)
+            self.assertIn(says, beside.output, option)
+            self.assertNotIn("already running", beside.output, option)
+        tray.stop()
+
+        first = Child(console, cwd=run.dir, env=dict(run.env, TERM="dumb"))
+        run.children.append(first)
+        self.assertTrue(first.wait_output("Discord ID: 4242424225"), first.output)
+        refused = run.start()
+        self.assertEqual(refused.wait_exit(), 1)
+        self.assertEqual(refused.output, "Orvantel is already running: the console program, process %d\n"
+                         % first.process.pid)
+        self.assertEqual(len(self.watcher.registered), 1)
 
 
 class MenuItems(TrayTest):

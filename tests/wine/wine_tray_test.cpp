@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
@@ -326,18 +327,31 @@ TEST(BackgroundProgram, TooltipFollowsAChangeMidPass)
 TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWithTheMenuOpen)
 {
     Background background("127.0.10.3");
+    background.add_console_program();
     ASSERT_TRUE(background.start_all("4242424213"));
     ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
 
-    // The second says so, and ends when told it was heard.
+    // The second says which one runs, and ends when told it was heard.
     const auto second = background.start();
     Finished box;
     EXPECT_TRUE(testsupport::wait_until([&] { return (box = poke("message-box")).status == 0; }, kLongDeadline))
         << box.errors;
-    EXPECT_EQ(trimmed(box.output).rfind("Orvantel is already running", 0), 0u) << box.output;
-    EXPECT_EQ(second->wait_exit(kLongDeadline), 0);
+    const std::regex named("Orvantel is already running: the tray program, process [0-9]+\\. Its icon is in the "
+                           "notification area of the taskbar .*");
+    EXPECT_TRUE(std::regex_match(trimmed(box.output), named)) << box.output;
+    EXPECT_EQ(second->wait_exit(kLongDeadline), 1);
     EXPECT_EQ(trimmed(poke("windows").output), "1");
+
+    // So does the console program beside it; what publishes nothing runs.
+    const std::string console = fs::path(background.exe()).parent_path().string() + "/orvantel.exe";
+    const Finished refused = run(under_wine(console, {}, fs::path(console).parent_path().string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("Orvantel is already running: the tray program, process "), std::string::npos)
+        << refused.output << refused.errors;
+    const Finished version = run(under_wine(console, {"--version"}));
+    EXPECT_EQ(version.status, 0) << version.errors;
+    EXPECT_EQ(version.output.rfind("orvantel ", 0), 0u) << version.output;
 
     // Asked whether the session may end: yes at once, and nothing stops
     // before the session really ends; a cancelled end changes nothing.
