@@ -13,5 +13,9 @@ StatusSnapshot take_status_snapshot(const std::string& appID, const std::string&
     if (snapshot.discovery.on && !snapshot.discovery.host.empty())
         snapshot.vitaIP = snapshot.discovery.host;
     snapshot.gameSettings = game_settings_for(games, snapshot.game.titleId);
+    {
+        std::lock_guard<std::mutex> lock(lateWarningsLock);
+        snapshot.warnings = lateWarnings;
+    }
     return snapshot;
 }

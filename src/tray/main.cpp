@@ -102,7 +102,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer,
                                wide_from_utf8(log.path()), wide_from_utf8(executable_path()), warnings,
-                               config->games},
+                               config->games, presenceOptions.homeScreen == HomeScreen::Hide},
                    finishStop);
     DWORD windowError = 0;
     if (!window->create(instance, windowError))

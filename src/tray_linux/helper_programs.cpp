@@ -16,13 +16,14 @@
 #include <cstring>
 
 #include "core/output_sink.h"
+#include "tray/check_summary.h"
 
 extern char** environ;
 
 namespace {
 
 // What the log takes of one report; the rest is dropped with a note.
-constexpr std::size_t kReportCapBytes = 64 * 1024;
+constexpr std::size_t kReportCapBytes = kCheckReportCapBytes;
 
 std::string status_text(int status)
 {
@@ -73,7 +74,7 @@ void HelperPrograms::finish()
 }
 
 void HelperPrograms::start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
-                           Kind kind, long limitMs)
+                           Kind kind, long limitMs, Ended ended)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (finished_)
@@ -90,7 +91,7 @@ void HelperPrograms::start(const std::string& name, const std::vector<std::strin
     }
     try {
         Waiter& waiter = waiters_[name];
-        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs);
+        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
     } catch (const std::exception& error) {
         // No thread, no program: the name is free again.
         waiters_.erase(name);
@@ -107,13 +108,23 @@ void HelperPrograms::ended(const std::string& name)
 }
 
 void HelperPrograms::run(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
-                         Kind kind, long limitMs)
+                         Kind kind, long limitMs, const Ended& whenEnded)
 {
+    HelperOutcome outcome = spawn_and_wait(name, argv, cwd, kind, limitMs);
+    ended(name);
+    if (whenEnded && (!outcome.started || outcome.ended))
+        whenEnded(outcome);
+}
+
+HelperOutcome HelperPrograms::spawn_and_wait(const std::string& name, const std::vector<std::string>& argv,
+                                             const std::string& cwd, Kind kind, long limitMs)
+{
+    HelperOutcome failed;
     int pipeFds[2] = {-1, -1};
     if (kind == Kind::kReport && pipe2(pipeFds, O_CLOEXEC) != 0) {
-        post_message("Cannot start " + name + ": " + std::strerror(errno));
-        ended(name);
-        return;
+        failed.error = std::strerror(errno);
+        post_message("Cannot start " + name + ": " + failed.error);
+        return failed;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -151,18 +162,19 @@ void HelperPrograms::run(const std::string& name, const std::vector<std::string>
     if (pipeFds[1] >= 0)
         close(pipeFds[1]);
     if (spawned != 0) {
-        post_message("Cannot start " + argv[0] + ": " + std::strerror(spawned));
+        failed.error = argv[0] + ": " + std::strerror(spawned);
+        post_message("Cannot start " + failed.error);
         if (pipeFds[0] >= 0)
             close(pipeFds[0]);
-        ended(name);
-        return;
+        return failed;
     }
-    wait_for(name, pid, pipeFds[0], kind, limitMs);
-    ended(name);
+    return wait_for(name, pid, pipeFds[0], kind, limitMs);
 }
 
-void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs)
+HelperOutcome HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs)
 {
+    HelperOutcome outcome;
+    outcome.started = true;
     using Clock = std::chrono::steady_clock;
     // pidfd: readable once the program has ended, so one poll waits for its
     // end, its output and the stop together.
@@ -185,8 +197,10 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
             char buffer[4096];
             const ssize_t n = read(output, buffer, sizeof buffer);
             if (n > 0) {
-                if (taken < kReportCapBytes)
+                if (taken < kReportCapBytes) {
                     pending.append(buffer, static_cast<std::size_t>(n));
+                    outcome.report.append(buffer, static_cast<std::size_t>(n));
+                }
                 taken += static_cast<std::size_t>(n);
                 post_lines(name, pending);
                 continue;
@@ -202,8 +216,10 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
         // The end of the tray program, or the time limit.
         if (kind == Kind::kLaunch)
             break;
-        if (!signalled)
-            post_message(name + (fds[1].revents ? ": stopped, since the tray program ends" : ": took too long, stopped"));
+        if (!signalled) {
+            outcome.tookTooLong = !fds[1].revents;
+            post_message(name + (outcome.tookTooLong ? ": took too long, stopped" : ": stopped, since the tray program ends"));
+        }
         signalled = signalled ? SIGKILL : SIGTERM;
         kill(pid, signalled);
         deadline = Clock::now() + std::chrono::seconds(2);
@@ -213,10 +229,15 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
     if (taken > kReportCapBytes)
         post_message(name + ": (" + std::to_string(taken - kReportCapBytes) + " more bytes left out)");
     int status = 0;
-    if (ended && waitpid(pid, &status, 0) == pid && (kind == Kind::kReport || status != 0))
-        post_message(name + " " + status_text(status));
+    if (ended && waitpid(pid, &status, 0) == pid) {
+        if (kind == Kind::kReport || status != 0)
+            post_message(name + " " + status_text(status));
+        outcome.ended = !signalled || outcome.tookTooLong;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
     if (output >= 0)
         close(output);
     if (process >= 0)
         close(process);
+    return outcome;
 }

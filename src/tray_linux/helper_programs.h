@@ -21,15 +21,29 @@
 // nothing; finish() and the destructor, from the owner's, join every
 // waiting thread.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+// How a program ended, for the one who started it.
+struct HelperOutcome {
+    bool started = false;
+    std::string error;   // why it could not be started
+    bool ended = false;       // it ended by itself, or at its time limit, with `status`
+    bool tookTooLong = false; // stopped at its time limit
+    int status = 0;
+    std::string report;  // a report's output, as far as the log took it
+};
+
 class HelperPrograms {
 public:
     enum class Kind { kReport, kLaunch };
+    // Called on the program's waiting thread once it has ended (or could
+    // not be started); not when finish() stops it.
+    using Ended = std::function<void(const HelperOutcome&)>;
 
     HelperPrograms();
     // finish() unless it has run.
@@ -42,7 +56,7 @@ public:
     // the default signal mask. A program that cannot be started, or whose
     // name still runs, is one line in the log.
     void start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd, Kind kind,
-               long limitMs);
+               long limitMs, Ended ended = {});
 
     // Stops the reports still running, leaves the launchers, and waits for
     // the threads. Nothing may be started afterwards.
@@ -55,8 +69,10 @@ private:
     };
 
     void run(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd, Kind kind,
-             long limitMs);
-    void wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs);
+             long limitMs, const Ended& ended);
+    HelperOutcome spawn_and_wait(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
+                                 Kind kind, long limitMs);
+    HelperOutcome wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs);
     void ended(const std::string& name);
 
     int closing_ = -1; // eventfd, readable once finish() runs

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "platform/state_dir.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
+#include "tray_linux/desktop_notice.h"
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/tray_loop.h"
 #include "tray_linux/xdg_config.h"
@@ -58,6 +60,25 @@ ConfigPlaces config_places()
     if (!config.empty())
         places.push_back(config + "/orvantel");
     return places;
+}
+
+// Without orvantel.ini nothing can run: said in the log (a line each), on
+// standard error and, since a program started at login has neither in
+// sight, as a desktop notification. The hint names the user's
+// configuration folder first, where the file serves however the program
+// is started.
+int no_config_file(const ConfigPlaces& places)
+{
+    ConfigPlaces hintPlaces(places.rbegin(), places.rend());
+    const std::string hint = config_places_hint(hintPlaces);
+    post_message("Failed to find ini file");
+    std::istringstream lines(hint);
+    for (std::string line; std::getline(lines, line);)
+        post_message(line);
+    std::string error;
+    if (!show_desktop_notice_now("Orvantel cannot start: no orvantel.ini", hint, error))
+        post_message("No desktop notification (" + error + "): the log has it");
+    return say("Failed to find ini file\n" + hint, 1);
 }
 
 } // namespace
@@ -97,11 +118,8 @@ int main(int argc, char** argv)
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);
     const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config) {
-        post_message("Failed to find ini file");
-        post_message(config_places_hint(places));
-        return say("Failed to find ini file\n" + config_places_hint(places), 1);
-    }
+    if (!config)
+        return no_config_file(places);
     const std::filesystem::path configPath = std::filesystem::absolute(*found);
     post_message("Started, with " + configPath.string());
     std::vector<std::string> warnings = config->warnings;
@@ -115,7 +133,8 @@ int main(int argc, char** argv)
     HelperPrograms helpers;
     TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, warnings, log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
-                              configPath.parent_path().string(), config->games},
+                              configPath.parent_path().string(), config->games,
+                              presenceOptions.homeScreen == HomeScreen::Hide},
                   helpers);
     Workers workers(*config, presenceOptions);
     tray.run();

@@ -182,6 +182,29 @@ TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// A warning learnt after the start (no xdg-mime to make the launch handler
+// the default) stays under the status lines as the start-up ones do, not
+// only in the one frame after which it came.
+TEST(Program, TerminalKeepsAWarningLearntAfterTheStart)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    ProcessOptions options = program_in(dir, true);
+    options.env["PATH"] = dir.path() + "/no-tools";
+    Process program(options);
+    const std::string warning = "Warning: xdg-mime could not be run (it comes with xdg-utils), so the launch handler "
+                                "for discord-123 links is written but not made their default\r\n";
+    const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
+    EXPECT_TRUE(program.wait_output([&](const std::string& out) {
+        const std::size_t told = out.find(warning);
+        // Two frames drawn after it came, the last one still with it.
+        return told != std::string::npos && testsupport::count_of(out.substr(told), clear) >= 2
+            && last_frame(out).find(warning) != std::string::npos;
+    })) << program.output();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
 // Without xdg-mime the launch handler is written but is not the default for
 // its links: said once, however many passes follow.
 TEST(Program, MissingXdgMimeIsToldOnce)

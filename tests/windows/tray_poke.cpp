@@ -10,6 +10,11 @@
 //   orvantel-tray-poke taskbar-created            Explorer's TaskbarCreated
 //   orvantel-tray-poke menu                       right-clicks the icon and
 //                                                 waits for its menu
+//   orvantel-tray-poke icon                       a digest of the pixels of the
+//                                                 drawing the icon shows
+//   orvantel-tray-poke report                     the title and text of the
+//                                                 window with the check's
+//                                                 result, which it closes
 //   orvantel-tray-poke windows                    how many such windows exist
 //   orvantel-tray-poke message-box                the text of an "Orvantel"
 //                                                 message box, which it closes
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <cwchar>
 
 #include <windows.h>
 
@@ -74,6 +80,43 @@ int open_menu()
     return 1;
 }
 
+// What the window says of the drawing its icon shows: a digest of its
+// pixels, in hex.
+int describe_icon()
+{
+    const HWND window = FindWindowW(kTrayWindowClass, nullptr);
+    if (!window) {
+        std::fputs("no window of class OrvantelBackgroundWindow\n", stderr);
+        return 2;
+    }
+    DWORD_PTR digest = 0;
+    if (!SendMessageTimeoutW(window, kIconDigestMessage, 0, 0, SMTO_NORMAL, kSendLimitMs, &digest) || !digest) {
+        std::fputs("the icon's pixels cannot be read\n", stderr);
+        return 1;
+    }
+    std::printf("%016llx\n", static_cast<unsigned long long>(digest));
+    return 0;
+}
+
+int read_report()
+{
+    const HWND report = FindWindowW(kReportWindowClass, nullptr);
+    if (!report) {
+        std::fputs("no window of class OrvantelReportWindow\n", stderr);
+        return 2;
+    }
+    wchar_t title[256] = L"";
+    GetWindowTextW(report, title, static_cast<int>(std::size(title)));
+    const HWND box = FindWindowExW(report, nullptr, L"EDIT", nullptr);
+    std::wstring text(box ? static_cast<std::size_t>(SendMessageW(box, WM_GETTEXTLENGTH, 0, 0)) + 1 : 1, L'\0');
+    if (box)
+        SendMessageW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    std::printf("%s\n%s\n", utf8_from_wide(title).c_str(), utf8_from_wide(text).c_str());
+    PostMessageW(report, WM_CLOSE, 0, 0);
+    return 0;
+}
+
 int count_windows()
 {
     int count = 0;
@@ -127,6 +170,10 @@ int main(int argc, char** argv)
         return send(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     if (command == "menu")
         return open_menu();
+    if (command == "report")
+        return read_report();
+    if (command == "icon")
+        return describe_icon();
     if (command == "windows")
         return count_windows();
     if (command == "message-box")

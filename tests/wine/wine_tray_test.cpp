@@ -222,7 +222,7 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     ASSERT_TRUE(background.start_all("4242424211"));
 
     EXPECT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     // Read from the exe's folder, not the working directory.
     const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
@@ -285,18 +285,33 @@ TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAn
         << log_text();
 
     // Discord is not running yet, as at login.
-    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\r\n")) << log_text();
     ASSERT_TRUE(background.start_discord());
     EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
 
-    // Another game.
+    const Finished shown = poke("icon");
+    ASSERT_EQ(shown.status, 0) << shown.errors;
+
+    // Another game: shown as well, in the same drawing.
     titles.write_file("title", "Other Game\n");
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Other Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Other Game | Playing: Other Game (ABCD12345)\r\n")) << log_text();
     EXPECT_TRUE(background.discord->wait_request(0, playing("Other Game")));
+    EXPECT_EQ(poke("icon").output, shown.output);
 
+    // The handheld gone: nothing is shown, and the icon is drawn so.
+    // (The tooltip said so once already, before the first record.)
     background.handheld.reset();
-    EXPECT_TRUE(wait_log("Tooltip: PS Vita: connecting to 127.0.10.2:51966\r\n")) << log_text();
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return testsupport::count_of(log_text(), "Tooltip: Not shown: no PS Vita connected | PS Vita: connecting "
+                                                     "to 127.0.10.2:51966\r\n") == 2;
+        },
+        kLongDeadline))
+        << log_text();
+    const Finished notShown = poke("icon");
+    ASSERT_EQ(notShown.status, 0) << notShown.errors;
+    EXPECT_NE(notShown.output, shown.output) << log_text();
 
     // taskkill without /f asks the program's windows to close.
     const Finished killed = run(on_display(under_wine("taskkill", {"/im", "orvantelw.exe"})));
@@ -316,9 +331,9 @@ TEST(BackgroundProgram, TooltipFollowsAChangeMidPass)
     ASSERT_TRUE(background.handheld->listening());
     background.write_ini("4242424213", "", 600000);
     background.program = background.start();
-    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\r\n")) << log_text();
     ASSERT_TRUE(background.start_discord());
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
     EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     ASSERT_EQ(poke("quit").status, 0);
     EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
@@ -425,7 +440,7 @@ TEST(BackgroundProgram, WorksFromAndIntoFoldersOfAnyName)
     Background background("127.0.10.7", {}, "\xE6\x97\xA5\xE6\x9C\xAC");
     ASSERT_TRUE(background.start_all("4242424217"));
 
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n", logs)) << log_text(logs);
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n", logs)) << log_text(logs);
     const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
     EXPECT_NE(log_text(logs).find("Started, with " + ini + "\r\n"), std::string::npos) << log_text(logs);
     ASSERT_EQ(poke("start-with-windows").status, 0);
@@ -466,10 +481,18 @@ TEST(BackgroundProgram, CheckSetupWritesTheConsoleProgramsReportIntoTheLog)
     Background background("127.0.10.7");
     background.add_console_program();
     ASSERT_TRUE(background.start_all("4242424211"));
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
 
     ASSERT_EQ(poke("check-setup").status, 0);
     EXPECT_TRUE(wait_log("Check setup: done, no problem found\r\n")) << log_text();
+    // The verdict where the user looks: a small window with what was found.
+    Finished report;
+    EXPECT_TRUE(testsupport::wait_until([&] { return (report = poke("report")).status == 0; }, kLongDeadline))
+        << report.errors;
+    EXPECT_EQ(report.output.rfind("Orvantel: Check setup: no problem found\r\n", 0), 0u) << report.output;
+    EXPECT_NE(report.output.find("\nDiscord user: alex (id 123456789012345678)\r"), std::string::npos)
+        << report.output;
+    EXPECT_NE(report.output.find("The whole report is in the log"), std::string::npos) << report.output;
     EXPECT_TRUE(in_order(log_text(), {"Check setup: ok       configuration file: ",
                                       "Check setup: ok       Discord answered at \\\\?\\pipe\\discord-ipc-0 (the one used)\r\n",
                                       "Check setup: ok       Discord user: alex (id 123456789012345678)\r\n",
