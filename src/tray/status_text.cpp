@@ -90,12 +90,12 @@ TrayText render_tray_text(const StatusSnapshot& snapshot)
     return text;
 }
 
-std::string menu_label(const std::string& text)
+std::string mnemonic_safe(const std::string& text, char mark)
 {
     std::string label;
     for (char c : text) {
-        if (c == '&')
-            label += '&';
+        if (c == mark)
+            label += mark;
         label += c;
     }
     return label;

@@ -47,6 +47,7 @@ struct TrayText {
 // All of them, from one rendering of the snapshot's lines.
 TrayText render_tray_text(const StatusSnapshot& snapshot);
 
-// `text` as a menu item shows it: "&" doubled, since a single one would
-// underline the next character instead of showing itself.
-std::string menu_label(const std::string& text);
+// `text` as a menu item shows it where `mark` marks the next character as
+// the item's key (Windows' "&", dbusmenu's "_"): each `mark` doubled, so
+// that it shows as itself.
+std::string mnemonic_safe(const std::string& text, char mark);

@@ -41,10 +41,7 @@ struct MenuProperty {
 // children shown as a menu.
 std::vector<MenuProperty> menu_properties(const MenuItem& item);
 
-// The status lines (greyed), a separator, "Open log", "Start at login"
-// (checked as `startsAtLogin` says), "Check setup", a separator and "Quit".
+// The status lines (greyed, "_" shown as itself), a separator, "Check
+// setup", "Open log", "Start at login" (checked as `startsAtLogin` says), a
+// separator and "Quit": the Windows tray's order.
 std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin);
-
-// `text` as a dbusmenu label shows it: "_" doubled, since a single one
-// would underline the next character instead of showing itself.
-std::string dbusmenu_label(const std::string& text);

@@ -189,11 +189,12 @@ TEST(TakenSnapshot, LinkWithoutARecordShowsNoGameButTheStoredOneOnceItArrives)
     EXPECT_EQ(text.lines.back(), "Playing: Some Game (ABCD12345)");
 }
 
-TEST(MenuLabel, DoublesEveryAmpersand)
+TEST(MnemonicSafe, DoublesEveryMark)
 {
-    EXPECT_EQ(menu_label("Playing: Tom & Jerry (PCSE00001)"), "Playing: Tom && Jerry (PCSE00001)");
-    EXPECT_EQ(menu_label("&&x&"), "&&&&x&&");
-    EXPECT_EQ(menu_label("no ampersand"), "no ampersand");
+    EXPECT_EQ(mnemonic_safe("Playing: Tom & Jerry (PCSE00001)", '&'), "Playing: Tom && Jerry (PCSE00001)");
+    EXPECT_EQ(mnemonic_safe("&&x&", '&'), "&&&&x&&");
+    EXPECT_EQ(mnemonic_safe("no ampersand", '&'), "no ampersand");
+    EXPECT_EQ(mnemonic_safe("Tom_&_Jerry__", '_'), "Tom__&__Jerry____");
 }
 
 } // namespace

@@ -224,7 +224,7 @@ class Registration(TrayTest):
         self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
                                                                          "Discord user: not connected"])
         labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
-        self.assertEqual(labels[-4:], ["_Open log", "_Start at login", "_Check setup", "_Quit"])
+        self.assertEqual(labels[-4:], ["_Check setup", "_Open log", "_Start at login", "_Quit"])
 
     def test_the_tooltip_and_the_icon_follow_the_game_and_the_handheld(self):
         run = self.tray_run("127.0.25.2")
