@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "check/setup_check.h"
 #include "console/check_command.h"
@@ -25,21 +26,12 @@
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
-#include "presence/presence_options.h"
 
 namespace {
 
 // How long the stop waits for the console to take its last output; a
 // stalled terminal gets no more, and the program ends anyway.
 constexpr std::chrono::milliseconds kOutputGrace{1000};
-
-// Start-up warnings go out once, before the first frame, so a pipe or file
-// gets them; on a terminal the frames show them as well.
-void print_warnings(const std::vector<std::string>& warnings)
-{
-    for (const std::string& warning : warnings)
-        post_message(warning);
-}
 
 // The working directory first, then the folder of the executable, for a
 // program started with some other working directory (by Discord, or by a
@@ -83,23 +75,21 @@ int main(int argc, char** argv)
     interrupts.start(signalHandler, [] { return !work.load(); });
 
     const ConfigPlaces places = config_places();
-    const auto found = find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config) {
+    const std::optional<Startup> started = start_up(places, single);
+    if (!started) {
         // Nothing is pending yet; the failure is told, and waited on, directly.
         console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
     }
-    std::vector<std::string> warnings = config->warnings;
-    if (single.state() == InstanceLock::State::kUnavailable)
-        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
-    print_warnings(warnings);
+    const Config& config = started->config;
+    // Once, before the first frame, so a pipe or file gets them; on a
+    // terminal the frames show them as well.
+    post_warnings(started->warnings);
 
-    Workers workers(*config, presenceOptions);
+    Workers workers(config, started->presence);
 
-    run_status_screen(*console, config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings,
-                      config->games);
+    run_status_screen(*console, config.appID, config.vitaIP, kVitaPort, config.updateTimer, started->warnings,
+                      config.games);
 
     post_message("Cleaning up...");
     workers.join();

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "base/wide_text.h"
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
@@ -61,12 +62,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     // Started at login, the program's working directory is not its folder.
     const ConfigPlaces places{executable_dir()};
-    const auto found = places.front().empty() ? std::nullopt : find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config)
+    // Without its folder it reads nothing: the working directory is not its.
+    const std::optional<Startup> started = places.front().empty() ? std::nullopt : start_up(places, single);
+    if (!started)
         return fail("Failed to find ini file\n" + config_places_hint(places));
+    const Config& config = started->config;
     // Shown as Windows writes paths.
-    std::string configPath = *found;
+    std::string configPath = started->configPath;
     std::replace(configPath.begin(), configPath.end(), '/', '\\');
 
     const std::string logFolder = state_directory();
@@ -76,13 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return fail("Cannot write the log file " + log.path() + " (" + error + ")");
     const InstalledSink logged(log);
     post_message("Started, with " + configPath);
-
-    std::vector<std::string> warnings = config->warnings;
-    if (single.state() == InstanceLock::State::kUnavailable)
-        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
-    for (const std::string& warning : warnings)
-        post_message(warning);
+    post_warnings(started->warnings);
 
     std::optional<Workers> workers;
     std::optional<TrayWindow> window;
@@ -100,15 +96,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         post_message("Stopped");
     };
 
-    window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer,
-                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), warnings,
-                               config->games, presenceOptions.homeScreen == HomeScreen::Hide},
+    window.emplace(TrayOptions{config.appID, config.vitaIP, kVitaPort, config.updateTimer,
+                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), started->warnings,
+                               config.games, started->presence.homeScreen == HomeScreen::Hide},
                    finishStop);
     DWORD windowError = 0;
     if (!window->create(instance, windowError))
         return fail("Cannot create the program's window (error " + std::to_string(windowError) + ")");
 
-    workers.emplace(*config, presenceOptions);
+    workers.emplace(config, started->presence);
     window->run();
     finishStop();
     window.reset();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "core/signal_handler.h"
 #include "core/config.h"
@@ -116,27 +117,22 @@ int main(int argc, char** argv)
     interrupts.start(signalHandler, [] { return !work.load(); });
 
     const ConfigPlaces places = config_places();
-    const auto found = find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config)
+    const std::optional<Startup> started = start_up(places, single);
+    if (!started)
         return no_config_file(places);
-    const std::filesystem::path configPath = std::filesystem::absolute(*found);
+    const Config& config = started->config;
+    const std::filesystem::path configPath = std::filesystem::absolute(started->configPath);
     post_message("Started, with " + configPath.string());
-    std::vector<std::string> warnings = config->warnings;
-    if (single.state() == InstanceLock::State::kUnavailable)
-        warnings.push_back("A second Orvantel would not be noticed: " + single.reason());
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
-    for (const std::string& warning : warnings)
-        post_message(warning);
+    post_warnings(started->warnings);
 
     const std::string programDir = executable_dir();
     HelperPrograms helpers;
-    TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, warnings, log.path(),
+    TrayLoop tray(TrayOptions{config.appID, config.vitaIP, kVitaPort, started->warnings, log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
-                              configPath.parent_path().string(), config->games,
-                              presenceOptions.homeScreen == HomeScreen::Hide},
+                              configPath.parent_path().string(), config.games,
+                              started->presence.homeScreen == HomeScreen::Hide},
                   helpers);
-    Workers workers(*config, presenceOptions);
+    Workers workers(config, started->presence);
     tray.run();
 
     post_message("Cleaning up...");
