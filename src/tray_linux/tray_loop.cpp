@@ -165,6 +165,10 @@ void TrayLoop::refresh()
         tooltip_ = text.tooltipLine;
         post_message("Tooltip: " + tooltip_);
     }
+    if (text.icon != icon_) {
+        icon_ = text.icon;
+        post_message(std::string("Icon drawn as ") + icon_state_name(icon_));
+    }
     if (item_) {
         std::vector<std::string> lines = text.lines;
         lines.insert(lines.end(), text.warnings.begin(), text.warnings.end());

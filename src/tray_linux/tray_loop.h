@@ -75,6 +75,7 @@ private:
     sd_bus* bus_ = nullptr;
     std::unique_ptr<StatusItem> item_;
     std::string tooltip_;    // what the log last got of the tooltip
+    IconState icon_ = IconState::kNotShown; // and of the icon's drawing
     std::string statusLine_; // what the log last got
 
     std::mutex noticesLock_;

@@ -251,6 +251,7 @@ class Registration(TrayTest):
         self.assertTrue(wait_until(lambda: item.tooltip_title() == "Not shown: no PS Vita connected", DEADLINE),
                         item.tooltip_title())
         self.assertEqual(str(item.prop("ToolTip")[3]), "PS Vita: connecting to 127.0.25.2:51966")
+        self.assertTrue(in_order(run.log(), ["Icon drawn as shown\n", "Icon drawn as not shown\n"]), run.log())
         # Another drawing at every size, and the signal hosts redraw on.
         self.assertTrue(wait_until(lambda: item.signals.count("NewIcon") > redrawn, DEADLINE))
         not_shown = pixmaps()

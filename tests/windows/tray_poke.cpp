@@ -11,7 +11,7 @@
 //   orvantel-tray-poke menu                       right-clicks the icon and
 //                                                 waits for its menu
 //   orvantel-tray-poke icon                       a digest of the pixels of the
-//                                                 drawing the icon shows
+//                                                 drawing the icon shows now
 //   orvantel-tray-poke report                     the title and text of the
 //                                                 window with the check's
 //                                                 result, which it closes
@@ -78,24 +78,6 @@ int open_menu()
     }
     std::fputs("no menu came up\n", stderr);
     return 1;
-}
-
-// What the window says of the drawing its icon shows: a digest of its
-// pixels, in hex.
-int describe_icon()
-{
-    const HWND window = FindWindowW(kTrayWindowClass, nullptr);
-    if (!window) {
-        std::fputs("no window of class OrvantelBackgroundWindow\n", stderr);
-        return 2;
-    }
-    DWORD_PTR digest = 0;
-    if (!SendMessageTimeoutW(window, kIconDigestMessage, 0, 0, SMTO_NORMAL, kSendLimitMs, &digest) || !digest) {
-        std::fputs("the icon's pixels cannot be read\n", stderr);
-        return 1;
-    }
-    std::printf("%016llx\n", static_cast<unsigned long long>(digest));
-    return 0;
 }
 
 int read_report()
@@ -173,7 +155,7 @@ int main(int argc, char** argv)
     if (command == "report")
         return read_report();
     if (command == "icon")
-        return describe_icon();
+        return send(kIconDigestMessage, 0, 0);
     if (command == "windows")
         return count_windows();
     if (command == "message-box")
