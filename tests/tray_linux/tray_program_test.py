@@ -507,9 +507,16 @@ class MenuItems(TrayTest):
         item.click("_Quit")
         self.assertEqual(tray.wait_exit(), 0)
         self.assertTrue(wait_until(lambda: sender in self.watcher.vanished, DEADLINE))
-        last = run.activities()[-1]
-        self.assertNotIn("activity", last["args"])
-        self.assertLessEqual(last["time_ms"] / 1000.0, self.watcher.vanished[sender])
+        # Discord saw the clear before the connection ended, which the
+        # program ends before it takes the icon away (the stand-in and the
+        # host are two observers: no clock of theirs is compared).
+        def ends():
+            with open(run.discord_log) as file:
+                events = [json.loads(line) for line in file if line.strip()]
+            return [event["event"] for event in events if event["event"] in ("set_activity", "disconnected")]
+        self.assertTrue(wait_until(lambda: "disconnected" in ends(), DEADLINE))
+        self.assertEqual(ends()[-2:], ["set_activity", "disconnected"], ends())
+        self.assertNotIn("activity", run.activities()[-1]["args"])
         self.assertTrue(in_order(run.log(), ["Quit chosen, exiting gracefully...\n", "Cleaning up...\n",
                                              "Tray icon removed\n", "Stopped\n"]), run.log())
 
