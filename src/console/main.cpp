@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "check/setup_check.h"
 #include "console/check_command.h"
@@ -24,24 +25,16 @@
 #include "core/wire_format.h"
 #include "core/xdg_config.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/standard_streams.h"
-#include "presence/presence_options.h"
 
 namespace {
 
 // How long the stop waits for the console to take its last output; a
 // stalled terminal gets no more, and the program ends anyway.
 constexpr std::chrono::milliseconds kOutputGrace{1000};
-
-// Start-up warnings go out once, before the first frame, so a pipe or file
-// gets them; on a terminal the frames show them as well.
-void print_warnings(const std::vector<std::string>& warnings)
-{
-    for (const std::string& warning : warnings)
-        post_message(warning);
-}
 
 // The working directory first; on Linux then the user's configuration
 // folder, as for the tray and the user service; then the folder of the
@@ -79,6 +72,10 @@ int main(int argc, char** argv)
         return fail_start({"WASStartup() failure"});
     if (option_given(argc, argv, "--check"))
         return run_check_command(config_places(), option_given(argc, argv, "--verbose"));
+    // Only what publishes is one per user: the options above run beside it.
+    const InstanceLock single("the console program");
+    if (single.state() == InstanceLock::State::kAnotherRuns)
+        return fail_start({already_running_text(single.holder())});
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads
@@ -91,10 +88,9 @@ int main(int argc, char** argv)
     interrupts.start(signalHandler, [] { return !work.load(); });
 
     const ConfigPlaces places = config_places();
-    const auto found = find_config_file(places);
     // A stop during the read ends it; the program then stops at once below.
-    const auto config = found ? read_config(*found, [] { return !work.load(); }) : std::nullopt;
-    if (!config) {
+    const std::optional<Startup> started = start_up(places, single, [] { return !work.load(); });
+    if (!started) {
         // Nothing is pending yet; the failure is told, and waited on, directly.
         console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
@@ -106,15 +102,15 @@ int main(int argc, char** argv)
         console->finish(kOutputGrace);
         return 0;
     }
-    std::vector<ConfigWarning> noticed = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, noticed);
-    const std::vector<std::string> warnings = warning_texts(noticed);
-    print_warnings(warnings);
+    const Config& config = started->config;
+    // Once, before the first frame, so a pipe or file gets them; on a
+    // terminal the frames show them as well.
+    post_warnings(started->warnings);
 
-    Workers workers(*config, presenceOptions);
+    Workers workers(config, started->presence);
 
-    run_status_screen(*console, config->appID, config->vitaIP, kVitaPort, config->updateTimer, warnings,
-                      config->games);
+    run_status_screen(*console, config.appID, config.vitaIP, kVitaPort, config.updateTimer, started->warnings,
+                      config.games);
 
     post_message("Cleaning up...");
     workers.join();

@@ -31,8 +31,11 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
         // differs only after a change: a pass without one has nothing to draw.
         if (terminal || drawnAt != seen) {
             StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port, games);
+            // Off a terminal each warning was a line of its own, once.
             if (terminal)
-                snapshot.warnings = warnings;
+                snapshot.warnings.insert(snapshot.warnings.begin(), warnings.begin(), warnings.end());
+            else
+                snapshot.warnings.clear();
             console.show_frame(render_frame(snapshot));
             drawnAt = seen;
         }

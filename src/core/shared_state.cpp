@@ -1,5 +1,7 @@
 #include "core/shared_state.h"
 
+#include <algorithm>
+
 #include "core/change_signal.h"
 
 std::atomic<bool> work{true};
@@ -23,6 +25,8 @@ DiscoveryStatus discovery;
 
 std::mutex noticeLock;
 std::string discordNotice;
+std::mutex lateWarningsLock;
+std::vector<std::string> lateWarnings;
 
 GameText copy_game_text()
 {
@@ -43,6 +47,17 @@ void set_discord_notice(const std::string& text)
         if (discordNotice == text)
             return;
         discordNotice = text;
+    }
+    note_change();
+}
+
+void add_late_warning(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(lateWarningsLock);
+        if (std::find(lateWarnings.begin(), lateWarnings.end(), text) != lateWarnings.end())
+            return;
+        lateWarnings.push_back(text);
     }
     note_change();
 }

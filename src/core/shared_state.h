@@ -110,6 +110,16 @@ GameText copy_game_text();
 // A copy of `user`, taken under userLock.
 UserData copy_user();
 
+// Warnings the program learns after its start (a launch handler that
+// cannot be made the default), shown under the status lines with the
+// start-up warnings for as long as the program runs. Written by any
+// thread; read by the front ends. Protected by lateWarningsLock.
+extern std::mutex lateWarningsLock;
+extern std::vector<std::string> lateWarnings;
+
+// Adds `text` to `lateWarnings` unless it is there already, with a change.
+void add_late_warning(const std::string& text);
+
 // Replaces `discordNotice` under noticeLock; an empty text clears it.
 void set_discord_notice(const std::string& text);
 // A copy of `discordNotice`, taken under noticeLock.

@@ -17,15 +17,18 @@ struct StatusSnapshot {
     bool vitaOk = false;
     GameText game; // empty until the link in use has brought a record
     std::string notice; // Discord's latest refusal or notice; empty: none
-    // Start-up warnings, shown for as long as the configuration that caused
-    // them is in use; set by the front end, not from the shared records.
+    // Warnings, shown for as long as the program runs: those learnt since
+    // the start (lateWarnings), to which the front end adds its start-up
+    // warnings in front.
     std::vector<std::string> warnings;
     DiscoveryStatus discovery; // with `on`, vitaIP is the address in use
     GameSettings gameSettings = {}; // the running game's section, from the configuration
     bool paused = false; // sharing paused (sharing_pause.h): nothing shown in Discord
+    bool homeScreenHidden = false; // set by the front end: homeScreen=hide is configured
 };
 
-// Copies the shared records, each under its own lock; the configured values
+// Copies the shared records, each under its own lock (the warnings are the
+// late ones); the configured values
 // are passed in as the front end holds them. While discovery is on and has
 // found a handheld, vitaIP is the address it found. `games` are the
 // configured per-game sections.

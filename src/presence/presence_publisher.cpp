@@ -110,8 +110,11 @@ void handleDiscordErrored(int errorCode, const char* message)
     // Negative codes are the library's own trouble, not Discord's answer.
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
-    else if (errorCode == DISCORD_ERROR_NO_DEFAULT_HANDLER)
+    else if (errorCode == DISCORD_ERROR_NO_DEFAULT_HANDLER) {
+        // Once in the output, and under the status lines from now on.
         post_message("Warning: " + text_or_empty(message));
+        add_late_warning("Warning: " + text_or_empty(message));
+    }
 }
 
 void handleDiscordPresenceAccepted()

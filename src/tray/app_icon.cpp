@@ -6,7 +6,7 @@
 
 #include "tray/icon_pixels.h"
 
-HICON make_app_icon(int size)
+HICON make_app_icon(int size, IconState state)
 {
     if (size <= 0)
         return nullptr;
@@ -29,7 +29,7 @@ HICON make_app_icon(int size)
     ReleaseDC(nullptr, screen);
     if (!colour)
         return nullptr;
-    const std::vector<std::uint32_t> pixels = draw_icon_pixels(size);
+    const std::vector<std::uint32_t> pixels = draw_icon_pixels(size, state);
     std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(bits));
 
     // With an alpha channel the mask is not used, but must be there.
@@ -43,4 +43,13 @@ HICON make_app_icon(int size)
     if (mask)
         DeleteObject(mask);
     return icon;
+}
+
+std::uint64_t drawing_digest(int size, IconState state)
+{
+    std::uint64_t digest = 14695981039346656037ull;
+    for (std::uint32_t pixel : draw_icon_pixels(size, state))
+        for (int shift : {0, 8, 16, 24})
+            digest = (digest ^ (pixel >> shift & 0xFF)) * 1099511628211ull;
+    return digest;
 }

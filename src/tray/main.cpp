@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "base/wide_text.h"
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "core/config.h"
 #include "core/config_places.h"
@@ -19,17 +20,19 @@
 #include "core/output_sink.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/socket_layer.h"
 #include "platform/state_dir.h"
 #include "presence/presence_options.h"
 #include "tray/run_value.h"
-#include "tray/single_instance.h"
 #include "tray/tray_window.h"
 
 namespace {
 
-constexpr const char* kAlreadyRunning = "Orvantel is already running: its icon is in the notification area of "
-                                        "the taskbar (perhaps among the hidden icons, behind the arrow).";
+// How a second start names this program, and where it then sends the user.
+constexpr const char* kThisProgram = "the tray program";
+constexpr const char* kWhereItsIconIs = " Its icon is in the notification area of the taskbar (perhaps among the "
+                                        "hidden icons, behind the arrow).";
 
 // Start-up failures: there is no console to print to, so each is one
 // message box with the console program's text.
@@ -43,13 +46,15 @@ int fail(const std::string& text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    // A second start (the Run value and a double-click, say) leaves the
-    // first one alone, and says where it is: its icon may be among the
-    // hidden ones.
-    const SingleInstance single;
-    if (single.another_runs()) {
-        MessageBoxW(nullptr, wide_from_utf8(kAlreadyRunning).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
-        return 0;
+    // A second start (the Run value and a double-click, or the console
+    // program beside it) leaves the first one alone, and says which it is;
+    // a tray program's icon may be among the hidden ones.
+    const InstanceLock single(kThisProgram);
+    if (single.state() == InstanceLock::State::kAnotherRuns) {
+        const bool tray = single.holder() && single.holder()->program == kThisProgram;
+        const std::string text = already_running_text(single.holder()) + "." + (tray ? kWhereItsIconIs : "");
+        MessageBoxW(nullptr, wide_from_utf8(text).c_str(), L"Orvantel", MB_OK | MB_ICONINFORMATION);
+        return 1;
     }
 
     if (!init_socket_layer())
@@ -57,12 +62,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     // Started at login, the program's working directory is not its folder.
     const ConfigPlaces places{executable_dir()};
-    const auto found = places.front().empty() ? std::nullopt : find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config)
+    // Without its folder it reads nothing: the working directory is not its.
+    const std::optional<Startup> started = places.front().empty() ? std::nullopt : start_up(places, single);
+    if (!started)
         return fail("Failed to find ini file\n" + config_places_hint(places));
+    const Config& config = started->config;
     // Shown as Windows writes paths.
-    std::string configPath = *found;
+    std::string configPath = started->configPath;
     std::replace(configPath.begin(), configPath.end(), '/', '\\');
 
     const std::string logFolder = state_directory();
@@ -72,12 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return fail("Cannot write the log file " + log.path() + " (" + error + ")");
     const InstalledSink logged(log);
     post_message("Started, with " + configPath);
-
-    std::vector<ConfigWarning> noticed = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, noticed);
-    const std::vector<std::string> warnings = warning_texts(noticed);
-    for (const std::string& warning : warnings)
-        post_message(warning);
+    post_warnings(started->warnings);
 
     std::optional<Workers> workers;
     std::optional<TrayWindow> window;
@@ -95,15 +96,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         post_message("Stopped");
     };
 
-    window.emplace(TrayOptions{config->appID, config->vitaIP, kVitaPort, config->updateTimer,
-                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), warnings,
-                               config->games},
+    window.emplace(TrayOptions{config.appID, config.vitaIP, kVitaPort, config.updateTimer,
+                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), started->warnings,
+                               config.games, started->presence.homeScreen == HomeScreen::Hide},
                    finishStop);
     DWORD windowError = 0;
     if (!window->create(instance, windowError))
         return fail("Cannot create the program's window (error " + std::to_string(windowError) + ")");
 
-    workers.emplace(*config, presenceOptions);
+    workers.emplace(config, started->presence);
     window->run();
     finishStop();
     window.reset();

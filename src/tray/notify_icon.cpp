@@ -51,11 +51,12 @@ bool NotifyIcon::add(const std::wstring& tooltip)
     return true;
 }
 
-bool NotifyIcon::set_tooltip(const std::wstring& tooltip)
+bool NotifyIcon::show(HICON drawing, const std::wstring& tooltip)
 {
+    icon_ = drawing;
     if (!added_)
         return false;
-    NOTIFYICONDATAW icon = data(NIF_TIP | NIF_SHOWTIP, tooltip);
+    NOTIFYICONDATAW icon = data(NIF_ICON | NIF_TIP | NIF_SHOWTIP, tooltip);
     return Shell_NotifyIconW(NIM_MODIFY, &icon);
 }
 

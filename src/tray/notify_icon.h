@@ -26,9 +26,10 @@ public:
     // notification area refuses it, or is not there (Explorer not running).
     bool add(const std::wstring& tooltip);
 
-    // Changes the tooltip of the added icon; false when that fails or the
-    // icon is not there.
-    bool set_tooltip(const std::wstring& tooltip);
+    // Changes the drawing and the tooltip of the added icon (a later add()
+    // shows the drawing too); false when that fails or the icon is not
+    // there.
+    bool show(HICON drawing, const std::wstring& tooltip);
 
     void remove();
 
@@ -39,6 +40,6 @@ private:
 
     const HWND window_;
     const UINT callbackMessage_;
-    const HICON icon_;
+    HICON icon_;
     bool added_ = false;
 };

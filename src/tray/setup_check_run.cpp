@@ -26,7 +26,11 @@ void post_report_line(std::string line)
 
 struct SetupCheckRun::Child {
     HANDLE process = nullptr;
+    HANDLE limit = nullptr; // the wait that ends the check at its time limit
     std::atomic<bool> running{false};
+    std::atomic<bool> tookTooLong{false};
+    std::mutex mutex;
+    std::optional<CheckSummary> summary; // guarded by mutex
 };
 
 SetupCheckRun::SetupCheckRun(const std::wstring& besideProgram)
@@ -51,7 +55,17 @@ void SetupCheckRun::reap()
     child_.reset();
 }
 
-void SetupCheckRun::start()
+std::optional<CheckSummary> SetupCheckRun::take_summary()
+{
+    if (!child_)
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(child_->mutex);
+    std::optional<CheckSummary> summary;
+    summary.swap(child_->summary);
+    return summary;
+}
+
+void SetupCheckRun::start(HWND window)
 {
     if (child_ && child_->running.load()) {
         post_message("Check setup: a check is still running");
@@ -84,24 +98,44 @@ void SetupCheckRun::start()
                                      &started);
     const DWORD error = GetLastError();
     CloseHandle(writeEnd);
+    child_ = std::make_shared<Child>();
     if (!made) {
         CloseHandle(readEnd);
-        post_message("Check setup: cannot start " + utf8_from_wide(consoleProgram_) + " (error " + std::to_string(error) + ")");
+        const std::string why = "cannot start " + utf8_from_wide(consoleProgram_) + " (error " + std::to_string(error) + ")";
+        post_message("Check setup: " + why);
+        child_->summary = check_not_started(why);
+        PostMessageW(window, kCheckEndedMessage, 0, 0);
         return;
     }
     CloseHandle(started.hThread);
-    child_ = std::make_shared<Child>();
     child_->process = started.hProcess;
     child_->running.store(true);
     post_message("Check setup: " + utf8_from_wide(consoleProgram_) + " --check");
+    // A system thread ends the check at its limit; its pipe then closes and
+    // the reader below ends too.
+    RegisterWaitForSingleObject(
+        &child_->limit, child_->process,
+        [](void* context, BOOLEAN timedOut) {
+            auto* child = static_cast<Child*>(context);
+            if (timedOut) {
+                child->tookTooLong.store(true);
+                TerminateProcess(child->process, 1);
+            }
+        },
+        child_.get(), kCheckSetupLimitMs, WT_EXECUTEONLYONCE);
 
-    reader_ = std::thread([child = child_, readEnd] {
-        std::string pending;
+    reader_ = std::thread([child = child_, readEnd, window] {
+        std::string pending, report;
+        std::size_t taken = 0;
         char buffer[4096];
         DWORD got = 0;
         // Ends when the check has ended (or been ended) and its pipe closes.
         while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            pending.append(buffer, got);
+            if (taken < kCheckReportCapBytes) {
+                pending.append(buffer, got);
+                report.append(buffer, got);
+            }
+            taken += got;
             for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
                 post_report_line(pending.substr(0, end));
                 pending.erase(0, end + 1);
@@ -109,11 +143,28 @@ void SetupCheckRun::start()
         }
         if (!pending.empty())
             post_report_line(pending);
+        if (taken > kCheckReportCapBytes)
+            post_message("Check setup: (" + std::to_string(taken - kCheckReportCapBytes) + " more bytes left out)");
         CloseHandle(readEnd);
         WaitForSingleObject(child->process, 5000); // its output has ended: it is ending too
+        // Waits for the limit's callback, should it run now.
+        if (child->limit)
+            UnregisterWaitEx(child->limit, INVALID_HANDLE_VALUE);
         DWORD status = 1;
         GetExitCodeProcess(child->process, &status);
+        CheckSummary summary;
+        if (child->tookTooLong.load()) {
+            post_message("Check setup: took too long, stopped");
+            summary = check_took_too_long(static_cast<int>(kCheckSetupLimitMs / 1000));
+        } else {
+            post_message(status == 0 ? "Check setup: done, no problem found" : "Check setup: done, problems found");
+            summary = summarize_check(report, static_cast<int>(status));
+        }
+        {
+            std::lock_guard<std::mutex> lock(child->mutex);
+            child->summary = std::move(summary);
+        }
         child->running.store(false);
-        post_message(status == 0 ? "Check setup: done, no problem found" : "Check setup: done, problems found");
+        PostMessageW(window, kCheckEndedMessage, 0, 0);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "base/utf16.h"
 #include "core/status_lines.h"
+#include "core/terminal_text.h"
 
 namespace {
 
@@ -23,20 +24,46 @@ std::u16string fit_tooltip(std::u16string text)
     return text + kEllipsis;
 }
 
-std::string tooltip_line(const StatusSnapshot& snapshot, const std::vector<StatusLine>& lines)
+// Discord's answer to an application id it does not know.
+constexpr const char* kUnknownAppID = "Discord says: Invalid Client ID";
+
+struct Shown {
+    IconState icon;
+    std::string headline;
+    std::string detail;
+};
+
+// The title as Discord shows it: a game's section may rename it.
+std::string shown_title(const StatusSnapshot& snapshot)
 {
+    if (snapshot.game.title.empty())
+        return "LiveArea (the home screen)";
+    const std::string& renamed = snapshot.gameSettings.title;
+    return terminal_safe(renamed.empty() ? snapshot.game.title : renamed);
+}
+
+Shown shown_state(const StatusSnapshot& snapshot, const std::vector<StatusLine>& lines)
+{
+    const std::string vita = status_line_text(lines, StatusLineKind::Vita);
+    const std::string game = status_line_text(lines, StatusLineKind::Game);
     const bool noDiscord = snapshot.notice == kNoDiscordClientNotice
         || (snapshot.notice.empty() && snapshot.user.username.empty());
-    if (!snapshot.notice.empty() && !noDiscord)
-        return status_line_text(lines, StatusLineKind::Notice);
-    // Paused, what Discord would have shown matters no more than the pause.
     if (snapshot.paused)
-        return status_line_text(lines, snapshot.vitaOk ? StatusLineKind::Game : StatusLineKind::Vita);
+        return {IconState::kPaused, "Paused", snapshot.vitaOk ? game : vita};
+    if (snapshot.notice.rfind(kUnknownAppID, 0) == 0)
+        return {IconState::kNotShown, "Not shown: Discord refused appID " + terminal_safe(snapshot.appID),
+                "Set appID to your app's Application ID (Discord Developer Portal)"};
+    if (!snapshot.notice.empty() && !noDiscord)
+        return {IconState::kNotShown, "Not shown: " + status_line_text(lines, StatusLineKind::Notice), ""};
     if (!snapshot.vitaOk)
-        return status_line_text(lines, StatusLineKind::Vita);
+        return {IconState::kNotShown, "Not shown: no PS Vita connected", vita};
     if (noDiscord)
-        return kWaitingForDiscord;
-    return status_line_text(lines, StatusLineKind::Game);
+        return {IconState::kNotShown, kWaitingForDiscord, "Start Discord's desktop app on this computer"};
+    if (snapshot.gameSettings.hide)
+        return {IconState::kNotShown, "Not shown: this game is hidden (hide=yes in its section)", game};
+    if (snapshot.game.title.empty() && snapshot.homeScreenHidden)
+        return {IconState::kNotShown, "Not shown: the home screen is hidden (homeScreen=hide)", game};
+    return {IconState::kShown, "Shown in Discord: " + shown_title(snapshot), game};
 }
 
 } // namespace
@@ -46,19 +73,29 @@ TrayText render_tray_text(const StatusSnapshot& snapshot)
     const std::vector<StatusLine> lines = status_lines(snapshot);
     TrayText text;
     for (const StatusLine& line : lines) {
+        if (line.kind == StatusLineKind::Warning) {
+            text.warnings.push_back(line.text);
+            continue;
+        }
         text.logLine += (text.lines.empty() ? "" : " | ") + line.text;
         text.lines.push_back(line.text);
     }
-    text.tooltip = fit_tooltip(utf16_from_utf8(tooltip_line(snapshot, lines)));
+    Shown shown = shown_state(snapshot, lines);
+    text.icon = shown.icon;
+    text.headline = std::move(shown.headline);
+    text.detail = std::move(shown.detail);
+    const bool twoLines = !text.detail.empty();
+    text.tooltip = fit_tooltip(utf16_from_utf8(text.headline + (twoLines ? "\n" + text.detail : "")));
+    text.tooltipLine = text.headline + (twoLines ? " | " + text.detail : "");
     return text;
 }
 
-std::string menu_label(const std::string& text)
+std::string mnemonic_safe(const std::string& text, char mark)
 {
     std::string label;
     for (char c : text) {
-        if (c == '&')
-            label += '&';
+        if (c == mark)
+            label += mark;
         label += c;
     }
     return label;

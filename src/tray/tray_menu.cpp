@@ -9,7 +9,7 @@ namespace {
 
 void append_greyed(HMENU menu, const std::string& line)
 {
-    AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(menu_label(terminal_safe(line))).c_str());
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(mnemonic_safe(terminal_safe(line), '&')).c_str());
 }
 
 } // namespace
@@ -28,7 +28,7 @@ HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vec
             append_greyed(menu, warning);
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup (report in the log)");
+    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup");
     AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
     AppendMenuW(menu, MF_STRING | (startsWithWindows ? MF_CHECKED : MF_UNCHECKED), kCommandStartWithWindows,
                 L"&Start with Windows");

@@ -43,11 +43,13 @@ TrayWindow::TrayWindow(TrayOptions options, std::function<void()> finishStop)
 
 TrayWindow::~TrayWindow()
 {
+    report_.reset();
     changeListener_.reset();
     stopListener_.reset();
     icon_.reset();
-    if (appIcon_)
-        DestroyIcon(appIcon_);
+    for (HICON each : drawings_)
+        if (each)
+            DestroyIcon(each);
     if (window_)
         DestroyWindow(window_);
     if (instance_)
@@ -66,6 +68,7 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
         return false;
     }
     instance_ = instance;
+    report_ = std::make_unique<ReportWindow>(instance);
     // Top-level, with no parent and never shown; a tool window, so that
     // nothing lists it among the programs to switch to.
     window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kTrayWindowClass, L"Orvantel", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
@@ -78,9 +81,9 @@ bool TrayWindow::create(HINSTANCE instance, DWORD& error)
     // Explorer.
     ChangeWindowMessageFilterEx(window_, taskbarCreated_, MSGFLT_ALLOW, nullptr);
 
-    appIcon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
-    icon_ = std::make_unique<NotifyIcon>(window_, kIconEventMessage,
-                                         appIcon_ ? appIcon_ : LoadIconW(nullptr, MAKEINTRESOURCEW(32512)));
+    for (IconState state : {IconState::kShown, IconState::kNotShown, IconState::kPaused})
+        drawings_[static_cast<std::size_t>(state)] = make_app_icon(GetSystemMetrics(SM_CXSMICON), state);
+    icon_ = std::make_unique<NotifyIcon>(window_, kIconEventMessage, drawing(iconState_));
     const HWND window = window_;
     changeListener_ = std::make_unique<ChangeListener>([this, window] {
         if (!changePosted_.exchange(true))
@@ -132,6 +135,11 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kRefreshTimer)
             refresh();
         return 0;
+    case kIconDigestMessage:
+        return static_cast<LRESULT>(drawing_digest(GetSystemMetrics(SM_CXSMICON), iconState_));
+    case kCheckEndedMessage:
+        show_check_summary();
+        return 0;
     case kChangedMessage:
         // Cleared first, so a change made during the refresh posts again.
         changePosted_.store(false);
@@ -174,21 +182,35 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TrayWindow::refresh()
 {
-    TrayText text = render_tray_text(take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games));
+    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
+    snapshot.homeScreenHidden = options_.homeScreenHidden;
+    snapshot.warnings.insert(snapshot.warnings.begin(), options_.warnings.begin(), options_.warnings.end());
+    TrayText text = render_tray_text(snapshot);
     statusLines_ = std::move(text.lines);
+    warnings_ = std::move(text.warnings);
     if (text.logLine != statusLine_) {
         statusLine_ = text.logLine;
         post_message(statusLine_);
     }
     const std::wstring wideTooltip(text.tooltip.begin(), text.tooltip.end());
-    if (wideTooltip != tooltip_) {
+    if (wideTooltip != tooltip_ || text.icon != iconState_) {
+        if (wideTooltip != tooltip_)
+            post_message("Tooltip: " + text.tooltipLine);
         tooltip_ = wideTooltip;
-        post_message("Tooltip: " + utf8_from_utf16(text.tooltip));
-        if (icon_->added() && !icon_->set_tooltip(tooltip_))
-            post_message("Cannot change the notification-area icon's tooltip");
+        if (text.icon != iconState_)
+            post_message(std::string("Icon drawn as ") + icon_state_name(text.icon));
+        iconState_ = text.icon;
+        if (!icon_->show(drawing(iconState_), tooltip_) && icon_->added())
+            post_message("Cannot change the notification-area icon");
     }
     if (!icon_->added())
         try_add_icon("Notification-area icon added");
+}
+
+HICON TrayWindow::drawing(IconState state) const
+{
+    const HICON drawn = drawings_[static_cast<std::size_t>(state)];
+    return drawn ? drawn : LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
 }
 
 void TrayWindow::try_add_icon(const char* added)
@@ -204,7 +226,7 @@ void TrayWindow::try_add_icon(const char* added)
 
 void TrayWindow::show_menu(POINT at)
 {
-    const HMENU menu = make_tray_menu(statusLines_, options_.warnings, starts_with_windows(options_.exePath),
+    const HMENU menu = make_tray_menu(statusLines_, warnings_, starts_with_windows(options_.exePath),
                                       sharingPaused.load());
     if (!menu)
         return;
@@ -221,7 +243,7 @@ void TrayWindow::command(WORD id)
 {
     switch (id) {
     case kCommandCheckSetup:
-        setupCheck_.start();
+        setupCheck_.start(window_);
         break;
     case kCommandOpenLog:
         open_log();
@@ -282,6 +304,17 @@ void TrayWindow::open_text_file(const std::wstring& path, const char* what)
     }
     post_message(std::string("Cannot open ") + what + " " + utf8_from_wide(path) + " (error " + std::to_string(opened)
                  + ")");
+}
+
+void TrayWindow::show_check_summary()
+{
+    const std::optional<CheckSummary> summary = setupCheck_.take_summary();
+    if (!summary)
+        return;
+    const std::string text = summary->body + (summary->body.empty() ? "" : "\n\n")
+        + "The whole report is in the log: Open log, in the icon's menu.";
+    if (!report_->show(summary->title, text))
+        post_message("Cannot show the window with the check's result (error " + std::to_string(GetLastError()) + ")");
 }
 
 void TrayWindow::stop(const char* why)

@@ -18,6 +18,7 @@
 //
 // Lives on the thread that creates it, which pumps its messages in run().
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -29,7 +30,9 @@
 #include "core/change_signal.h"
 #include "core/game_settings.h"
 #include "core/stop.h"
+#include "tray/icon_pixels.h"
 #include "tray/notify_icon.h"
+#include "tray/report_window.h"
 #include "tray/setup_check_run.h"
 
 struct TrayOptions {
@@ -41,6 +44,7 @@ struct TrayOptions {
     std::wstring exePath; // what "Start with Windows" names
     std::vector<std::string> warnings; // the start-up warnings, shown in the menu
     GameSettingsMap games; // the per-game sections, for the game's line
+    bool homeScreenHidden = false; // homeScreen=hide: the home screen is not shown in Discord
 };
 
 class TrayWindow {
@@ -69,6 +73,7 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void refresh();
+    HICON drawing(IconState state) const;
     void try_add_icon(const char* added);
     void show_menu(POINT at);
     void command(WORD id);
@@ -78,6 +83,7 @@ private:
     // Opens `path` with its viewer (Notepad when none is tied to it); a
     // failure is a line in the log naming `what`.
     void open_text_file(const std::wstring& path, const char* what);
+    void show_check_summary();
     void stop(const char* why);
 
     const TrayOptions options_;
@@ -86,15 +92,20 @@ private:
 
     HWND window_ = nullptr;
     HINSTANCE instance_ = nullptr;
-    HICON appIcon_ = nullptr; // drawn by make_app_icon; Windows' own when that fails
+    // Each state's drawing (make_app_icon), by IconState; nullptr where
+    // Windows could not make one, which shows as Windows' own icon.
+    std::array<HICON, 3> drawings_{};
+    IconState iconState_ = IconState::kNotShown; // what the icon shows
     std::unique_ptr<NotifyIcon> icon_;
     std::unique_ptr<StopListener> stopListener_;
     SetupCheckRun setupCheck_;      // "Check setup": orvantel.exe beside exePath
+    std::unique_ptr<ReportWindow> report_; // where its verdict is shown
     std::unique_ptr<ChangeListener> changeListener_;
     // Set by the change listener when it posts, cleared when the window
     // takes the message: many changes at once post one message.
     std::atomic<bool> changePosted_{false};
     std::vector<std::string> statusLines_; // the last refresh's, for the menu
+    std::vector<std::string> warnings_;    // the same: start-up warnings, then those learnt since
     std::wstring tooltip_;          // what the icon shows
     std::string statusLine_;        // what the log last got
     bool iconFailureLogged_ = false;

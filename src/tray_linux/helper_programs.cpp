@@ -16,13 +16,14 @@
 #include <cstring>
 
 #include "core/output_sink.h"
+#include "tray/check_summary.h"
 
 extern char** environ;
 
 namespace {
 
 // What the log takes of one report; the rest is dropped with a note.
-constexpr std::size_t kReportCapBytes = 64 * 1024;
+constexpr std::size_t kReportCapBytes = kCheckReportCapBytes;
 
 std::string status_text(int status)
 {
@@ -62,22 +63,68 @@ void HelperPrograms::finish()
         const std::uint64_t one = 1;
         (void)!write(closing_, &one, sizeof one);
     }
-    std::vector<std::thread> waiters;
+    std::map<std::string, Waiter> waiters;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
         waiters.swap(waiters_);
     }
-    for (std::thread& waiter : waiters)
-        waiter.join();
+    for (auto& [name, waiter] : waiters)
+        waiter.thread.join();
 }
 
 void HelperPrograms::start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
-                           Kind kind, long limitMs)
+                           Kind kind, long limitMs, Ended ended)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_)
+        return;
+    const auto last = waiters_.find(name);
+    if (last != waiters_.end()) {
+        if (!last->second.ended) {
+            post_message(name + ": still running");
+            return;
+        }
+        // Its thread has nothing left to do but return.
+        last->second.thread.join();
+        waiters_.erase(last);
+    }
+    try {
+        Waiter& waiter = waiters_[name];
+        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
+    } catch (const std::exception& error) {
+        // No thread, no program: the name is free again.
+        waiters_.erase(name);
+        post_message("Cannot start " + name + ": " + error.what());
+    }
+}
+
+void HelperPrograms::ended(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto waiter = waiters_.find(name);
+    if (waiter != waiters_.end())
+        waiter->second.ended = true;
+}
+
+void HelperPrograms::run(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
+                         Kind kind, long limitMs, const Ended& whenEnded)
+{
+    HelperOutcome outcome = spawn_and_wait(name, argv, cwd, kind, limitMs);
+    ended(name);
+    if (whenEnded && (!outcome.started || outcome.ended))
+        whenEnded(outcome);
+}
+
+HelperOutcome HelperPrograms::spawn_and_wait(const std::string& name, const std::vector<std::string>& argv,
+                                             const std::string& cwd, Kind kind, long limitMs)
+{
+    HelperOutcome failed;
     int pipeFds[2] = {-1, -1};
     if (kind == Kind::kReport && pipe2(pipeFds, O_CLOEXEC) != 0) {
-        post_message("Cannot start " + name + ": " + std::strerror(errno));
-        return;
+        failed.error = std::strerror(errno);
+        post_message("Cannot start " + name + ": " + failed.error);
+        return failed;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -115,17 +162,19 @@ void HelperPrograms::start(const std::string& name, const std::vector<std::strin
     if (pipeFds[1] >= 0)
         close(pipeFds[1]);
     if (spawned != 0) {
-        post_message("Cannot start " + argv[0] + ": " + std::strerror(spawned));
+        failed.error = argv[0] + ": " + std::strerror(spawned);
+        post_message("Cannot start " + failed.error);
         if (pipeFds[0] >= 0)
             close(pipeFds[0]);
-        return;
+        return failed;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiters_.emplace_back(&HelperPrograms::wait_for, this, name, pid, pipeFds[0], kind, limitMs);
+    return wait_for(name, pid, pipeFds[0], kind, limitMs);
 }
 
-void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs)
+HelperOutcome HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind kind, long limitMs)
 {
+    HelperOutcome outcome;
+    outcome.started = true;
     using Clock = std::chrono::steady_clock;
     // pidfd: readable once the program has ended, so one poll waits for its
     // end, its output and the stop together.
@@ -148,8 +197,10 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
             char buffer[4096];
             const ssize_t n = read(output, buffer, sizeof buffer);
             if (n > 0) {
-                if (taken < kReportCapBytes)
+                if (taken < kReportCapBytes) {
                     pending.append(buffer, static_cast<std::size_t>(n));
+                    outcome.report.append(buffer, static_cast<std::size_t>(n));
+                }
                 taken += static_cast<std::size_t>(n);
                 post_lines(name, pending);
                 continue;
@@ -165,8 +216,10 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
         // The end of the tray program, or the time limit.
         if (kind == Kind::kLaunch)
             break;
-        if (!signalled)
-            post_message(name + (fds[1].revents ? ": stopped, since the tray program ends" : ": took too long, stopped"));
+        if (!signalled) {
+            outcome.tookTooLong = !fds[1].revents;
+            post_message(name + (outcome.tookTooLong ? ": took too long, stopped" : ": stopped, since the tray program ends"));
+        }
         signalled = signalled ? SIGKILL : SIGTERM;
         kill(pid, signalled);
         deadline = Clock::now() + std::chrono::seconds(2);
@@ -176,10 +229,15 @@ void HelperPrograms::wait_for(const std::string& name, int pid, int output, Kind
     if (taken > kReportCapBytes)
         post_message(name + ": (" + std::to_string(taken - kReportCapBytes) + " more bytes left out)");
     int status = 0;
-    if (ended && waitpid(pid, &status, 0) == pid && (kind == Kind::kReport || status != 0))
-        post_message(name + " " + status_text(status));
+    if (ended && waitpid(pid, &status, 0) == pid) {
+        if (kind == Kind::kReport || status != 0)
+            post_message(name + " " + status_text(status));
+        outcome.ended = !signalled || outcome.tookTooLong;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
     if (output >= 0)
         close(output);
     if (process >= 0)
         close(process);
+    return outcome;
 }

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bridge/startup.h"
 #include "bridge/workers.h"
 #include "core/signal_handler.h"
 #include "core/config.h"
@@ -22,13 +24,14 @@
 #include "core/terminal_text.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
+#include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
 #include "platform/state_dir.h"
 #include "platform/standard_streams.h"
 #include "presence/presence_options.h"
+#include "tray_linux/desktop_notice.h"
 #include "tray_linux/helper_programs.h"
-#include "tray_linux/instance_lock.h"
 #include "tray_linux/tray_loop.h"
 #include "core/xdg_config.h"
 
@@ -60,6 +63,25 @@ ConfigPlaces config_places()
     return places;
 }
 
+// Without orvantel.ini nothing can run: said in the log (a line each), on
+// standard error and, since a program started at login has neither in
+// sight, as a desktop notification. The hint names the user's
+// configuration folder first, where the file serves however the program
+// is started.
+int no_config_file(const ConfigPlaces& places)
+{
+    ConfigPlaces hintPlaces(places.rbegin(), places.rend());
+    const std::string hint = config_places_hint(hintPlaces);
+    post_message("Failed to find ini file");
+    std::istringstream lines(hint);
+    for (std::string line; std::getline(lines, line);)
+        post_message(line);
+    std::string error;
+    if (!show_desktop_notice_now("Orvantel cannot start: no orvantel.ini", hint, error))
+        post_message("No desktop notification (" + error + "): the log has it");
+    return say("Failed to find ini file\n" + hint, 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,11 +95,11 @@ int main(int argc, char** argv)
     if (!prepare_standard_streams())
         return say("Cannot open the null device for a closed standard stream", 1);
 
-    // A second start (the autostart entry and the unit, say) leaves the
-    // first one alone.
-    const InstanceLock single;
+    // A second start (the autostart entry and the unit, or the console
+    // program's user service) leaves the first one alone.
+    const InstanceLock single("the tray program");
     if (single.state() == InstanceLock::State::kAnotherRuns)
-        return say("Orvantel's tray program is already running", 0);
+        return say(already_running_text(single.holder()), 1);
     if (!init_socket_layer())
         return say("WASStartup() failure", 1);
 
@@ -93,32 +115,24 @@ int main(int argc, char** argv)
         return say("Cannot write the log file " + log.path() + ": " + error, 1);
     const InstalledSink logged(log);
     interrupts.start(signalHandler, [] { return !work.load(); });
-    if (single.state() == InstanceLock::State::kUnavailable)
-        post_message("A second instance cannot be told apart: " + single.reason());
 
     const ConfigPlaces places = config_places();
-    const auto found = find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
-    if (!config) {
-        post_message("Failed to find ini file");
-        post_message(config_places_hint(places));
-        return say("Failed to find ini file\n" + config_places_hint(places), 1);
-    }
-    const std::filesystem::path configPath = std::filesystem::absolute(*found);
+    const std::optional<Startup> started = start_up(places, single);
+    if (!started)
+        return no_config_file(places);
+    const Config& config = started->config;
+    const std::filesystem::path configPath = std::filesystem::absolute(started->configPath);
     post_message("Started, with " + configPath.string());
-    std::vector<ConfigWarning> noticed = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, noticed);
-    const std::vector<std::string> warnings = warning_texts(noticed);
-    for (const std::string& warning : warnings)
-        post_message(warning);
+    post_warnings(started->warnings);
 
     const std::string programDir = executable_dir();
     HelperPrograms helpers;
-    TrayLoop tray(TrayOptions{config->appID, config->vitaIP, kVitaPort, warnings, log.path(),
+    TrayLoop tray(TrayOptions{config.appID, config.vitaIP, kVitaPort, started->warnings, log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
-                              configPath.parent_path().string(), config->games},
+                              configPath.parent_path().string(), config.games,
+                              started->presence.homeScreen == HomeScreen::Hide},
                   helpers);
-    Workers workers(*config, presenceOptions);
+    Workers workers(config, started->presence);
     tray.run();
 
     post_message("Cleaning up...");

@@ -1,5 +1,7 @@
 #include "tray_linux/menu_layout.h"
 
+#include "tray/status_text.h"
+
 namespace {
 
 MenuItem action(int id, const char* label)
@@ -27,17 +29,17 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
     for (const std::string& line : statusLines) {
         MenuItem status;
         status.id = id++;
-        status.label = dbusmenu_label(line);
+        status.label = mnemonic_safe(line, '_');
         status.enabled = false;
         items.push_back(status);
     }
     items.push_back(separator(kMenuFirstSeparator));
+    items.push_back(action(kMenuCheckSetup, "_Check setup"));
     items.push_back(action(kMenuOpenLog, "_Open log"));
     MenuItem login = action(kMenuStartAtLogin, "_Start at login");
     login.checkmark = true;
     login.checked = startsAtLogin;
     items.push_back(login);
-    items.push_back(action(kMenuCheckSetup, "_Check setup"));
     MenuItem pause = action(kMenuPauseSharing, "_Pause sharing");
     pause.checkmark = true;
     pause.checked = paused;
@@ -60,15 +62,4 @@ std::vector<MenuProperty> menu_properties(const MenuItem& item)
         properties.push_back({"toggle-state", 'i', "", item.checked ? 1 : 0});
     }
     return properties;
-}
-
-std::string dbusmenu_label(const std::string& text)
-{
-    std::string label;
-    for (char c : text) {
-        if (c == '_')
-            label += '_';
-        label += c;
-    }
-    return label;
 }

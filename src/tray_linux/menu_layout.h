@@ -43,11 +43,8 @@ struct MenuProperty {
 // children shown as a menu.
 std::vector<MenuProperty> menu_properties(const MenuItem& item);
 
-// The status lines (greyed), a separator, "Open log", "Start at login"
-// (checked as `startsAtLogin` says), "Check setup", "Pause sharing" (checked
-// as `paused` says), "Play history", a separator and "Quit".
+// The status lines (greyed, "_" shown as itself), a separator, "Check
+// setup", "Open log", "Start at login" (checked as `startsAtLogin` says),
+// "Pause sharing" (checked as `paused` says), "Play history", a separator
+// and "Quit": the Windows tray's order.
 std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bool startsAtLogin, bool paused);
-
-// `text` as a dbusmenu label shows it: "_" doubled, since a single one
-// would underline the next character instead of showing itself.
-std::string dbusmenu_label(const std::string& text);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tray_linux/bus_callback.h"
+
 namespace {
 
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
@@ -91,7 +93,9 @@ int menu_property(sd_bus*, const char*, const char*, const char* property, sd_bu
 
 #define MENU_METHOD(name, in, out, member)                                                                    \
     SD_BUS_METHOD(name, in, out,                                                                              \
-                  [](sd_bus_message* call, void* userdata, sd_bus_error*) { return self(userdata)->member(call); }, \
+                  [](sd_bus_message* call, void* userdata, sd_bus_error*) {                                  \
+                      return guarded([&] { return self(userdata)->member(call); });                           \
+                  },                                                                                          \
                   SD_BUS_VTABLE_UNPRIVILEGED)
 
 

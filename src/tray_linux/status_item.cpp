@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "core/output_sink.h"
 #include "tray/icon_pixels.h"
+#include "tray_linux/bus_callback.h"
 
 namespace {
 
@@ -26,10 +28,10 @@ StatusItem* self(void* userdata)
 
 // One icon size as IconPixmap carries it: ARGB32 in network byte order,
 // not premultiplied.
-std::vector<std::uint8_t> argb_bytes(int size)
+std::vector<std::uint8_t> argb_bytes(int size, IconState state)
 {
     std::vector<std::uint8_t> bytes;
-    for (std::uint32_t pixel : draw_icon_pixels(size)) {
+    for (std::uint32_t pixel : draw_icon_pixels(size, state)) {
         const unsigned alpha = pixel >> 24;
         bytes.push_back(static_cast<std::uint8_t>(alpha));
         for (int shift : {16, 8, 0}) {
@@ -40,14 +42,24 @@ std::vector<std::uint8_t> argb_bytes(int size)
     return bytes;
 }
 
-int append_icon_pixmaps(sd_bus_message* reply)
+using IconSizes = std::vector<std::vector<std::uint8_t>>;
+
+// Every size of `state`'s drawing, drawn once.
+const IconSizes& icon_sizes(IconState state)
 {
-    static const std::vector<std::vector<std::uint8_t>> icons = [] {
-        std::vector<std::vector<std::uint8_t>> drawn;
-        for (int size : kIconSizes)
-            drawn.push_back(argb_bytes(size));
-        return drawn;
+    static const std::array<IconSizes, 3> drawn = [] {
+        std::array<IconSizes, 3> all;
+        for (IconState each : {IconState::kShown, IconState::kNotShown, IconState::kPaused})
+            for (int size : kIconSizes)
+                all[static_cast<std::size_t>(each)].push_back(argb_bytes(size, each));
+        return all;
     }();
+    return drawn[static_cast<std::size_t>(state)];
+}
+
+int append_icon_pixmaps(sd_bus_message* reply, IconState state)
+{
+    const IconSizes& icons = icon_sizes(state);
     int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
     for (std::size_t i = 0; r >= 0 && i < icons.size(); ++i) {
         const int size = kIconSizes[i];
@@ -63,7 +75,7 @@ int append_icon_pixmaps(sd_bus_message* reply)
 int item_property(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
                   sd_bus_error*)
 {
-    return self(userdata)->get_item_property(property, reply);
+    return guarded([&] { return self(userdata)->get_item_property(property, reply); });
 }
 
 
@@ -134,7 +146,9 @@ bool StatusItem::start(int& error)
         + kWatcherName + "'";
     r = sd_bus_add_match(
         bus_, &watcherMatch_, rule.c_str(),
-        [](sd_bus_message* signal, void* userdata, sd_bus_error*) { return self(userdata)->watcher_owner_changed(signal); },
+        [](sd_bus_message* signal, void* userdata, sd_bus_error*) {
+            return guarded([&] { return self(userdata)->watcher_owner_changed(signal); });
+        },
         this);
     if (r < 0 || (r = sd_bus_request_name(bus_, serviceName_.c_str(), 0)) < 0) {
         error = r;
@@ -165,7 +179,9 @@ void StatusItem::register_with_watcher()
     registerCall_ = sd_bus_slot_unref(registerCall_);
     const int r = sd_bus_call_method_async(
         bus_, &registerCall_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-        [](sd_bus_message* reply, void* userdata, sd_bus_error*) { return self(userdata)->registered(reply); }, this,
+        [](sd_bus_message* reply, void* userdata, sd_bus_error*) {
+            return guarded([&] { return self(userdata)->registered(reply); });
+        }, this,
         "s", serviceName_.c_str());
     if (r < 0)
         post_message(std::string("Cannot ask the tray host for the icon: ") + std::strerror(-r));
@@ -194,13 +210,15 @@ int StatusItem::watcher_owner_changed(sd_bus_message* signal)
     return 0;
 }
 
-void StatusItem::show(const std::string& tooltip, const std::vector<std::string>& statusLines)
+void StatusItem::show(const ItemLook& look, const std::vector<std::string>& statusLines)
 {
-    if (tooltip != tooltip_) {
-        tooltip_ = tooltip;
-        if (named_)
-            sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
-    }
+    const bool newIcon = look.icon != look_.icon;
+    const bool newToolTip = newIcon || look.title != look_.title || look.description != look_.description;
+    look_ = look;
+    if (named_ && newIcon)
+        sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewIcon", "");
+    if (named_ && newToolTip)
+        sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
     menu_.set_status_lines(statusLines);
 }
 
@@ -235,14 +253,14 @@ int StatusItem::get_item_property(const char* property, sd_bus_message* reply)
     if (is("WindowId"))
         return sd_bus_message_append(reply, "i", 0);
     if (is("IconPixmap"))
-        return append_icon_pixmaps(reply);
+        return append_icon_pixmaps(reply, look_.icon);
     if (is("OverlayIconPixmap") || is("AttentionIconPixmap"))
         return sd_bus_message_append(reply, "a(iiay)", 0);
     if (is("ToolTip")) {
         int r = 0;
         if ((r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss")) < 0
-            || (r = sd_bus_message_append(reply, "s", "")) < 0 || (r = append_icon_pixmaps(reply)) < 0
-            || (r = sd_bus_message_append(reply, "ss", tooltip_.c_str(), "")) < 0)
+            || (r = sd_bus_message_append(reply, "s", "")) < 0 || (r = append_icon_pixmaps(reply, look_.icon)) < 0
+            || (r = sd_bus_message_append(reply, "ss", look_.title.c_str(), look_.description.c_str())) < 0)
             return r;
         return sd_bus_message_close_container(reply);
     }

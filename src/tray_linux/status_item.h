@@ -19,7 +19,16 @@
 
 #include <systemd/sd-bus.h>
 
+#include "tray/icon_pixels.h"
 #include "tray_linux/menu_object.h"
+
+// What the icon shows: its drawing, and its tooltip's title and the text
+// below it.
+struct ItemLook {
+    IconState icon = IconState::kNotShown;
+    std::string title;
+    std::string description;
+};
 
 class StatusItem {
 public:
@@ -34,10 +43,10 @@ public:
     // objects or the name cannot be had.
     bool start(int& error);
 
-    // What the icon shows: `tooltip` as its tooltip's title, `statusLines`
-    // as the menu's greyed lines. A change is announced (NewToolTip,
-    // LayoutUpdated); the same text again announces nothing.
-    void show(const std::string& tooltip, const std::vector<std::string>& statusLines);
+    // What the icon shows: `look`, and `statusLines` as the menu's greyed
+    // lines. A change is announced (NewIcon, NewToolTip, LayoutUpdated); the
+    // same again announces nothing.
+    void show(const ItemLook& look, const std::vector<std::string>& statusLines);
 
     // The menu may have changed outside show() (the check mark).
     void menu_changed();
@@ -62,5 +71,5 @@ private:
     sd_bus_slot* watcherMatch_ = nullptr;
     sd_bus_slot* registerCall_ = nullptr;
     bool named_ = false;
-    std::string tooltip_;
+    ItemLook look_;
 };

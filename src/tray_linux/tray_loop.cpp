@@ -15,15 +15,10 @@
 #include "core/stop.h"
 #include "history/history_report.h"
 #include "tray/status_text.h"
-#include "base/utf16.h"
 #include "tray_linux/autostart.h"
-
-namespace {
-
-// How long "Check setup" may take before it is stopped.
-constexpr long kCheckLimitMs = 60000;
-
-} // namespace
+#include "tray_linux/bus_callback.h"
+#include "tray_linux/desktop_notice.h"
+#include "tray/check_summary.h"
 
 // Makes an eventfd readable whenever the records change or the stop comes,
 // on the thread that noted it: the tray's event loop wakes on it, and with
@@ -48,13 +43,13 @@ public:
 
     int fd() const { return fd_; }
 
-private:
     void poke()
     {
         const std::uint64_t one = 1;
         (void)!write(fd_, &one, sizeof one);
     }
 
+private:
     const int fd_;
     std::optional<ChangeListener> changes_;
     std::optional<StopListener> stop_;
@@ -130,51 +125,80 @@ int TrayLoop::on_wake(sd_event_source*, int fd, std::uint32_t, void* userdata)
     (void)!read(fd, &count, sizeof count);
     if (!work.load())
         return sd_event_exit(self->event_, 0);
-    self->refresh();
+    // An error return would end the wake-up's source: the next change
+    // tries again.
+    guarded([self] {
+        self->refresh();
+        self->show_notices();
+        return 0;
+    });
     return 0;
 }
 
 int TrayLoop::on_disconnected(sd_bus_message*, void* userdata, sd_bus_error*)
 {
     auto* self = static_cast<TrayLoop*>(userdata);
-    post_message("The session bus has gone: no tray icon. The bridge runs on without it");
-    // Not from inside the bus's own dispatch.
-    sd_event_add_defer(self->event_, nullptr, on_drop_bus, self);
-    return 0;
+    return guarded([self] {
+        post_message("The session bus has gone: no tray icon. The bridge runs on without it");
+        // Not from inside the bus's own dispatch.
+        sd_event_add_defer(self->event_, nullptr, on_drop_bus, self);
+        return 0;
+    });
 }
 
 int TrayLoop::on_drop_bus(sd_event_source* source, void* userdata)
 {
     auto* self = static_cast<TrayLoop*>(userdata);
-    self->item_.reset();
-    self->bus_ = sd_bus_flush_close_unref(self->bus_);
+    const int r = guarded([self] {
+        self->item_.reset();
+        self->bus_ = sd_bus_flush_close_unref(self->bus_);
+        return 0;
+    });
     sd_event_source_unref(source);
-    return 0;
+    return r;
 }
 
 void TrayLoop::refresh()
 {
     StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
-    snapshot.warnings = options_.warnings;
+    snapshot.warnings.insert(snapshot.warnings.begin(), options_.warnings.begin(), options_.warnings.end());
+    snapshot.homeScreenHidden = options_.homeScreenHidden;
     const TrayText text = render_tray_text(snapshot);
     if (text.logLine != statusLine_) {
         statusLine_ = text.logLine;
         post_message(statusLine_);
     }
-    const std::string tooltip = utf8_from_utf16(text.tooltip);
-    if (tooltip != tooltip_) {
-        tooltip_ = tooltip;
-        post_message("Tooltip: " + tooltip);
+    if (text.tooltipLine != tooltip_) {
+        tooltip_ = text.tooltipLine;
+        post_message("Tooltip: " + tooltip_);
     }
-    if (item_)
-        item_->show(tooltip_, text.lines);
+    if (text.icon != icon_) {
+        icon_ = text.icon;
+        post_message(std::string("Icon drawn as ") + icon_state_name(icon_));
+    }
+    if (item_) {
+        std::vector<std::string> lines = text.lines;
+        lines.insert(lines.end(), text.warnings.begin(), text.warnings.end());
+        item_->show(ItemLook{text.icon, text.headline, text.detail}, lines);
+    }
 }
 
 void TrayLoop::clicked(int id)
 {
     switch (id) {
     case kMenuOpenLog:
-        helpers_.start("xdg-open", {"xdg-open", options_.logPath}, "", HelperPrograms::Kind::kLaunch, 0);
+        helpers_.start("xdg-open", {"xdg-open", options_.logPath}, "", HelperPrograms::Kind::kLaunch, 0,
+                       [this](const HelperOutcome& outcome) {
+                           if (!outcome.started)
+                               post_notice("Cannot open the log",
+                                           "xdg-open cannot be started (" + outcome.error
+                                               + "); it comes with xdg-utils. The log is " + options_.logPath);
+                           else if (outcome.status != 0)
+                               post_notice("Cannot open the log",
+                                           "xdg-open ended with status " + std::to_string(outcome.status)
+                                               + ": the desktop may have no viewer for text. The log is "
+                                               + options_.logPath);
+                       });
         break;
     case kMenuStartAtLogin:
         toggle_start_at_login();
@@ -182,7 +206,12 @@ void TrayLoop::clicked(int id)
     case kMenuCheckSetup:
         post_message("Check setup: " + options_.checkProgram + " --check");
         helpers_.start("Check setup", {options_.checkProgram, "--check"}, options_.configDir,
-                       HelperPrograms::Kind::kReport, kCheckLimitMs);
+                       HelperPrograms::Kind::kReport, kCheckSetupLimitMs, [this](const HelperOutcome& outcome) {
+                           const CheckSummary summary = !outcome.started ? check_not_started(outcome.error)
+                               : outcome.tookTooLong ? check_took_too_long(kCheckSetupLimitMs / 1000)
+                                                     : summarize_check(outcome.report, outcome.status);
+                           post_notice(summary.title, summary.body);
+                       });
         break;
     case kMenuPauseSharing:
         toggle_pause();
@@ -196,6 +225,29 @@ void TrayLoop::clicked(int id)
             request_stop();
         }
         break;
+    }
+}
+
+void TrayLoop::post_notice(const std::string& summary, const std::string& body)
+{
+    {
+        std::lock_guard<std::mutex> lock(noticesLock_);
+        notices_.emplace_back(summary, body);
+    }
+    if (waker_)
+        waker_->poke();
+}
+
+void TrayLoop::show_notices()
+{
+    std::vector<std::pair<std::string, std::string>> notices;
+    {
+        std::lock_guard<std::mutex> lock(noticesLock_);
+        notices.swap(notices_);
+    }
+    for (const auto& [summary, body] : notices) {
+        post_message("Notice: " + summary);
+        show_desktop_notice(bus_, summary, body);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct TrayOptions {
     std::string checkProgram; // the console program, run as "<it> --check"
     std::string configDir;    // where the check runs, so it reads the same file
     GameSettingsMap games;    // the per-game sections, for the game's line
+    bool homeScreenHidden = false; // homeScreen=hide: the home screen is not shown in Discord
 };
 
 class TrayLoop {
@@ -49,6 +51,10 @@ public:
     // Takes the icon off the bus, with a line in the log.
     void remove_icon();
 
+    // Shows `summary` and `body` as a desktop notification, from the loop's
+    // thread (the call may come from any), with the summary in the log.
+    void post_notice(const std::string& summary, const std::string& body);
+
 private:
     class ChangeWaker;
 
@@ -58,6 +64,7 @@ private:
     void toggle_start_at_login();
     void toggle_pause();
     void open_play_history();
+    void show_notices();
     static int on_wake(sd_event_source* source, int fd, std::uint32_t events, void* userdata);
     static int on_disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
     static int on_drop_bus(sd_event_source* source, void* userdata);
@@ -69,6 +76,10 @@ private:
     sd_event* event_ = nullptr;
     sd_bus* bus_ = nullptr;
     std::unique_ptr<StatusItem> item_;
-    std::string tooltip_;    // what the icon shows
+    std::string tooltip_;    // what the log last got of the tooltip
+    IconState icon_ = IconState::kNotShown; // and of the icon's drawing
     std::string statusLine_; // what the log last got
+
+    std::mutex noticesLock_;
+    std::vector<std::pair<std::string, std::string>> notices_; // summary and body; guarded by noticesLock_
 };

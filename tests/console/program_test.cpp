@@ -219,6 +219,29 @@ TEST(Program, TerminalShowsTheStartUpWarningsInEveryFrame)
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
+// A warning learnt after the start (no xdg-mime to make the launch handler
+// the default) stays under the status lines as the start-up ones do, not
+// only in the one frame after which it came.
+TEST(Program, TerminalKeepsAWarningLearntAfterTheStart)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    ProcessOptions options = program_in(dir, true);
+    options.env["PATH"] = dir.path() + "/no-tools";
+    Process program(options);
+    const std::string warning = "Warning: xdg-mime could not be run (it comes with xdg-utils), so the launch handler "
+                                "for discord-123 links is written but not made their default\r\n";
+    const std::string clear = "\x1b[H\x1b[2J\x1b[3J";
+    EXPECT_TRUE(program.wait_output([&](const std::string& out) {
+        const std::size_t told = out.find(warning);
+        // Two frames drawn after it came, the last one still with it.
+        return told != std::string::npos && testsupport::count_of(out.substr(told), clear) >= 2
+            && last_frame(out).find(warning) != std::string::npos;
+    })) << program.output();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+}
+
 // Without xdg-mime the launch handler is written but is not the default for
 // its links: said once, however many passes follow.
 TEST(Program, MissingXdgMimeIsToldOnce)
@@ -435,6 +458,43 @@ TEST(Program, TerminalGetsAClearedScreenPerFrame)
     }));
     program.send_signal(SIGINT);
     EXPECT_EQ(program.wait_exit(), 0);
+}
+
+// One Orvantel per user: a second console program (the same runtime
+// directory) names the first and ends with 1, leaving it to publish; the
+// options that publish nothing run beside it.
+TEST(Program, SecondStartNamesTheOneThatRunsAndLeavesIt)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni);
+    Process first(program_in(dir));
+    ASSERT_TRUE(first.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << first.output();
+
+    Process second(program_in(dir));
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_EQ(second.errors(), "Orvantel is already running: the console program, process "
+                                   + std::to_string(first.pid()) + "\n");
+    EXPECT_EQ(second.output().find("Discord ID:"), std::string::npos) << second.output();
+
+    for (const char* option : {"--version", "--help", "--check"}) {
+        ProcessOptions options = program_in(dir);
+        options.argv.push_back(option);
+        Process beside(options);
+        const auto status = beside.wait_exit();
+        ASSERT_TRUE(status) << option;
+        EXPECT_NE(beside.output().find(option == std::string("--check") ? "Discord" : "orvantel"), std::string::npos)
+            << option << ": " << beside.output();
+        EXPECT_EQ((beside.output() + beside.errors()).find("already running"), std::string::npos) << option;
+    }
+
+    // The lock goes with its holder, however it ends.
+    first.send_signal(SIGKILL);
+    first.wait_exit();
+    Process after(program_in(dir));
+    EXPECT_TRUE(after.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << after.errors();
+    after.send_signal(SIGINT);
+    EXPECT_EQ(after.wait_exit(), 0);
+    EXPECT_EQ(first.wait_exit(), 128 + SIGKILL);
 }
 
 } // namespace

@@ -23,10 +23,10 @@ TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
     EXPECT_FALSE(items[0].enabled);
     EXPECT_FALSE(items[1].enabled);
     EXPECT_TRUE(items[2].separator);
-    EXPECT_EQ(items[3].id, kMenuOpenLog);
-    EXPECT_EQ(items[4].id, kMenuStartAtLogin);
-    EXPECT_TRUE(items[4].checked);
-    EXPECT_EQ(items[5].id, kMenuCheckSetup);
+    EXPECT_EQ(items[3].id, kMenuCheckSetup);
+    EXPECT_EQ(items[4].id, kMenuOpenLog);
+    EXPECT_EQ(items[5].id, kMenuStartAtLogin);
+    EXPECT_TRUE(items[5].checked);
     EXPECT_EQ(items[6].id, kMenuPauseSharing);
     EXPECT_EQ(items[6].label, "_Pause sharing");
     EXPECT_TRUE(items[6].checkmark);
@@ -41,7 +41,7 @@ TEST(MenuLayout, StatusLinesGreyedThenTheActionsWithTheCheckMark)
         ids.insert(item.id);
     EXPECT_EQ(ids.size(), items.size());
     EXPECT_FALSE(ids.count(kMenuRoot));
-    EXPECT_FALSE(menu_items({}, false, false)[2].checked);
+    EXPECT_FALSE(menu_items({}, false, false)[3].checked);
     EXPECT_TRUE(menu_items({}, false, true)[4].checked);
 }
 
@@ -56,7 +56,7 @@ TEST(MenuLayout, PropertiesAsHostsReadThem)
     EXPECT_EQ(names(status), (std::vector<std::string>{"label", "enabled"}));
     EXPECT_EQ(status[1].type, 'b');
     EXPECT_EQ(status[1].number, 0);
-    const auto login = menu_properties(items[3]);
+    const auto login = menu_properties(items[4]);
     EXPECT_EQ(names(login), (std::vector<std::string>{"label", "enabled", "toggle-type", "toggle-state"}));
     EXPECT_EQ(login[3].type, 'i');
     EXPECT_EQ(login[3].number, 1);

@@ -19,6 +19,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
 import dbus  # noqa: E402
+import dbus.service  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sni-stand-in"))
 from sni_stand_in import ItemReader, Watcher, wait_until  # noqa: E402
@@ -145,6 +146,24 @@ def in_order(text, needles):
     return True
 
 
+class NotificationServer(dbus.service.Object):
+    """The desktop's org.freedesktop.Notifications: notes each Notify."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        self.notices = []  # (summary, body)
+        self._name = dbus.service.BusName("org.freedesktop.Notifications", bus)
+        super().__init__(self._name, "/org/freedesktop/Notifications")
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        self.notices.append((str(summary), str(body)))
+        return dbus.UInt32(len(self.notices))
+
+    def wait(self, count=1):
+        return wait_until(lambda: len(self.notices) >= count, DEADLINE)
+
+
 class TrayTest(unittest.TestCase):
     def setUp(self):
         self.bus = dbus.SessionBus()
@@ -193,22 +212,22 @@ class Registration(TrayTest):
             self.assertEqual(alphas[len(alphas) // 2 + width // 2], 255, "the middle is drawn")
 
         # No Discord runs: the tooltip says so, as render_tray_text does.
-        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Orvantel: waiting for Discord", DEADLINE),
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Not shown: waiting for Discord", DEADLINE),
                         item.tooltip_title())
         self.assertTrue(wait_until(lambda: any(str(props.get("label")) == "Playing: Some Game (ABCD12345)"
                                                for _, props in item.menu_items()), DEADLINE), item.menu_items())
         self.assertTrue(wait_until(lambda: "LayoutUpdated" in item.signals, DEADLINE))
-        self.assertIn("Tooltip: Orvantel: waiting for Discord\n", run.log())
+        self.assertIn("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\n", run.log())
         items = item.menu_items()
         status = [props for ident, props in items if "toggle-type" not in props and props.get("type") != "separator"
                   and not bool(props.get("enabled", True))]
         self.assertEqual([str(props["label"]) for props in status][:2], ["Discord ID: 4242424225",
                                                                          "Discord user: not connected"])
         labels = [str(props.get("label", "-")) for _, props in items if props.get("type") != "separator"]
-        self.assertEqual(labels[-6:], ["_Open log", "_Start at login", "_Check setup", "_Pause sharing", "Play _history",
-                                       "_Quit"])
+        self.assertEqual(labels[-6:], ["_Check setup", "_Open log", "_Start at login", "_Pause sharing",
+                                       "Play _history", "_Quit"])
 
-    def test_the_tooltip_follows_the_game_and_the_handheld(self):
+    def test_the_tooltip_and_the_icon_follow_the_game_and_the_handheld(self):
         run = self.tray_run("127.0.25.2")
         title = run.write_file("title", "Some Game\n")
         handheld = run.start_handheld("--title-file", title)
@@ -216,16 +235,29 @@ class Registration(TrayTest):
         self.watcher.start()
         run.start()
         item, _ = self.registered_item()
-        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Playing: Some Game (ABCD12345)", DEADLINE),
+        pixmaps = lambda: [(int(w), int(h), bytes(data)) for w, h, data in item.prop("IconPixmap")]  # noqa: E731
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Shown in Discord: Some Game", DEADLINE),
                         item.tooltip_title())
+        self.assertEqual(str(item.prop("ToolTip")[3]), "Playing: Some Game (ABCD12345)")
+        shown = pixmaps()
         run.write_file("title", "Other Game\n")
-        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Playing: Other Game (ABCD12345)", DEADLINE),
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Shown in Discord: Other Game", DEADLINE),
                         item.tooltip_title())
         # Hosts read the tooltip again on this signal.
         self.assertTrue(wait_until(lambda: "NewToolTip" in item.signals, DEADLINE))
+        self.assertEqual(pixmaps(), shown)
         handheld.stop()
-        self.assertTrue(wait_until(lambda: item.tooltip_title() == "PS Vita: connecting to 127.0.25.2:51966", DEADLINE),
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Not shown: no PS Vita connected", DEADLINE),
                         item.tooltip_title())
+        self.assertEqual(str(item.prop("ToolTip")[3]), "PS Vita: connecting to 127.0.25.2:51966")
+        self.assertTrue(in_order(run.log(), ["Icon drawn as shown\n", "Icon drawn as not shown\n"]), run.log())
+        # Another drawing at every size, and the signal hosts redraw on.
+        self.assertTrue(wait_until(lambda: "NewIcon" in item.signals, DEADLINE))
+        not_shown = pixmaps()
+        self.assertEqual([size[:2] for size in not_shown], [size[:2] for size in shown])
+        for before, after in zip(shown, not_shown):
+            self.assertNotEqual(before[2], after[2], "size %d" % before[0])
+        self.assertEqual([bytes(size[2]) for size in item.prop("ToolTip")[1]], [size[2] for size in not_shown])
 
     def test_registers_again_when_the_tray_host_restarts(self):
         run = self.tray_run("127.0.25.3")
@@ -246,12 +278,12 @@ class WithoutTrayHost(TrayTest):
         run = self.tray_run("127.0.25.4")
         run.start_handheld()
         run.start()
-        self.assertTrue(run.wait_log("Tooltip: Orvantel: waiting for Discord\n"), run.log())
+        self.assertTrue(run.wait_log("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\n"), run.log())
         self.assertEqual(run.log().count("No tray host on the session bus"), 1, run.log())
         self.assertIn("GNOME shows tray icons only with the AppIndicator extension", run.log())
         self.watcher.start()
         item, _ = self.registered_item()
-        self.assertEqual(item.tooltip_title(), "Orvantel: waiting for Discord")
+        self.assertEqual(item.tooltip_title(), "Not shown: waiting for Discord")
         self.assertEqual(run.log().count("No tray host on the session bus"), 1, run.log())
 
     def test_without_a_session_bus_the_bridge_runs_on_and_stops_in_order(self):
@@ -259,7 +291,7 @@ class WithoutTrayHost(TrayTest):
         run.start_handheld()
         run.start_discord()
         tray = run.start({"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(run.dir, "no-bus")})
-        self.assertTrue(run.wait_log("Tooltip: Playing: Some Game (ABCD12345)\n"), run.log())
+        self.assertTrue(run.wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\n"), run.log())
         self.assertTrue(wait_until(lambda: any("activity" in event["args"] for event in run.activities()), DEADLINE))
         self.assertEqual(run.log().count("No session bus"), 1, run.log())
         self.assertIn("GNOME only with the AppIndicator extension", run.log())
@@ -277,11 +309,40 @@ class OneInstance(TrayTest):
         first = run.start()
         self.registered_item()
         second = run.start()
-        self.assertEqual(second.wait_exit(), 0)
-        self.assertIn("Orvantel's tray program is already running", second.output)
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertEqual(second.output, "Orvantel is already running: the tray program, process %d\n"
+                         % first.process.pid)
         self.assertIsNone(first.process.poll())
         self.assertEqual(len(self.watcher.registered), 1)
         self.assertEqual(run.log().count("Started, with"), 1, run.log())
+
+    def test_the_console_program_and_the_tray_program_refuse_each_other(self):
+        run = self.tray_run("127.0.25.8")
+        console = [os.path.join(BIN_DIR, "orvantel")]
+        self.watcher.start()
+        tray = run.start()
+        self.registered_item()
+        second = Child(console, cwd=run.dir, env=run.env)
+        self.assertEqual(second.wait_exit(), 1)
+        self.assertIn("Orvantel is already running: the tray program, process %d\n" % tray.process.pid,
+                      second.output)
+        self.assertNotIn("Discord ID:", second.output)
+        # What publishes nothing runs beside it.
+        for option, says in (("--version", "orvantel "), ("--help", "--check"), ("--check", "Discord")):
+            beside = Child(console + [option], cwd=run.dir, env=run.env)
+            self.assertIsNotNone(beside.wait_exit(), option)
+            self.assertIn(says, beside.output, option)
+            self.assertNotIn("already running", beside.output, option)
+        tray.stop()
+
+        first = Child(console, cwd=run.dir, env=dict(run.env, TERM="dumb"))
+        run.children.append(first)
+        self.assertTrue(first.wait_output("Discord ID: 4242424225"), first.output)
+        refused = run.start()
+        self.assertEqual(refused.wait_exit(), 1)
+        self.assertEqual(refused.output, "Orvantel is already running: the console program, process %d\n"
+                         % first.process.pid)
+        self.assertEqual(len(self.watcher.registered), 1)
 
 
 class MenuItems(TrayTest):
@@ -295,7 +356,8 @@ class MenuItems(TrayTest):
         shutil.copy(os.path.join(BIN_DIR, "orvantel-tray"), bin_dir)
         self.run_.program = os.path.join(bin_dir, "orvantel-tray")
         self.run_.write_file("bin/orvantel", "#!/bin/sh\necho \"args: $*\"\necho \"cwd: $(pwd)\"\n"
-                             "echo 'problem: no Discord' >&2\nexit 1\n", 0o755)
+                             "echo 'ok       orvantel.ini read'\necho 'problem  no Discord & no <client>' >&2\n"
+                             "echo '         start Discord first'\nexit 1\n", 0o755)
         self.opened = os.path.join(self.run_.dir, "opened")
         self.run_.write_file("path/xdg-open", "#!/bin/sh\nprintf '%%s\\n' \"$@\" >'%s'\n" % self.opened, 0o755)
         self.run_.env["PATH"] = os.path.join(self.run_.dir, "path") + ":" + self.run_.env["PATH"]
@@ -327,11 +389,113 @@ class MenuItems(TrayTest):
         run.write_file("config/autostart/orvantel.desktop", "[Desktop Entry]\nType=Application\nExec=/elsewhere/orvantel-tray\n")
         self.assertEqual(state(), 0)
 
+        # The check's report goes to the log, and its verdict where the
+        # user looks: a desktop notification.
+        notifications = NotificationServer(self.bus)
         item.click("_Check setup")
         self.assertTrue(run.wait_log("Check setup ended with status 1\n"), run.log())
         self.assertIn("Check setup: args: --check\n", run.log())
         self.assertIn("Check setup: cwd: %s\n" % run.dir, run.log())
-        self.assertIn("Check setup: problem: no Discord\n", run.log())
+        self.assertIn("Check setup: problem  no Discord & no <client>\n", run.log())
+        self.assertTrue(notifications.wait(), run.log())
+        self.assertEqual(notifications.notices, [("Check setup: 1 problem found",
+                                                  "no Discord &amp; no &lt;client&gt;\n  start Discord first")])
+        self.assertTrue(run.wait_log("Notice: Check setup: 1 problem found\n"), run.log())
+
+    def test_what_the_user_must_see_comes_as_a_desktop_notification(self):
+        run = self.run_
+        notifications = NotificationServer(self.bus)
+        # Without xdg-open, "Open log" says so where the user looks.
+        run.env["PATH"] = os.path.join(run.dir, "bin")
+        self.watcher.start()
+        tray = run.start()
+        item, _ = self.registered_item()
+        item.click("_Open log")
+        self.assertTrue(notifications.wait(), run.log())
+        summary, body = notifications.notices[0]
+        self.assertEqual(summary, "Cannot open the log")
+        self.assertIn("xdg-open cannot be started (xdg-open: No such file or directory); it comes with xdg-utils",
+                      body)
+        self.assertIn(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "orvantel-tray.log"), body)
+        tray.stop()
+
+        # Started without orvantel.ini: the hint, a line each in the log, and
+        # the notification naming the configuration folder first.
+        os.remove(os.path.join(run.dir, "orvantel.ini"))
+        missing = run.start()
+        self.assertEqual(missing.wait_exit(), 1)
+        self.assertTrue(notifications.wait(2), run.log())
+        summary, body = notifications.notices[1]
+        config = os.path.join(run.env["XDG_CONFIG_HOME"], "orvantel")
+        self.assertEqual(summary, "Orvantel cannot start: no orvantel.ini")
+        self.assertTrue(body.startswith("Looked for orvantel.ini in %s and in %s.\nCopy " % (config, run.dir)), body)
+        self.assertIn(" to %s/orvantel.ini and fill in appID" % config, body)
+        log = run.log()
+        self.assertIn(" Failed to find ini file\n", log)
+        self.assertIn(" Looked for orvantel.ini in %s and in %s.\n" % (config, run.dir), log)
+        self.assertNotIn("?Copy", log)
+
+    def test_a_flood_of_clicks_runs_one_child_of_each_kind_and_keeps_no_thread(self):
+        run = self.run_
+        # An xdg-open that notes each run and any run beside another, and a
+        # check that ends when the test lets it (a line into its FIFO).
+        opens, overlaps = os.path.join(run.dir, "opens"), os.path.join(run.dir, "overlaps")
+        run.write_file("path/xdg-open", "#!/bin/sh\nmkdir '%s/open-running' 2>/dev/null || echo >>'%s'\n"
+                       "echo >>'%s'\nrmdir '%s/open-running'\n" % (run.dir, overlaps, opens, run.dir), 0o755)
+        release = os.path.join(run.dir, "release")
+        os.mkfifo(release)
+        checks = os.path.join(run.dir, "checks")
+        run.write_file("bin/orvantel", "#!/bin/sh\necho >>'%s'\nread line <'%s'\necho \"checked $line\"\n"
+                       % (checks, release), 0o755)
+        self.watcher.start()
+        tray = run.start()
+        item, _ = self.registered_item()
+        lines = lambda path: read_text(path).count("\n")  # noqa: E731
+
+        def memory():
+            """Thread stacks still mapped (each behind a guard page of its
+            own: one page, no access), and threads running."""
+            stacks = 0
+            with open("/proc/%d/maps" % tray.process.pid) as maps:
+                for line in maps:
+                    span, perms = line.split()[:2]
+                    start, end = (int(part, 16) for part in span.split("-"))
+                    stacks += perms == "---p" and end - start == os.sysconf("SC_PAGE_SIZE")
+            with open("/proc/%d/status" % tray.process.pid) as status:
+                fields = dict(line.split(":", 1) for line in status if ":" in line)
+            return stacks, int(fields["Threads"])
+
+        open_log = item.item_id("_Open log")
+        menu = item.menu()
+        click = lambda ident: menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),  # noqa: E731
+                                         dbus_interface="com.canonical.dbusmenu")
+        before, threads = memory()
+        for _ in range(300):
+            click(open_log)
+        # Each of 100 runs in turn: a click while the last still runs is
+        # refused, so the test clicks until the next run has come.
+        for count in range(1, 101):
+            self.assertTrue(wait_until(lambda: lines(opens) >= count or click(open_log), DEADLINE), count)
+        self.assertLessEqual(memory()[0], before + 2, "the waiters' stacks are given back")
+        self.assertEqual(read_text(overlaps), "")
+        self.assertTrue(run.wait_log("xdg-open: still running\n"), run.log())
+
+        check = item.item_id("_Check setup")
+        for _ in range(50):
+            click(check)
+        self.assertTrue(run.wait_log("Check setup: still running\n"), run.log())
+        self.assertTrue(wait_until(lambda: lines(checks) == 1, DEADLINE))
+        with open(release, "w") as fifo:
+            fifo.write("first\n")
+        self.assertTrue(run.wait_log("Check setup ended with status 0\n"), run.log())
+        self.assertEqual(lines(checks), 1, "one check of fifty clicks")
+        self.assertTrue(wait_until(lambda: lines(checks) == 2 or click(check), DEADLINE))
+        with open(release, "w") as fifo:
+            fifo.write("second\n")
+        self.assertTrue(run.wait_log("Check setup ended with status 0\n", 2), run.log())
+        self.assertTrue(in_order(run.log(), ["Check setup: checked first\n", "Check setup: checked second\n"]))
+        self.assertLessEqual(memory()[1], threads + 2)
+        self.assertIsNone(tray.process.poll())
 
     def test_play_history_opens_the_table_as_a_text_file(self):
         run = self.run_
@@ -396,9 +560,7 @@ class PauseSharing(TrayTest):
         self.assertTrue(wait_until(lambda: any(not shows(event) and event["accepted"]
                                                for event in run.activities()[seen:]), DEADLINE), run.activities())
         self.assertTrue(wait_until(lambda: ticked() == 1, DEADLINE))
-        self.assertTrue(wait_until(
-            lambda: item.tooltip_title() == "Playing: Some Game (ABCD12345) (paused: not shown in Discord)",
-            DEADLINE), item.tooltip_title())
+        self.assertTrue(wait_until(lambda: item.tooltip_title() == "Paused", DEADLINE), item.tooltip_title())
         self.assertIn("paused=yes\n", read_text(os.path.join(run.env["XDG_STATE_HOME"], "orvantel", "paused")))
         self.assertTrue(run.wait_log("Pause sharing: on"), run.log())
 

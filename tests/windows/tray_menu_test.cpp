@@ -52,7 +52,7 @@ const Item kSeparator{"-", false, false, 0};
 std::vector<Item> commands(bool startsWithWindows, bool paused)
 {
     return {kSeparator,
-            {"&Check setup (report in the log)", false, false, kCommandCheckSetup},
+            {"&Check setup", false, false, kCommandCheckSetup},
             {"&Open log", false, false, kCommandOpenLog},
             {"&Start with Windows", false, startsWithWindows, kCommandStartWithWindows},
             {"&Pause sharing", false, paused, kCommandPauseSharing},

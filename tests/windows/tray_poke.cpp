@@ -11,6 +11,11 @@
 //   orvantel-tray-poke taskbar-created            Explorer's TaskbarCreated
 //   orvantel-tray-poke menu                       right-clicks the icon and
 //                                                 waits for its menu
+//   orvantel-tray-poke icon                       a digest of the pixels of the
+//                                                 drawing the icon shows now
+//   orvantel-tray-poke report                     the title and text of the
+//                                                 window with the check's
+//                                                 result, which it closes
 //   orvantel-tray-poke windows                    how many such windows exist
 //   orvantel-tray-poke message-box                the text of an "Orvantel"
 //                                                 message box, which it closes
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <cwchar>
 
 #include <windows.h>
 
@@ -73,6 +79,25 @@ int open_menu()
     }
     std::fputs("no menu came up\n", stderr);
     return 1;
+}
+
+int read_report()
+{
+    const HWND report = FindWindowW(kReportWindowClass, nullptr);
+    if (!report) {
+        std::fputs("no window of class OrvantelReportWindow\n", stderr);
+        return 2;
+    }
+    wchar_t title[256] = L"";
+    GetWindowTextW(report, title, static_cast<int>(std::size(title)));
+    const HWND box = FindWindowExW(report, nullptr, L"EDIT", nullptr);
+    std::wstring text(box ? static_cast<std::size_t>(SendMessageW(box, WM_GETTEXTLENGTH, 0, 0)) + 1 : 1, L'\0');
+    if (box)
+        SendMessageW(box, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    std::printf("%s\n%s\n", utf8_from_wide(title).c_str(), utf8_from_wide(text).c_str());
+    PostMessageW(report, WM_CLOSE, 0, 0);
+    return 0;
 }
 
 int count_windows()
@@ -132,6 +157,10 @@ int main(int argc, char** argv)
         return send(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     if (command == "menu")
         return open_menu();
+    if (command == "report")
+        return read_report();
+    if (command == "icon")
+        return send(kIconDigestMessage, 0, 0);
     if (command == "windows")
         return count_windows();
     if (command == "message-box")

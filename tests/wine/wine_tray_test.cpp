@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
@@ -221,7 +222,7 @@ TEST(BackgroundProgram, ShowsTheGameTogglesTheRunValueAndQuitsInOrder)
     ASSERT_TRUE(background.start_all("4242424211"));
 
     EXPECT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
     // UTF-8 with the byte order mark, as Notepad on any Windows reads it.
     EXPECT_EQ(log_text().rfind("\xEF\xBB\xBF", 0), 0u) << log_text();
     EXPECT_EQ(log_text().find("\xEF\xBB\xBF", 1), std::string::npos) << log_text();
@@ -284,7 +285,7 @@ TEST(BackgroundProgram, PauseSharingClearsKeepsTheChoiceAndPlayHistoryOpensItsTa
     ASSERT_EQ(poke("pause-sharing").status, 0);
     EXPECT_TRUE(background.discord->wait_request(seen, is_clear));
     EXPECT_TRUE(wait_log("Pause sharing: on")) << log_text();
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345) (paused: not shown in Discord)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Paused | Playing: Some Game (ABCD12345) (paused: not shown in Discord)\r\n")) << log_text();
     EXPECT_NE(testsupport::read_file(log_folder() + "/paused").find("paused=yes"), std::string::npos);
     seen = background.discord->events("set_activity").size();
     ASSERT_EQ(poke("pause-sharing").status, 0);
@@ -319,18 +320,33 @@ TEST(BackgroundProgram, TooltipWaitsForDiscordThenFollowsTheGameAndTheHandheldAn
         << log_text();
 
     // Discord is not running yet, as at login.
-    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\r\n")) << log_text();
     ASSERT_TRUE(background.start_discord());
     EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
 
-    // Another game.
+    const Finished shown = poke("icon");
+    ASSERT_EQ(shown.status, 0) << shown.errors;
+
+    // Another game: shown as well, in the same drawing.
     titles.write_file("title", "Other Game\n");
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Other Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Other Game | Playing: Other Game (ABCD12345)\r\n")) << log_text();
     EXPECT_TRUE(background.discord->wait_request(0, playing("Other Game")));
+    EXPECT_EQ(poke("icon").output, shown.output);
 
+    // The handheld gone: nothing is shown, and the icon is drawn so.
+    // (The tooltip said so once already, before the first record.)
     background.handheld.reset();
-    EXPECT_TRUE(wait_log("Tooltip: PS Vita: connecting to 127.0.10.2:51966\r\n")) << log_text();
+    EXPECT_TRUE(testsupport::wait_until(
+        [] {
+            return testsupport::count_of(log_text(), "Tooltip: Not shown: no PS Vita connected | PS Vita: connecting "
+                                                     "to 127.0.10.2:51966\r\n") == 2;
+        },
+        kLongDeadline))
+        << log_text();
+    const Finished notShown = poke("icon");
+    ASSERT_EQ(notShown.status, 0) << notShown.errors;
+    EXPECT_NE(notShown.output, shown.output) << log_text();
 
     // taskkill without /f asks the program's windows to close.
     const Finished killed = run(on_display(under_wine("taskkill", {"/im", "orvantelw.exe"})));
@@ -350,9 +366,9 @@ TEST(BackgroundProgram, TooltipFollowsAChangeMidPass)
     ASSERT_TRUE(background.handheld->listening());
     background.write_ini("4242424213", "", 600000);
     background.program = background.start();
-    EXPECT_TRUE(wait_log("Tooltip: Orvantel: waiting for Discord\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Not shown: waiting for Discord | Start Discord's desktop app on this computer\r\n")) << log_text();
     ASSERT_TRUE(background.start_discord());
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
     EXPECT_TRUE(background.discord->wait_request(0, playing("Some Game")));
     ASSERT_EQ(poke("quit").status, 0);
     EXPECT_EQ(background.program->wait_exit(kLongDeadline), 0);
@@ -361,18 +377,31 @@ TEST(BackgroundProgram, TooltipFollowsAChangeMidPass)
 TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWithTheMenuOpen)
 {
     Background background("127.0.10.3");
+    background.add_console_program();
     ASSERT_TRUE(background.start_all("4242424213"));
     ASSERT_TRUE(wait_log("Notification-area icon added\r\n")) << log_text();
     ASSERT_TRUE(background.discord->wait_request(0, playing("Some Game")));
 
-    // The second says so, and ends when told it was heard.
+    // The second says which one runs, and ends when told it was heard.
     const auto second = background.start();
     Finished box;
     EXPECT_TRUE(testsupport::wait_until([&] { return (box = poke("message-box")).status == 0; }, kLongDeadline))
         << box.errors;
-    EXPECT_EQ(trimmed(box.output).rfind("Orvantel is already running", 0), 0u) << box.output;
-    EXPECT_EQ(second->wait_exit(kLongDeadline), 0);
+    const std::regex named("Orvantel is already running: the tray program, process [0-9]+\\. Its icon is in the "
+                           "notification area of the taskbar .*");
+    EXPECT_TRUE(std::regex_match(trimmed(box.output), named)) << box.output;
+    EXPECT_EQ(second->wait_exit(kLongDeadline), 1);
     EXPECT_EQ(trimmed(poke("windows").output), "1");
+
+    // So does the console program beside it; what publishes nothing runs.
+    const std::string console = fs::path(background.exe()).parent_path().string() + "/orvantel.exe";
+    const Finished refused = run(under_wine(console, {}, fs::path(console).parent_path().string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("Orvantel is already running: the tray program, process "), std::string::npos)
+        << refused.output << refused.errors;
+    const Finished version = run(under_wine(console, {"--version"}));
+    EXPECT_EQ(version.status, 0) << version.errors;
+    EXPECT_EQ(version.output.rfind("orvantel ", 0), 0u) << version.output;
 
     // Asked whether the session may end: yes at once, and nothing stops
     // before the session really ends; a cancelled end changes nothing.
@@ -446,7 +475,7 @@ TEST(BackgroundProgram, WorksFromAndIntoFoldersOfAnyName)
     Background background("127.0.10.7", {}, "\xE6\x97\xA5\xE6\x9C\xAC");
     ASSERT_TRUE(background.start_all("4242424217"));
 
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n", logs)) << log_text(logs);
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n", logs)) << log_text(logs);
     const std::string ini = windows_path(fs::path(background.exe()).parent_path().string() + "/orvantel.ini");
     EXPECT_NE(log_text(logs).find("Started, with " + ini + "\r\n"), std::string::npos) << log_text(logs);
     ASSERT_EQ(poke("start-with-windows").status, 0);
@@ -487,10 +516,18 @@ TEST(BackgroundProgram, CheckSetupWritesTheConsoleProgramsReportIntoTheLog)
     Background background("127.0.10.7");
     background.add_console_program();
     ASSERT_TRUE(background.start_all("4242424211"));
-    EXPECT_TRUE(wait_log("Tooltip: Playing: Some Game (ABCD12345)\r\n")) << log_text();
+    EXPECT_TRUE(wait_log("Tooltip: Shown in Discord: Some Game | Playing: Some Game (ABCD12345)\r\n")) << log_text();
 
     ASSERT_EQ(poke("check-setup").status, 0);
     EXPECT_TRUE(wait_log("Check setup: done, no problem found\r\n")) << log_text();
+    // The verdict where the user looks: a small window with what was found.
+    Finished report;
+    EXPECT_TRUE(testsupport::wait_until([&] { return (report = poke("report")).status == 0; }, kLongDeadline))
+        << report.errors;
+    EXPECT_EQ(report.output.rfind("Orvantel: Check setup: no problem found\r\n", 0), 0u) << report.output;
+    EXPECT_NE(report.output.find("\nDiscord user: alex (id 123456789012345678)\r"), std::string::npos)
+        << report.output;
+    EXPECT_NE(report.output.find("The whole report is in the log"), std::string::npos) << report.output;
     EXPECT_TRUE(in_order(log_text(), {"Check setup: ok       configuration file: ",
                                       "Check setup: ok       Discord answered at \\\\.\\pipe\\discord-ipc-0 (the one used)\r\n",
                                       "Check setup: ok       Discord user: alex (id 123456789012345678)\r\n",
