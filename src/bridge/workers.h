@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <thread>
 
 #include "core/config.h"
+#include "discovery/discovery.h"
 #include "presence/presence_options.h"
 
 // The bridge's worker threads, as every front end starts them: the presence
@@ -24,6 +26,7 @@ public:
     void join();
 
 private:
+    std::unique_ptr<Discovery> discovery_; // with vitaIP=auto; outlives the threads
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;

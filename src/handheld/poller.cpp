@@ -74,6 +74,11 @@ bool discovery_is_on()
 
 using Clock = std::chrono::steady_clock;
 
+// How long a source that follows the handheld may look for it after a
+// failed pass when the connect has no limit of its own: a probe's connect
+// and read limits and some slack.
+constexpr std::chrono::milliseconds kLookWithoutLimit{1500};
+
 // The poll cycle as one actor on the poller thread's io_context: a pass
 // runs from start_pass() until it has set its pause (in_pause()); during the
 // pause the read's handler runs while the read waits (read_pending()), and
@@ -127,6 +132,7 @@ public:
             next_pass_at(passStarted_ + pauseLength_);
             return;
         }
+        passHost_ = host;
         client_.async_connect(host, port_, timeoutMs_, [this](const asio::error_code& error) { connected(error); });
         if (followsMoves_)
             watch_for_no_answer(host);
@@ -160,6 +166,12 @@ private:
     {
         end_connecting();
         if (error) {
+            // Refused or unreachable at an address the handheld has left: the
+            // link follows it without going down.
+            if (found_elsewhere(look_deadline())) {
+                next_pass_at(Clock::now());
+                return;
+            }
             report_miss();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
@@ -169,9 +181,50 @@ private:
         if (!vitaOk.exchange(true))
             note_change();
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs_)};
-        client_.async_read(record, [this](const ReadResult& result) { on_newVitaMessage(client_, result); });
+        client_.async_read(record, [this](const ReadResult& result) { read_done(result); });
         // The pause starts as soon as the read has been issued.
         next_pass_at(Clock::now() + pauseLength_);
+    }
+
+    void read_done(const ReadResult& result)
+    {
+        switch (on_newVitaMessage(client_, result)) {
+        case VitaRead::stored:
+            if (hostOf_.answered)
+                hostOf_.answered(passHost_);
+            break;
+        case VitaRead::notTheHandheld:
+            // Some other host at the address in use: the handheld is not there.
+            if (found_elsewhere(look_deadline()))
+                next_pass_at(Clock::now());
+            else
+                report_miss();
+            break;
+        case VitaRead::lostLink:
+            // The handheld's service itself ended the exchange: the link goes
+            // down at once, and the source looks for it all the same.
+            found_elsewhere(Clock::now());
+            report_lost_link();
+            break;
+        }
+    }
+
+    // Asks a source that follows the handheld where it is after a failed
+    // pass at passHost_, waiting for its look until `deadline` at most.
+    bool found_elsewhere(Clock::time_point deadline)
+    {
+        if (!hostOf_.failed)
+            return false;
+        const std::string found = hostOf_.failed(passHost_, deadline);
+        return !found.empty() && found != passHost_;
+    }
+
+    // A failed pass is told as down no later than one connect limit after
+    // the pass began, so that a handheld switched off is cleared within a
+    // pause and a connect limit.
+    Clock::time_point look_deadline() const
+    {
+        return timeoutMs_ > 0 ? passStarted_ + std::chrono::milliseconds(timeoutMs_) : Clock::now() + kLookWithoutLimit;
     }
 
     void next_pass_at(Clock::time_point at)
@@ -189,6 +242,7 @@ private:
     const std::chrono::milliseconds pauseLength_;
     const bool followsMoves_; // the source follows the handheld, and a connect may outlast kUnansweredConnectMs
     Clock::time_point passStarted_{};
+    std::string passHost_;             // the host of this pass's connect
     bool inPause_ = false;
     Clock::time_point pauseEnd_{};
     std::string connectingTo_;         // the host of the connect under way, while followsMoves_
@@ -247,17 +301,16 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
     run_passes(io, poller);
 }
 
-void on_newVitaMessage(TcpClient& client, const ReadResult& result)
+VitaRead on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
     // A failed read has closed the connection already.
     if (result.success)
         client.disconnect();
     const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
     if (!record)
-        report_lost_link();
-    else if (game_magic(*record) != kGameMagic && discovery_is_on())
-        // Some other host at the address in use: the handheld is not there.
-        report_miss();
-    else
-        store_record(*record);
+        return VitaRead::lostLink;
+    if (game_magic(*record) != kGameMagic && discovery_is_on())
+        return VitaRead::notTheHandheld;
+    store_record(*record);
+    return VitaRead::stored;
 }

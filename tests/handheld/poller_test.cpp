@@ -6,8 +6,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -31,7 +33,7 @@ using testsupport::wait_until;
 class PollerThread {
 public:
     PollerThread(const std::string& host, long timeoutMs, long pauseMs, bool discoveryOn = false)
-        : PollerThread(HostSource{[host] { return host; }, {}, {}}, timeoutMs, pauseMs, discoveryOn)
+        : PollerThread(HostSource{[host] { return host; }, {}, {}, {}, {}}, timeoutMs, pauseMs, discoveryOn)
     {
     }
     PollerThread(const HostSource& source, long timeoutMs, long pauseMs, bool discoveryOn = false)
@@ -264,7 +266,7 @@ TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
     const HostSource source{current, [&](const std::string& host) {
         std::lock_guard<std::mutex> guard(lock);
         toldUnanswered.push_back(host);
-    }, current};
+    }, current, {}, {}};
     PollerThread poller(source, 600000, 100, true);
     EXPECT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> guard(lock);
@@ -282,6 +284,45 @@ TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
     EXPECT_EQ(vitaMisses.load(), 0u) << "a connect given up for a move is no failed pass";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(toldUnanswered.size(), 1u) << "the handheld answers at its new address";
+}
+
+// A source that follows the handheld, as discovery does, is asked about a
+// failed pass first: the old address now refuses, the source names the
+// new one, and the link goes from one to the other without going down.
+TEST(PollerThread, FailedPassFollowedElsewhereKeepsTheLinkUp)
+{
+    auto old = std::make_unique<HandheldSim>("127.0.0.62");
+    HandheldSim moved("127.0.0.63", {"--title", "Moved"});
+    ASSERT_TRUE(old->listening());
+    ASSERT_TRUE(moved.listening());
+    std::mutex lock;
+    std::string inUse = "127.0.0.62";
+    std::vector<std::string> toldFailed;
+    const auto current = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return inUse;
+    };
+    HostSource source{current, {}, current, {}, {}};
+    source.unanswered = [](const std::string&) {};
+    source.failed = [&](const std::string& host, std::chrono::steady_clock::time_point) {
+        std::lock_guard<std::mutex> guard(lock);
+        toldFailed.push_back(host);
+        inUse = "127.0.0.63";
+        return inUse;
+    };
+    std::atomic<bool> wentDown{false};
+    const ChangeListener changes([&] {
+        if (vitaRecord.load() || copy_game_text().title.empty())
+            return;
+        wentDown.store(true);
+    });
+    PollerThread poller(source, 5000, 100, true);
+    ASSERT_TRUE(wait_until([] { return copy_game_text().title == "Some Game" && vitaRecord.load(); }));
+    old.reset(); // nothing listens there now: the next connect is refused
+    EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Moved"; }));
+    EXPECT_FALSE(wentDown.load()) << "the link went down at the move";
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(toldFailed, std::vector<std::string>{"127.0.0.62"});
 }
 
 struct TagCase {
