@@ -164,18 +164,65 @@ TEST_F(DiscovererTest, LostLinkAsksTheNeighbourTableAtOnceAndSweepsAfterTheFirst
     EXPECT_EQ(copy_discovery().host, "10.77.0.30");
 }
 
-TEST_F(DiscovererTest, BackoffWhileAwayDoublesFromThirtySecondsAndOnlyForSweeps)
+TEST_F(DiscovererTest, BackoffWhileAwayIsThirtySecondsThenAMinuteAndOnlyForSweeps)
 {
     found_at("10.77.0.5");
     std::vector<long> sweptAt; // seconds after the handheld left
-    for (long second = 0; second <= 500; second += 5) {
+    for (long second = 0; second <= 300; second += 5) {
         const std::size_t before = env.connects.size();
         miss("10.77.0.5");
         if (sweeps_since(before) > 0)
             sweptAt.push_back(second);
         env.clock += 5s;
     }
-    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 90, 210, 450}));
+    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 90, 150, 210, 270}));
+}
+
+// A handheld that sleeps and wakes at a new address is found within a
+// minute of waking however long it slept, whether discovery still holds its
+// old address (the poller failing there every pass) or holds none (it was
+// off at the start).
+TEST_F(DiscovererTest, WakeAtANewAddressIsFoundWithinAMinuteAfterAnySleep)
+{
+    struct Case {
+        const char* name;
+        bool inUse;
+        long sleptS;
+    };
+    for (const Case& c : {Case{"in use, 10 s", true, 10}, Case{"in use, 10 min", true, 600},
+                          Case{"in use, 2 h", true, 7200}, Case{"none in use, 10 min", false, 600},
+                          Case{"none in use, 2 h", false, 7200}}) {
+        SetUp();
+        env = FakeEnv{};
+        env.links = {loopback(), lan("lan0", "10.77.0.1", 24)};
+        if (c.inUse)
+            found_at("10.77.0.5");
+        else
+            start();
+        const auto pass = [&] {
+            if (c.inUse)
+                miss("10.77.0.5");
+            else
+                tick();
+            env.clock += 5s;
+        };
+        std::size_t sweeps = 0;
+        for (long second = 0; second < c.sleptS; second += 5) {
+            const std::size_t before = env.connects.size();
+            pass();
+            sweeps += sweeps_since(before);
+        }
+        if (c.sleptS >= 3600) {
+            EXPECT_LE(sweeps * 3600 / static_cast<std::size_t>(c.sleptS), 61u) << c.name << ": sweeps per hour";
+        }
+        env.answering = {ip("10.77.0.77")};
+        long awakeS = 0;
+        while (copy_discovery().host != "10.77.0.77" && awakeS <= 120) {
+            pass();
+            awakeS += 5;
+        }
+        EXPECT_LE(awakeS, 60) << c.name;
+    }
 }
 
 TEST_F(DiscovererTest, SweepThatFindsOnlyTheHandheldInUseCountsTowardTheBackoff)
