@@ -37,7 +37,7 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
             drawnAt = seen;
         }
         // However many connections were lost since the last pass: one line.
-        const unsigned losses = vitaLinkLosses.load();
+        const unsigned losses = copy_link().linkLosses;
         if (losses != lossesShown) {
             console.output_line("Client disconnected");
             lossesShown = losses;

@@ -3,19 +3,12 @@
 #include "core/change_signal.h"
 
 std::atomic<bool> work{true};
-std::atomic<bool> vitaOk{false};
-std::atomic<bool> vitaRecord{false};
-std::atomic<unsigned> vitaLinkLosses{0};
 
-std::mutex gameLock;
-GameData game{};
-std::int64_t gameStartTime = 0;
-bool gameHomeScreen = false;
+std::mutex linkLock;
+LinkState vitaLink;
 
 std::mutex userLock;
 UserData user;
-
-std::atomic<unsigned> vitaMisses{0};
 
 std::mutex discoveryLock;
 DiscoveryStatus discovery;
@@ -23,10 +16,15 @@ DiscoveryStatus discovery;
 std::mutex noticeLock;
 std::string discordNotice;
 
-GameText copy_game_text()
+LinkState copy_link()
 {
-    std::lock_guard<std::mutex> lock(gameLock);
-    return GameText{game_title(game), game_title_id(game), gameHomeScreen, gameStartTime};
+    std::lock_guard<std::mutex> lock(linkLock);
+    return vitaLink;
+}
+
+GameText game_text(const LinkState& link)
+{
+    return GameText{game_title(link.game), game_title_id(link.game), link.homeScreen, link.startTime};
 }
 
 UserData copy_user()

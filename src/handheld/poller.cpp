@@ -17,52 +17,76 @@
 
 namespace {
 
-// The link went down: nothing of it is shown or published any more.
-// Readers hear of it once, not at every pass that finds it still down; the
-// counters that go with a lost link are bumped before it, so the readers
-// woken here see them.
-void link_down()
+// Applies `write` to the link record. Readers hear of it only when it
+// changed what they follow: the link, whether it has a record, or the
+// record itself. The handheld answers the same record pass after pass, and
+// a link found down again is no news; the counters move with the edge they
+// come with.
+template <typename Write>
+void write_link(Write write)
 {
-    const bool hadRecord = vitaRecord.exchange(false);
-    const bool wasUp = vitaOk.exchange(false);
-    if (hadRecord || wasUp)
-        note_change();
-}
-
-// The start time is the moment the first record with this title arrived;
-// later records with the same title keep it, across lost links too. The
-// handheld answers the same record pass after pass: readers hear only of a
-// record that differs, or of the first of a link.
-void store_record(const GameData& record)
-{
-    bool changed = !vitaOk.exchange(true);
+    bool changed = false;
     {
-        std::lock_guard<std::mutex> lock(gameLock);
-        if (gameStartTime == 0 || game_title(record) != game_title(game))
-            gameStartTime = static_cast<std::int64_t>(std::time(nullptr));
-        changed = changed || std::memcmp(&game, &record, sizeof record) != 0;
-        game = record;
-        gameHomeScreen = is_home_screen(record);
+        std::lock_guard<std::mutex> lock(linkLock);
+        const LinkState before = vitaLink;
+        write(vitaLink);
+        changed = before.vitaOk != vitaLink.vitaOk || before.hasRecord != vitaLink.hasRecord
+            || std::memcmp(&before.game, &vitaLink.game, sizeof before.game) != 0;
     }
-    changed = !vitaRecord.exchange(true) || changed;
-    vitaMisses.store(0);
     if (changed)
         note_change();
 }
 
-// A failed pass. The count moves before the change is told, so the readers
-// it wakes (discovery among them) see it.
-void report_miss()
+// The link went down: nothing of it is shown or published any more.
+void take_down(LinkState& link)
 {
-    vitaMisses.fetch_add(1);
-    link_down();
+    link.vitaOk = false;
+    link.hasRecord = false;
 }
 
-// The status screen reports it; this thread writes nothing itself.
+void link_down()
+{
+    write_link(take_down);
+}
+
+void link_up()
+{
+    write_link([](LinkState& link) { link.vitaOk = true; });
+}
+
+// The start time is the moment the first record with this title arrived;
+// later records with the same title keep it, across lost links too.
+void store_record(const GameData& record)
+{
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    write_link([&record, now](LinkState& link) {
+        if (link.startTime == 0 || game_title(record) != game_title(link.game))
+            link.startTime = now;
+        link.game = record;
+        link.homeScreen = is_home_screen(record);
+        link.vitaOk = true;
+        link.hasRecord = true;
+        link.misses = 0;
+    });
+}
+
+// A failed pass.
+void report_miss()
+{
+    write_link([](LinkState& link) {
+        ++link.misses;
+        take_down(link);
+    });
+}
+
+// The status screen reports it.
 void report_lost_link()
 {
-    vitaLinkLosses.fetch_add(1);
-    report_miss();
+    write_link([](LinkState& link) {
+        ++link.linkLosses;
+        ++link.misses;
+        take_down(link);
+    });
 }
 
 // Set once, before the workers start.
@@ -178,8 +202,7 @@ private:
             next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);
             return;
         }
-        if (!vitaOk.exchange(true))
-            note_change();
+        link_up();
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs_)};
         client_.async_read(record, [this](const ReadResult& result) { read_done(result); });
         // The pause starts as soon as the read has been issued.

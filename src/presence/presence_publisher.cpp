@@ -51,11 +51,12 @@ void wake_for_discord_event(void*)
 void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence, const PresenceOptions& options)
 {
     // A link that has not delivered a record yet has nothing to show.
-    if (!vitaOk.load() || !vitaRecord.load()) {
+    const LinkState link = copy_link();
+    if (!link.vitaOk || !link.hasRecord) {
         Discord_ClearPresence();
         return;
     }
-    tracker.publish(copy_game_text());
+    tracker.publish(game_text(link));
     presence.name = tracker.name().c_str();
     presence.state = tracker.state().c_str();
     presence.startTimestamp = tracker.startTimestamp();

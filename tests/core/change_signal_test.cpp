@@ -8,23 +8,24 @@
 #include "core/shared_state.h"
 #include "core/stop.h"
 #include "support/process.h"
+#include "support/shared_records.h"
 
 namespace {
 
 constexpr long kHour = 60L * 60 * 1000;
 
-TEST(ChangeSignal, AChangeMadeBeforeTheWaitEndsItAtOnce)
+class ChangeSignal : public testsupport::SharedRecordsTest {};
+
+TEST_F(ChangeSignal, AChangeMadeBeforeTheWaitEndsItAtOnce)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     note_change();
     // An hour-long wait that returned means the earlier change was seen.
     EXPECT_EQ(wait_for_change(seen, kHour), seen + 1);
 }
 
-TEST(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
+TEST_F(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     auto waiter = std::async(std::launch::async, [seen] { return wait_for_change(seen, kHour); });
     note_change();
@@ -32,9 +33,8 @@ TEST(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
     EXPECT_GT(waiter.get(), seen);
 }
 
-TEST(ChangeSignal, NothingChangingWaitsTheWholeLimit)
+TEST_F(ChangeSignal, NothingChangingWaitsTheWholeLimit)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_for_change(seen, 50), seen);
@@ -42,9 +42,8 @@ TEST(ChangeSignal, NothingChangingWaitsTheWholeLimit)
     EXPECT_EQ(wait_for_change(seen, 0), seen) << "a limit of zero returns at once";
 }
 
-TEST(ChangeSignal, AStopEndsAWaitAtOnce)
+TEST_F(ChangeSignal, AStopEndsAWaitAtOnce)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     std::promise<void> waiting;
     auto waiter = std::async(std::launch::async, [&] {
@@ -55,7 +54,6 @@ TEST(ChangeSignal, AStopEndsAWaitAtOnce)
     request_stop();
     ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
     EXPECT_EQ(wait_for_change(change_count(), kHour), change_count()) << "a wait after the stop must not sleep";
-    work.store(true);
 }
 
 TEST(ChangeListener, RunsOnTheNotingThreadForEachChangeWhileItLives)

@@ -13,6 +13,7 @@
 #include "core/shared_state.h"
 #include "discovery/discoverer.h"
 #include "fake_env.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -47,15 +48,15 @@ class DiscovererTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        work.store(true);
-        {
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            discovery = DiscoveryStatus{};
-        }
+        testsupport::reset_shared_records();
         install_output_sink(&messages);
         env.links.push_back(lan("lan0", "10.77.0.1", 24));
     }
-    void TearDown() override { install_output_sink(nullptr); }
+    void TearDown() override
+    {
+        install_output_sink(nullptr);
+        testsupport::reset_shared_records();
+    }
 
     void start()
     {

@@ -21,6 +21,7 @@
 #include "core/stop.h"
 #include "handheld/poller.h"
 #include "handheld/stand_ins.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -51,16 +52,9 @@ public:
 private:
     static void reset_shared_records(bool discoveryOn)
     {
-        work.store(true);
-        vitaOk.store(false);
-        vitaRecord.store(false);
-        vitaMisses.store(0);
-        {
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            discovery.on = discoveryOn;
-        }
-        std::lock_guard<std::mutex> lock(gameLock);
-        game = GameData{};
+        testsupport::reset_shared_records();
+        std::lock_guard<std::mutex> lock(discoveryLock);
+        discovery.on = discoveryOn;
     }
 
     std::thread thread_;
@@ -68,8 +62,12 @@ private:
 
 GameData copy_game()
 {
-    std::lock_guard<std::mutex> lock(gameLock);
-    return game;
+    return copy_link().game;
+}
+
+std::string title_now()
+{
+    return game_text(copy_link()).title;
 }
 
 // A record built field by field; texts are cut to their field, not terminated.
@@ -141,7 +139,7 @@ TEST_P(RecordFromHandheld, IsStoredAndTheBridgeClosesAtOnce)
         const GameData stored = copy_game();
         return std::memcmp(&stored, &expected, sizeof stored) == 0;
     })) << "stored:\n" << hex(copy_game()) << "expected:\n" << hex(expected);
-    EXPECT_TRUE(vitaOk.load());
+    EXPECT_TRUE(copy_link().vitaOk);
 
     // The first connection's line ends with the close.
     ASSERT_TRUE(sim.wait_connections(1));
@@ -160,7 +158,7 @@ TEST(RecordFromHandheld, PeerClosingBeforeSendingDropsTheLinkAndTheNextPassRecon
     // the second connection can only come from the next pass.
     PollerThread poller("127.0.0.31", 5000, 1000);
     ASSERT_TRUE(sim.wait_connections(1));
-    EXPECT_TRUE(wait_until([] { return !vitaOk.load(); }));
+    EXPECT_TRUE(wait_until([] { return !copy_link().vitaOk; }));
     EXPECT_TRUE(sim.wait_connections(2));
     const GameData stored = copy_game();
     const GameData nothing{};
@@ -178,14 +176,14 @@ TEST(RecordFromHandheld, RecordCutBeforeItsTitleIsALostLinkAndTheRecordBeforeSta
         const GameData stored = copy_game();
         return std::memcmp(&stored, &whole, sizeof stored) == 0;
     }));
-    EXPECT_TRUE(vitaRecord.load());
+    EXPECT_TRUE(copy_link().hasRecord);
 
     // The handheld now ends every connection after 16 bytes.
     sim.reset();
-    const unsigned losses = vitaLinkLosses.load();
+    const unsigned losses = copy_link().linkLosses;
     sim.emplace("127.0.0.33", std::vector<std::string>{"--short", "16"});
     ASSERT_TRUE(sim->listening());
-    EXPECT_TRUE(wait_until([&] { return vitaLinkLosses.load() >= losses + 2; }));
+    EXPECT_TRUE(wait_until([&] { return copy_link().linkLosses >= losses + 2; }));
     const GameData stored = copy_game();
     EXPECT_EQ(std::memcmp(&stored, &whole, sizeof stored), 0) << "stored:\n" << hex(stored);
 }
@@ -195,7 +193,7 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
     HandheldSim sim("127.0.0.32", {"--delay", "700"});
     ASSERT_TRUE(sim.listening());
     PollerThread poller("127.0.0.32", 5000, 100);
-    EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
+    EXPECT_TRUE(wait_until([] { return title_now() == "Some Game"; }));
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
 }
@@ -219,7 +217,7 @@ TEST(PollerThread, AloneServesTheConnectionItsReadAndItsPauses)
     const std::size_t before = thread_count();
     PollerThread poller("127.0.0.34", 5000, 100);
     ASSERT_TRUE(sim.wait_connections(3));
-    EXPECT_TRUE(vitaRecord.load());
+    EXPECT_TRUE(copy_link().hasRecord);
     EXPECT_EQ(thread_count(), before + 1) << "the poller's own thread and no other";
 }
 
@@ -231,20 +229,20 @@ TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
     HandheldSim sim("127.0.0.35", {"--delay", "350"});
     ASSERT_TRUE(sim.listening());
     PollerThread poller("127.0.0.35", 5000, 100);
-    const unsigned losses = vitaLinkLosses.load();
+    const unsigned losses = copy_link().linkLosses;
     unsigned mostMisses = 0;
     bool sawLinkDown = false;
     bool sawRecord = false;
     EXPECT_TRUE(wait_until([&] {
-        mostMisses = std::max(mostMisses, vitaMisses.load());
-        sawLinkDown = sawLinkDown || (sawRecord && !vitaOk.load());
-        sawRecord = sawRecord || vitaRecord.load();
+        mostMisses = std::max(mostMisses, copy_link().misses);
+        sawLinkDown = sawLinkDown || (sawRecord && !copy_link().vitaOk);
+        sawRecord = sawRecord || copy_link().hasRecord;
         return sim.connections() >= 4;
     }));
     EXPECT_EQ(mostMisses, 0u);
     EXPECT_TRUE(sawLinkDown) << "a pass that finds the read waiting shows no link";
-    EXPECT_EQ(copy_game_text().title, "Some Game");
-    EXPECT_EQ(vitaLinkLosses.load(), losses);
+    EXPECT_EQ(title_now(), "Some Game");
+    EXPECT_EQ(copy_link().linkLosses, losses);
 }
 
 // A source that follows the handheld, as discovery does: the connect to the
@@ -279,9 +277,9 @@ TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
     }
     note_change();
     EXPECT_TRUE(sim.wait_connections(1));
-    EXPECT_TRUE(wait_until([] { return vitaRecord.load(); }));
-    EXPECT_EQ(copy_game_text().title, "Some Game");
-    EXPECT_EQ(vitaMisses.load(), 0u) << "a connect given up for a move is no failed pass";
+    EXPECT_TRUE(wait_until([] { return copy_link().hasRecord; }));
+    EXPECT_EQ(title_now(), "Some Game");
+    EXPECT_EQ(copy_link().misses, 0u) << "a connect given up for a move is no failed pass";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(toldUnanswered.size(), 1u) << "the handheld answers at its new address";
 }
@@ -312,14 +310,14 @@ TEST(PollerThread, FailedPassFollowedElsewhereKeepsTheLinkUp)
     };
     std::atomic<bool> wentDown{false};
     const ChangeListener changes([&] {
-        if (vitaRecord.load() || copy_game_text().title.empty())
+        if (copy_link().hasRecord || title_now().empty())
             return;
         wentDown.store(true);
     });
     PollerThread poller(source, 5000, 100, true);
-    ASSERT_TRUE(wait_until([] { return copy_game_text().title == "Some Game" && vitaRecord.load(); }));
+    ASSERT_TRUE(wait_until([] { return title_now() == "Some Game" && copy_link().hasRecord; }));
     old.reset(); // nothing listens there now: the next connect is refused
-    EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Moved"; }));
+    EXPECT_TRUE(wait_until([] { return title_now() == "Moved"; }));
     EXPECT_FALSE(wentDown.load()) << "the link went down at the move";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(toldFailed, std::vector<std::string>{"127.0.0.62"});
@@ -348,13 +346,13 @@ TEST_P(RecordTag, DecidesWhetherTheRecordIsStored)
     PollerThread poller(address, 5000, 100, GetParam().discoveryOn);
     ASSERT_TRUE(sim.wait_connections(3));
     if (GetParam().stored) {
-        EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Tagged Or Not"; }));
-        EXPECT_TRUE(vitaRecord.load());
+        EXPECT_TRUE(wait_until([] { return title_now() == "Tagged Or Not"; }));
+        EXPECT_TRUE(copy_link().hasRecord);
         return;
     }
-    EXPECT_TRUE(wait_until([] { return vitaMisses.load() >= 3; })) << "each pass is a miss";
-    EXPECT_EQ(copy_game_text().title, "");
-    EXPECT_FALSE(vitaRecord.load());
+    EXPECT_TRUE(wait_until([] { return copy_link().misses >= 3; })) << "each pass is a miss";
+    EXPECT_EQ(title_now(), "");
+    EXPECT_FALSE(copy_link().hasRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordTag, testing::Values(
