@@ -5,7 +5,6 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/status_lines.h"
-#include "core/stop.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 

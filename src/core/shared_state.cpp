@@ -41,7 +41,7 @@ void set_discord_notice(const std::string& text)
             return;
         discordNotice = text;
     }
-    note_change();
+    note_change(Change::discord);
 }
 
 std::string copy_discord_notice()

@@ -2,7 +2,7 @@
 
 // The process-wide records through which the threads cooperate. They live
 // from before main until after it returns; every subsystem reaches them by name.
-// Every writer calls note_change() (change_signal.h) after its write.
+// Every writer notes what it changed (note_change, change_signal.h) after its write.
 
 #include <atomic>
 #include <cstdint>

@@ -18,7 +18,7 @@ void publish_host(const std::string& host)
             return;
         discovery.host = host;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
 std::vector<std::string> texts(const std::vector<std::uint32_t>& addresses)
@@ -184,7 +184,7 @@ void Discoverer::publish_status()
         discovery.notes = notes;
         discovery.handhelds = handhelds;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
 // One connect each to the address found last and the addresses the

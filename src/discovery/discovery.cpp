@@ -11,7 +11,6 @@
 #include "base/ascii.h"
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "core/wait_limit.h"
 #include "discovery/discoverer.h"
 #include "discovery/ipv4.h"
@@ -119,7 +118,7 @@ void announce_discovery()
         discovery.searching = searching;
         discovery.on = true;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
 Discovery::Discovery(long pauseMs) : loop_(std::make_unique<Loop>(pauseMs)) {}

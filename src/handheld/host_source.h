@@ -19,7 +19,7 @@ struct HostSource {
     std::function<void(const std::string& host)> unanswered;
     // Set with `unanswered`: the host `next` would name now, without
     // waiting. While a connect that went unanswered still waits, every change
-    // of the shared records (change_signal.h) asks it; once it names another
+    // of the discovery record (change_signal.h) asks it; once it names another
     // host (or none), that connect is given up and the next pass starts at once.
     std::function<std::string()> current;
     // Set with `unanswered`: told of a failed pass at `host` (a connect that

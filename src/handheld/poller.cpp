@@ -11,7 +11,6 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "core/wait_limit.h"
 #include "handheld/vita_record.h"
 
@@ -34,7 +33,7 @@ void write_link(Write write)
             || std::memcmp(&before.game, &vitaLink.game, sizeof before.game) != 0;
     }
     if (changed)
-        note_change();
+        note_change(Change::link);
 }
 
 // The link went down: nothing of it is shown or published any more.
@@ -315,9 +314,9 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
     // Safe from any thread: run() returns at once, whatever is under way (a
     // pause, a connect or a read); a read still pending is dropped unheard.
     StopListener stop([&io] { io.stop(); });
-    // Quick, on whichever thread noted the change; only while a connect
-    // that went unanswered waits does it hand the poller anything.
-    ChangeListener changes([&io, &poller] {
+    // Quick, on the thread that changed the discovery record; only while a
+    // connect that went unanswered waits does it hand the poller anything.
+    ChangeListener changes(static_cast<unsigned>(Change::discovery), [&io, &poller] {
         if (poller.watching_for_a_move())
             asio::post(io, [&poller] { poller.follow_if_moved(); });
     });

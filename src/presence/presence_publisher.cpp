@@ -43,7 +43,7 @@ int8_t discord_activity_type(ActivityType type)
 // its next pass delivers the event at once.
 void wake_for_discord_event(void*)
 {
-    note_change();
+    note_change(Change::discord);
 }
 
 // This pass's presence to the library: the game, or a clear when the link
@@ -86,7 +86,7 @@ void handleDiscordReady(const DiscordUser* connectedUser)
         user.userId = text_or_empty(connectedUser->userId);
         user.discriminator = text_or_empty(connectedUser->discriminator);
     }
-    note_change();
+    note_change(Change::discord);
 }
 
 void handleDiscordDisconnected(int errorCode, const char* message)

@@ -28,7 +28,6 @@
 
 #include "core/change_signal.h"
 #include "core/game_settings.h"
-#include "core/stop.h"
 #include "tray/notify_icon.h"
 #include "tray/setup_check_run.h"
 

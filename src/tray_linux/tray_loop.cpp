@@ -11,7 +11,6 @@
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/status_snapshot.h"
-#include "core/stop.h"
 #include "tray/status_text.h"
 #include "base/utf16.h"
 #include "tray_linux/autostart.h"

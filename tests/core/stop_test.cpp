@@ -3,7 +3,7 @@
 #include <future>
 
 #include "core/shared_state.h"
-#include "core/stop.h"
+#include "core/change_signal.h"
 #include "support/process.h"
 #include "support/shared_records.h"
 

@@ -18,7 +18,6 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "handheld/poller.h"
 #include "handheld/stand_ins.h"
 #include "support/shared_records.h"
@@ -275,7 +274,7 @@ TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
         EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.60"});
         inUse = "127.0.0.61";
     }
-    note_change();
+    note_change(Change::discovery);
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_TRUE(wait_until([] { return copy_link().hasRecord; }));
     EXPECT_EQ(title_now(), "Some Game");

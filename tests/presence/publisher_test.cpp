@@ -10,7 +10,6 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "discord/sim_fixture.h"
 #include "presence/presence_publisher.h"
 #include "support/shared_records.h"

@@ -50,7 +50,7 @@ void write_link_record(Write write)
         std::lock_guard<std::mutex> lock(linkLock);
         write(vitaLink);
     }
-    note_change();
+    note_change(Change::link);
 }
 
 } // namespace testsupport
