@@ -299,8 +299,9 @@ def sweep_packets(bin_dir):
 def wake_to_presence(bin_dir, sleep_s=WAKE_SLEEP_S):
     """A handheld whose game is at Discord sleeps `sleep_s` (it answers
     nothing, not even ARP) and wakes at a new address: milliseconds from the
-    wake to its game at Discord again, and the packets sent into the LAN per
-    hour of the sleep."""
+    sleep to the presence's clear at Discord, from the wake to its game at
+    Discord again, and the packets sent into the LAN per hour of the
+    sleep."""
     with World(bin_dir) as world:
         log = world.discord()
         lan = world.net.segment("lan0", "10.92.1.1/24")
@@ -308,11 +309,13 @@ def wake_to_presence(bin_dir, sleep_s=WAKE_SLEEP_S):
         world.handheld(device)
         world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
         if not _wait(lambda: any(has for _, has in _activities(log)), 20):
-            return None, None
+            return None, None, None
         Network.move(device, "10.92.1.20/24", "10.92.99.20/24")
         asleep = time.time()
         before = _packets_into(lan)
         time.sleep(sleep_s)
+        cleared = next((stamp for stamp, has in _activities(log) if not has and stamp >= asleep), None)
+        cleared_ms = None if cleared is None else (cleared - asleep) * 1000.0
         per_hour = (_packets_into(lan) - before) * 3600.0 / (time.time() - asleep)
         Network.move(device, "10.92.99.20/24", "10.92.1.77/24")
         woke = time.time()
@@ -321,8 +324,8 @@ def wake_to_presence(bin_dir, sleep_s=WAKE_SLEEP_S):
             return next((stamp for stamp, has in _activities(log) if has and stamp >= woke), None)
 
         if not _wait(lambda: back() is not None, 120):
-            return None, per_hour
-        return (back() - woke) * 1000.0, per_hour
+            return cleared_ms, None, per_hour
+        return cleared_ms, (back() - woke) * 1000.0, per_hour
 
 
 def _activities(log):
@@ -554,7 +557,10 @@ def scenario(bin_dir):
     figures.append(Figure("packets of one sweep of a silent /24", one_sweep, "",
                           note="into the LAN: ARP requests, up to three per address"))
     sleeper.join()
-    wake_ms, per_hour = away["wake"]
+    cleared_ms, wake_ms, per_hour = away["wake"]
+    figures.append(Figure(f"handheld switched off -> presence cleared (updateTimer={USER_UPDATE_TIMER}, "
+                          f"vitaTimeout={USER_VITA_TIMEOUT})", cleared_ms, "ms", USER_UPDATE_TIMER + USER_VITA_TIMEOUT,
+                          "to the clear at the Discord stand-in; the bound is one pause and one connect limit"))
     figures.append(Figure(f"wake at a new address after {WAKE_SLEEP_S:.0f} s asleep -> presence "
                           f"(updateTimer={USER_UPDATE_TIMER}, vitaTimeout={USER_VITA_TIMEOUT})", wake_ms, "ms",
                           WAKE_BOUND_MS, "to the game at the Discord stand-in; asleep it answers nothing, not even ARP"))

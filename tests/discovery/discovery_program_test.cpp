@@ -253,15 +253,17 @@ TEST_F(DiscoveryProgram, MoveIsFollowedLongBeforeTheConnectToTheOldAddressRunsOu
     stop(*program);
 }
 
-// How the address the handheld left answers a connect after the move.
-enum class LeftAddress { refuses, unreachable };
+// How the handheld leaves its address: moved, the old address refusing or
+// unreachable, or switched off (no longer on the LAN at all).
+enum class LeftAddress { refuses, unreachable, switchedOff };
 
-// The handheld moves while Discord shows its game: the poller's pass at the
-// old address fails at once, discovery finds the handheld at the new one
-// within that pass's connect limit, and Discord sees the game throughout,
-// never a clear. A title changed after the move marks the end of the
-// requests the move could have caused.
-void move_keeps_the_presence(TestNetwork& net, const TempDir& dir, const std::string& prefix, LeftAddress left)
+// The handheld leaves its address while Discord shows its game. After a
+// move the poller's pass at the old address fails at once, discovery finds
+// the handheld at the new one within that pass's connect limit, and Discord
+// sees the game throughout, never a clear; a title changed after the move
+// marks the end of the requests the move could have caused. A handheld
+// switched off is cleared.
+void leave_the_address(TestNetwork& net, const TempDir& dir, const std::string& prefix, LeftAddress left)
 {
     const auto lan = net.add_segment("lan0", prefix + "1/24");
     auto handheld = net.add_device(lan, prefix + "20/24", "02:00:00:50:12:20");
@@ -290,6 +292,17 @@ void move_keeps_the_presence(TestNetwork& net, const TempDir& dir, const std::st
     ASSERT_TRUE(sweep_finished(program));
     const std::size_t before = requests().size();
 
+    if (left == LeftAddress::switchedOff) {
+        net.move_device(handheld, "10.50.99.20/24");
+        EXPECT_TRUE(discord.wait_events("set_activity", [before](const std::vector<discordtest::Event>& events) {
+            for (std::size_t i = before; i < events.size(); ++i)
+                if (!events[i]["args"].HasMember("activity"))
+                    return true;
+            return false;
+        })) << program.output();
+        stop(program);
+        return;
+    }
     const std::size_t moved = program.output().size();
     net.move_device(handheld, prefix + "45/24");
     // The computer forgets where the old address was, as it does once the
@@ -310,12 +323,17 @@ void move_keeps_the_presence(TestNetwork& net, const TempDir& dir, const std::st
 
 TEST_F(DiscoveryProgram, MoveFromAnAddressThatNowRefusesKeepsThePresenceUp)
 {
-    move_keeps_the_presence(*net, dir, "10.50.12.", LeftAddress::refuses);
+    leave_the_address(*net, dir, "10.50.12.", LeftAddress::refuses);
 }
 
 TEST_F(DiscoveryProgram, MoveFromAnAddressNowUnreachableKeepsThePresenceUp)
 {
-    move_keeps_the_presence(*net, dir, "10.50.13.", LeftAddress::unreachable);
+    leave_the_address(*net, dir, "10.50.13.", LeftAddress::unreachable);
+}
+
+TEST_F(DiscoveryProgram, HandheldSwitchedOffIsCleared)
+{
+    leave_the_address(*net, dir, "10.50.14.", LeftAddress::switchedOff);
 }
 
 TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)
