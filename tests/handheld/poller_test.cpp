@@ -244,82 +244,106 @@ TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
     EXPECT_EQ(copy_link().linkLosses, losses);
 }
 
-// A source that follows the handheld, as discovery does: the connect to the
-// address the handheld left goes unanswered, the source hears of it and
-// names the new address, and the poller gives that connect up at once
-// instead of waiting out its limit, which here is longer than the test.
+// A host source that follows the handheld, as discovery's does, moved by
+// the test: it names the host in use and keeps what the poller told it.
+// Its answer to a failed pass is the host in use then, after moving to
+// `movedTo` when one is given.
+class FollowingSource {
+public:
+    explicit FollowingSource(std::string inUse, std::string movedTo = "")
+        : inUse_(std::move(inUse)), movedTo_(std::move(movedTo))
+    {
+    }
+
+    HostSource source()
+    {
+        HostSource source;
+        source.next = [this] { return in_use(); };
+        source.current = source.next;
+        source.unanswered = [this](const std::string& host) { tell("unanswered " + host); };
+        source.failed = [this](const std::string& host, std::chrono::steady_clock::time_point) {
+            tell("failed " + host);
+            if (!movedTo_.empty())
+                move_to(movedTo_);
+            return in_use();
+        };
+        return source;
+    }
+
+    void move_to(const std::string& host)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        inUse_ = host;
+    }
+
+    std::vector<std::string> told()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return told_;
+    }
+
+private:
+    std::string in_use()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return inUse_;
+    }
+    void tell(const std::string& what)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        told_.push_back(what);
+    }
+
+    std::mutex lock_;
+    std::string inUse_;
+    const std::string movedTo_;
+    std::vector<std::string> told_;
+};
+
+// The connect to the address the handheld left goes unanswered, the source
+// hears of it and names the new address, and the poller gives that connect
+// up at once instead of waiting out its limit, which here is longer than
+// the test.
 TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
 {
     handheldtest::SilentHost left("127.0.0.60");
     HandheldSim sim("127.0.0.61");
     ASSERT_TRUE(sim.listening());
-    std::mutex lock;
-    std::string inUse = "127.0.0.60";
-    std::vector<std::string> toldUnanswered;
-    const auto current = [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return inUse;
-    };
-    const HostSource source{current, [&](const std::string& host) {
-        std::lock_guard<std::mutex> guard(lock);
-        toldUnanswered.push_back(host);
-    }, current, {}, {}};
-    PollerThread poller(source, 600000, 100, true);
-    EXPECT_TRUE(wait_until([&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return !toldUnanswered.empty();
-    }));
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.60"});
-        inUse = "127.0.0.61";
-    }
+    FollowingSource following("127.0.0.60");
+    PollerThread poller(following.source(), 600000, 100, true);
+    EXPECT_TRUE(wait_until([&] { return !following.told().empty(); }));
+    EXPECT_EQ(following.told(), std::vector<std::string>{"unanswered 127.0.0.60"});
+    following.move_to("127.0.0.61");
     note_change(Change::discovery);
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_TRUE(wait_until([] { return copy_link().hasRecord; }));
     EXPECT_EQ(title_now(), "Some Game");
     EXPECT_EQ(copy_link().misses, 0u) << "a connect given up for a move is no failed pass";
-    std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(toldUnanswered.size(), 1u) << "the handheld answers at its new address";
+    EXPECT_EQ(following.told().size(), 1u) << "the handheld answers at its new address";
 }
 
-// A source that follows the handheld, as discovery does, is asked about a
-// failed pass first: the old address now refuses, the source names the
-// new one, and the link goes from one to the other without going down.
+// Such a source is asked about a failed pass first: the old address now
+// refuses, the source names the new one, and the link goes from one to the
+// other without going down.
 TEST(PollerThread, FailedPassFollowedElsewhereKeepsTheLinkUp)
 {
     auto old = std::make_unique<HandheldSim>("127.0.0.62");
     HandheldSim moved("127.0.0.63", {"--title", "Moved"});
     ASSERT_TRUE(old->listening());
     ASSERT_TRUE(moved.listening());
-    std::mutex lock;
-    std::string inUse = "127.0.0.62";
-    std::vector<std::string> toldFailed;
-    const auto current = [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return inUse;
-    };
-    HostSource source{current, {}, current, {}, {}};
-    source.unanswered = [](const std::string&) {};
-    source.failed = [&](const std::string& host, std::chrono::steady_clock::time_point) {
-        std::lock_guard<std::mutex> guard(lock);
-        toldFailed.push_back(host);
-        inUse = "127.0.0.63";
-        return inUse;
-    };
+    FollowingSource following("127.0.0.62", "127.0.0.63");
     std::atomic<bool> wentDown{false};
     const ChangeListener changes([&] {
         if (copy_link().hasRecord || title_now().empty())
             return;
         wentDown.store(true);
     });
-    PollerThread poller(source, 5000, 100, true);
+    PollerThread poller(following.source(), 5000, 100, true);
     ASSERT_TRUE(wait_until([] { return title_now() == "Some Game" && copy_link().hasRecord; }));
     old.reset(); // nothing listens there now: the next connect is refused
     EXPECT_TRUE(wait_until([] { return title_now() == "Moved"; }));
     EXPECT_FALSE(wentDown.load()) << "the link went down at the move";
-    std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(toldFailed, std::vector<std::string>{"127.0.0.62"});
+    EXPECT_EQ(following.told(), std::vector<std::string>{"failed 127.0.0.62"});
 }
 
 struct TagCase {
