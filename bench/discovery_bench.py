@@ -23,10 +23,10 @@ VITA_TIMEOUT = 300
 FOUND_BOUND_MS = 1000
 SWEEP_CPU_BOUND_MS = 5
 SWEEP_RSS_BOUND_KIB = 512
-SWEEPS_PER_HOUR_BOUND = 61  # one a minute, and the first of the absence
+SWEEPS_PER_HOUR_BOUND = 66  # one every 55 s once backed off (65.5), read to a 20 ms poll
 EXIT_BOUND_MS = 50
 COST_RUNS = 5      # the CPU figures move by milliseconds from run to run
-AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the backoff's 30 s, then its minute
+AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 85 s: the backoff's 30 s, then its 55 s
 # The user's figures at the default timings.
 USER_UPDATE_TIMER = 5000
 USER_VITA_TIMEOUT = 5000
@@ -35,7 +35,7 @@ MOVE_BOUND_MS = USER_UPDATE_TIMER + 2000   # one pass and 2 s
 SWITCHED_ON_AFTER_S = 12                   # past the first look's sweep, some way into a pass
 OUTSIDE_WINDOW_S = 30
 # The handheld's sleep before it wakes at a new address. The backoff is at
-# its minute from 90 s on, so any sleep past that is the same look as a long
+# its 55 s from 85 s on, so any sleep past that is the same look as a long
 # one; ORVANTEL_BENCH_WAKE_SLEEP_S=600 runs the ten minutes themselves.
 WAKE_SLEEP_S = float(os.environ.get("ORVANTEL_BENCH_WAKE_SLEEP_S", "150"))
 WAKE_BOUND_MS = 60000
@@ -547,10 +547,10 @@ def scenario(bin_dir):
     gaps = [later - earlier for earlier, later in zip(starts, starts[1:])]
     figures.append(Figure(f"sweeps in {AWAY_WINDOW_S} s with the handheld away", len(starts), "",
                           note="at " + ", ".join(f"{start:.1f} s" for start in starts)))
-    # The backoff waits 30 s, then a minute for good: the second gap is the
-    # rate once backed off.
+    # The backoff waits 30 s, then 55 s for good: the second gap is the rate
+    # once backed off.
     backed_off = gaps[1] if len(gaps) >= 2 else None
-    figures.append(Figure("sweeps per hour once backed off (a minute apart)",
+    figures.append(Figure("sweeps per hour once backed off (55 s apart)",
                           None if backed_off is None else 3600 / backed_off, "/h", SWEEPS_PER_HOUR_BOUND,
                           "gaps seen: " + ", ".join(f"{gap:.1f} s" for gap in gaps)))
     one_sweep = sweep_packets(bin_dir)

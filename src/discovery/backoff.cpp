@@ -8,6 +8,6 @@ std::chrono::seconds sweep_backoff(unsigned emptySweeps)
     case 1:
         return std::chrono::seconds(30);
     default:
-        return std::chrono::seconds(60);
+        return std::chrono::seconds(55);
     }
 }

@@ -89,6 +89,13 @@ void Discoverer::miss_at(std::uint32_t address, Answer answer)
     answer_when_looked();
 }
 
+std::optional<DiscoveryEnv::Clock::time_point> Discoverer::sweep_due() const
+{
+    if (sweep_ || networks_.empty() || (inUse_ && !missing_))
+        return std::nullopt;
+    return nextSweep_;
+}
+
 void Discoverer::forget_misses_after_a_whole_wait()
 {
     // Answering without a miss for a whole wait: the next absence starts afresh.

@@ -55,6 +55,10 @@ public:
     void tick();
     // The poller's pass at `address` brought the handheld's record.
     void record_at(std::uint32_t address);
+    // When the backoff next allows the sweep that the handheld's absence
+    // wants; nothing while the handheld answers or a sweep runs. The caller
+    // calls tick() then, so that the sweep does not wait for a pause.
+    std::optional<DiscoveryEnv::Clock::time_point> sweep_due() const;
     // The poller's pass at `address` failed, or its connect there has gone
     // unanswered for a while. `answer`, when set, is called once, on this
     // thread: at once when no look is started, otherwise when the handheld

@@ -84,9 +84,14 @@ struct Discovery::Loop {
     {
     }
 
+    // Once per pause, or sooner when the backoff allows a sweep before that.
     void schedule_tick()
     {
-        tick.expires_after(tickEvery);
+        const auto now = Clock::now();
+        auto at = now + tickEvery;
+        if (const auto due = discoverer.sweep_due(); due && *due > now && *due < at)
+            at = *due;
+        tick.expires_at(at);
         tick.async_wait([this](const asio::error_code& error) {
             if (error)
                 return;

@@ -165,7 +165,7 @@ TEST_F(DiscovererTest, LostLinkAsksTheNeighbourTableAtOnceAndSweepsAfterTheFirst
     EXPECT_EQ(copy_discovery().host, "10.77.0.30");
 }
 
-TEST_F(DiscovererTest, BackoffWhileAwayIsThirtySecondsThenAMinuteAndOnlyForSweeps)
+TEST_F(DiscovererTest, BackoffWhileAwayIsThirtySecondsThenFiftyFiveAndOnlyForSweeps)
 {
     found_at("10.77.0.5");
     std::vector<long> sweptAt; // seconds after the handheld left
@@ -176,7 +176,7 @@ TEST_F(DiscovererTest, BackoffWhileAwayIsThirtySecondsThenAMinuteAndOnlyForSweep
             sweptAt.push_back(second);
         env.clock += 5s;
     }
-    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 90, 150, 210, 270}));
+    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 85, 140, 195, 250}));
 }
 
 // A handheld that sleeps and wakes at a new address is found within a
@@ -213,9 +213,8 @@ TEST_F(DiscovererTest, WakeAtANewAddressIsFoundWithinAMinuteAfterAnySleep)
             pass();
             sweeps += sweeps_since(before);
         }
-        if (c.sleptS >= 3600) {
-            EXPECT_LE(sweeps * 3600 / static_cast<std::size_t>(c.sleptS), 61u) << c.name << ": sweeps per hour";
-        }
+        // No more often than the backoff's 55 s, the first two aside.
+        EXPECT_LE(sweeps, static_cast<std::size_t>(c.sleptS / 55 + 2)) << c.name << ": sweeps while asleep";
         env.answering = {ip("10.77.0.77")};
         long awakeS = 0;
         while (copy_discovery().host != "10.77.0.77" && awakeS <= 120) {
@@ -224,6 +223,25 @@ TEST_F(DiscovererTest, WakeAtANewAddressIsFoundWithinAMinuteAfterAnySleep)
         }
         EXPECT_LE(awakeS, 60) << c.name;
     }
+}
+
+// The loop wakes for the next sweep when the backoff allows it, not at its
+// next pause: it is due only while the handheld is away.
+TEST_F(DiscovererTest, SweepIsDueAtTheBackoffsEndOnlyWhileTheHandheldIsAway)
+{
+    found_at("10.77.0.5");
+    EXPECT_FALSE(discoverer->sweep_due().has_value()) << "the handheld answers";
+    const auto missed = env.clock;
+    miss("10.77.0.5"); // sweeps at once and finds nothing
+    ASSERT_TRUE(discoverer->sweep_due().has_value());
+    EXPECT_EQ(*discoverer->sweep_due() - missed, std::chrono::seconds(30));
+    env.clock = *discoverer->sweep_due();
+    const std::size_t before = env.connects.size();
+    tick();
+    EXPECT_EQ(sweeps_since(before), 1u) << "not swept when due";
+    EXPECT_EQ(*discoverer->sweep_due() - env.clock, std::chrono::seconds(55));
+    record("10.77.0.5");
+    EXPECT_FALSE(discoverer->sweep_due().has_value()) << "answering again";
 }
 
 TEST_F(DiscovererTest, SweepThatFindsOnlyTheHandheldInUseCountsTowardTheBackoff)
