@@ -34,10 +34,11 @@ FOUND_SCREEN_BOUND_MS = 100
 MOVE_BOUND_MS = USER_UPDATE_TIMER + 2000   # one pass and 2 s
 SWITCHED_ON_AFTER_S = 12                   # past the first look's sweep, some way into a pass
 OUTSIDE_WINDOW_S = 30
-# The handheld's sleep before it wakes at a new address. The backoff is at
-# its 55 s from 85 s on, so any sleep past that is the same look as a long
-# one; ORVANTEL_BENCH_WAKE_SLEEP_S=600 runs the ten minutes themselves.
-WAKE_SLEEP_S = float(os.environ.get("ORVANTEL_BENCH_WAKE_SLEEP_S", "150"))
+# The handheld's ten-minute sleep before it wakes at a new address; it runs
+# beside the rest of the scenario. The backoff is at its 55 s from 85 s on,
+# so ORVANTEL_BENCH_WAKE_SLEEP_S=150 gives the same wake in less time (the
+# packets per hour then weigh the first two sweeps more).
+WAKE_SLEEP_S = float(os.environ.get("ORVANTEL_BENCH_WAKE_SLEEP_S", "600"))
 WAKE_BOUND_MS = 60000
 # The packets of the first ten minutes of an absence under the old doubling
 # backoff (sweeps at 0, 30, 90, 210 and 450 s) of a silent /24.

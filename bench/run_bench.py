@@ -107,7 +107,7 @@ def main():
           file=sys.stderr)
     all_scenarios.append(reaction_bench.scenario(bin_dir, args.old_bin_dir and os.path.abspath(args.old_bin_dir)))
 
-    print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
+    print("scenario discovery: vitaIP=auto on a namespace network (about eleven minutes: the handheld sleeps ten) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))
 
     print_table(machine, all_scenarios, sys.stdout)
