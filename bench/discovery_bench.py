@@ -23,10 +23,10 @@ VITA_TIMEOUT = 300
 FOUND_BOUND_MS = 1000
 SWEEP_CPU_BOUND_MS = 5
 SWEEP_RSS_BOUND_KIB = 512
-SWEEPS_PER_HOUR_BOUND = 6
+SWEEPS_PER_HOUR_BOUND = 66  # one every 55 s once backed off (65.5), read to a 20 ms poll
 EXIT_BOUND_MS = 50
 COST_RUNS = 5      # the CPU figures move by milliseconds from run to run
-AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 90 s: the first two intervals of the backoff
+AWAY_WINDOW_S = 100  # sweeps at 0, 30 and 85 s: the backoff's 30 s, then its 55 s
 # The user's figures at the default timings.
 USER_UPDATE_TIMER = 5000
 USER_VITA_TIMEOUT = 5000
@@ -34,6 +34,15 @@ FOUND_SCREEN_BOUND_MS = 100
 MOVE_BOUND_MS = USER_UPDATE_TIMER + 2000   # one pass and 2 s
 SWITCHED_ON_AFTER_S = 12                   # past the first look's sweep, some way into a pass
 OUTSIDE_WINDOW_S = 30
+# The handheld's ten-minute sleep before it wakes at a new address; it runs
+# beside the rest of the scenario. The backoff is at its 55 s from 85 s on,
+# so ORVANTEL_BENCH_WAKE_SLEEP_S=150 gives the same wake in less time (the
+# packets per hour then weigh the first two sweeps more).
+WAKE_SLEEP_S = float(os.environ.get("ORVANTEL_BENCH_WAKE_SLEEP_S", "600"))
+WAKE_BOUND_MS = 60000
+# The packets of the first ten minutes of an absence under the old doubling
+# backoff (sweeps at 0, 30, 90, 210 and 450 s) of a silent /24.
+OLD_TEN_MINUTES_SWEEPS = 5
 _START_TIMEOUT = 10
 
 
@@ -264,6 +273,62 @@ def found_after_move(bin_dir):
         return _session_ms(sim, before + 2, moved, 30)
 
 
+def _packets_into(segment):
+    """Packets the segment's bridge has received from the computer."""
+    shown = subprocess.run(["ip", "-n", segment, "-s", "link", "show", "uplink"], capture_output=True, text=True,
+                           check=True).stdout.splitlines()
+    for index, line in enumerate(shown):
+        if line.strip().startswith("RX:"):
+            return int(shown[index + 1].split()[1])
+    raise RuntimeError("no packet counts for the segment's uplink")
+
+
+def sweep_packets(bin_dir):
+    """Packets one sweep of a silent /24 sends into the LAN (ARP requests,
+    as the computer's neighbour settings repeat them)."""
+    with World(bin_dir) as world:
+        lan = world.net.segment("lan0", "10.93.1.1/24")
+        before = _packets_into(lan)
+        program, _ = world.program(update_timer=5000)
+        if not _wait(lambda: _sockets(program.pid) > 50, 10) or not _wait(lambda: _sockets(program.pid) <= 4, 10):
+            return None
+        # The neighbour table asks each address again after the probes ended.
+        time.sleep(5)
+        return _packets_into(lan) - before
+
+
+def wake_to_presence(bin_dir, sleep_s=WAKE_SLEEP_S):
+    """A handheld whose game is at Discord sleeps `sleep_s` (it answers
+    nothing, not even ARP) and wakes at a new address: milliseconds from the
+    sleep to the presence's clear at Discord, from the wake to its game at
+    Discord again, and the packets sent into the LAN per hour of the
+    sleep."""
+    with World(bin_dir) as world:
+        log = world.discord()
+        lan = world.net.segment("lan0", "10.92.1.1/24")
+        device = world.net.device(lan, "10.92.1.20/24", "02:00:00:92:00:01")
+        world.handheld(device)
+        world.program(update_timer=USER_UPDATE_TIMER, vita_timeout=USER_VITA_TIMEOUT)
+        if not _wait(lambda: any(has for _, has in _activities(log)), 20):
+            return None, None, None
+        Network.move(device, "10.92.1.20/24", "10.92.99.20/24")
+        asleep = time.time()
+        before = _packets_into(lan)
+        time.sleep(sleep_s)
+        cleared = next((stamp for stamp, has in _activities(log) if not has and stamp >= asleep), None)
+        cleared_ms = None if cleared is None else (cleared - asleep) * 1000.0
+        per_hour = (_packets_into(lan) - before) * 3600.0 / (time.time() - asleep)
+        Network.move(device, "10.92.99.20/24", "10.92.1.77/24")
+        woke = time.time()
+
+        def back():
+            return next((stamp for stamp, has in _activities(log) if has and stamp >= woke), None)
+
+        if not _wait(lambda: back() is not None, 120):
+            return cleared_ms, None, per_hour
+        return cleared_ms, (back() - woke) * 1000.0, per_hour
+
+
 def _activities(log):
     """(time, has an activity) of each SET_ACTIVITY the Discord stand-in got."""
     if not os.path.exists(log):
@@ -425,9 +490,12 @@ def scenario(bin_dir):
         result.notes.append("skipped: network namespaces need root, ip and nsenter")
         return result
     away = {}
-    # The minute and a half with the handheld away runs beside the rest.
+    # The minute and a half with the handheld away, and the handheld's
+    # sleep, run beside the rest.
     watcher = threading.Thread(target=lambda: away.setdefault("starts", sweeps_while_away(bin_dir)))
     watcher.start()
+    sleeper = threading.Thread(target=lambda: away.setdefault("wake", wake_to_presence(bin_dir)))
+    sleeper.start()
     figures = [
         Figure(f"handheld found -> screen (updateTimer={USER_UPDATE_TIMER})", found_to_screen(bin_dir), "ms",
                FOUND_SCREEN_BOUND_MS, "the probe's session at the stand-in to the frame that shows it connected"),
@@ -480,13 +548,26 @@ def scenario(bin_dir):
     gaps = [later - earlier for earlier, later in zip(starts, starts[1:])]
     figures.append(Figure(f"sweeps in {AWAY_WINDOW_S} s with the handheld away", len(starts), "",
                           note="at " + ", ".join(f"{start:.1f} s" for start in starts)))
-    # The backoff doubles from 30 s to 600 s; the gaps seen show the doubling,
-    # the last step of which gives the rate once backed off.
-    doubling = len(gaps) >= 2 and abs(gaps[1] - 2 * gaps[0]) < 3
-    figures.append(Figure("sweeps per hour once backed off (10 min apart)", 3600 / 600 if doubling else None, "/h",
-                          SWEEPS_PER_HOUR_BOUND,
-                          "gaps seen: " + ", ".join(f"{gap:.1f} s" for gap in gaps)
-                          + ("; doubling, so the 600 s cap is reached after 930 s" if doubling else
-                             "; no doubling seen")))
+    # The backoff waits 30 s, then 55 s for good: the second gap is the rate
+    # once backed off.
+    backed_off = gaps[1] if len(gaps) >= 2 else None
+    figures.append(Figure("sweeps per hour once backed off (55 s apart)",
+                          None if backed_off is None else 3600 / backed_off, "/h", SWEEPS_PER_HOUR_BOUND,
+                          "gaps seen: " + ", ".join(f"{gap:.1f} s" for gap in gaps)))
+    one_sweep = sweep_packets(bin_dir)
+    figures.append(Figure("packets of one sweep of a silent /24", one_sweep, "",
+                          note="into the LAN: ARP requests, up to three per address"))
+    sleeper.join()
+    cleared_ms, wake_ms, per_hour = away["wake"]
+    figures.append(Figure(f"handheld switched off -> presence cleared (updateTimer={USER_UPDATE_TIMER}, "
+                          f"vitaTimeout={USER_VITA_TIMEOUT})", cleared_ms, "ms", USER_UPDATE_TIMER + USER_VITA_TIMEOUT,
+                          "to the clear at the Discord stand-in; the bound is one pause and one connect limit"))
+    figures.append(Figure(f"wake at a new address after {WAKE_SLEEP_S:.0f} s asleep -> presence "
+                          f"(updateTimer={USER_UPDATE_TIMER}, vitaTimeout={USER_VITA_TIMEOUT})", wake_ms, "ms",
+                          WAKE_BOUND_MS, "to the game at the Discord stand-in; asleep it answers nothing, not even ARP"))
+    old_ten_minutes = None if one_sweep is None else OLD_TEN_MINUTES_SWEEPS * one_sweep
+    figures.append(Figure("packets per hour into the LAN while the handheld sleeps", per_hour, "/h",
+                          old_ten_minutes, "bound: the first ten minutes of an absence under the old doubling "
+                          "backoff (5 sweeps); the passes' connects to the old address included"))
     result.figures = figures
     return result

@@ -112,7 +112,7 @@ def main():
           "then brief outages (about a minute and a half) ...", file=sys.stderr)
     all_scenarios.append(discord_start_bench.scenario(bin_dir))
 
-    print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
+    print("scenario discovery: vitaIP=auto on a namespace network (about eleven minutes: the handheld sleeps ten) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))
 
     print_table(machine, all_scenarios, sys.stdout)

@@ -15,11 +15,13 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     pauseThread_ = std::thread(runPauseWatch);
     discordThread_ = std::thread(runDiscord, config.appID, config.updateTimer, presenceOptions);
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
-    HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};
+    HostSource hostOf;
+    hostOf.next = [host = config.vitaIP] { return host; };
     if (discovery_requested(config.vitaIP)) {
         announce_discovery();
-        discoveryThread_ = std::thread(runDiscovery, config.updateTimer);
-        hostOf = discovered_host_source();
+        discovery_ = std::make_unique<Discovery>(config.updateTimer);
+        discoveryThread_ = std::thread([this] { discovery_->run(); });
+        hostOf = discovery_->host_source();
     }
     vitaThread_ = std::thread(runVita, hostOf, kVitaPort, config.vitaTimeout, config.updateTimer);
     // history=no: no journal is opened, nothing written.

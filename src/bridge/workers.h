@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <thread>
 
 #include "core/config.h"
+#include "discovery/discovery.h"
 #include "presence/presence_options.h"
 
 // The bridge's worker threads, as every front end starts them: the pause
@@ -26,6 +28,7 @@ public:
 
 private:
     std::thread pauseThread_;
+    std::unique_ptr<Discovery> discovery_; // with vitaIP=auto; outlives the threads
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;

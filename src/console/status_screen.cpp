@@ -5,7 +5,6 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/status_lines.h"
-#include "core/stop.h"
 #include "platform/console.h"
 #include "platform/standard_streams.h"
 
@@ -40,7 +39,7 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
             drawnAt = seen;
         }
         // However many connections were lost since the last pass: one line.
-        const unsigned losses = vitaLinkLosses.load();
+        const unsigned losses = copy_link().linkLosses;
         if (losses != lossesShown) {
             console.output_line("Client disconnected");
             lossesShown = losses;

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Guards the count; `work` is atomic and request_stop() notes a change
-// after clearing it, so a waiter cannot miss the stop.
+// Guards the count. `work` is atomic; request_stop() clears it before it
+// moves the count on under this lock, so no waiter can miss the stop.
 std::mutex changeMutex;
 std::condition_variable changed;
 std::uint64_t changes = 0;
@@ -19,20 +19,39 @@ std::uint64_t changes = 0;
 // Guards the listener list, and is held while the listeners run, apart from
 // changeMutex so that a listener never holds up a waiter.
 std::mutex listenerMutex;
-std::vector<std::function<void()>*> listeners;
+std::vector<ChangeListener*> listeners;
 
-} // namespace
-
-void note_change()
+void wake_waiters()
 {
     {
         std::lock_guard<std::mutex> lock(changeMutex);
         ++changes;
     }
     changed.notify_all();
+}
+
+} // namespace
+
+void note_change(Change what)
+{
+    wake_waiters();
     std::lock_guard<std::mutex> lock(listenerMutex);
-    for (auto* onChange : listeners)
-        (*onChange)();
+    for (ChangeListener* listener : listeners)
+        if (listener->follows_ & static_cast<unsigned>(what))
+            listener->onChange_();
+}
+
+void request_stop()
+{
+    if (!work.exchange(false))
+        return;
+    wake_waiters();
+    // Under the lock, so a listener cannot be destroyed while its callback
+    // runs, nor one made now miss the stop: it sees `work` false already.
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    for (ChangeListener* listener : listeners)
+        if (listener->follows_ & static_cast<unsigned>(Change::stop))
+            listener->onChange_();
 }
 
 std::uint64_t change_count()
@@ -49,15 +68,40 @@ std::uint64_t wait_for_change(std::uint64_t seen, long ms)
     return changes;
 }
 
-ChangeListener::ChangeListener(std::function<void()> onChange)
-    : onChange_(std::move(onChange))
+bool pause_ms(long ms)
+{
+    if (ms <= 0)
+        return work.load();
+    std::unique_lock<std::mutex> lock(changeMutex);
+    changed.wait_for(lock, wait_ms(ms), [] { return !work.load(); });
+    return work.load();
+}
+
+ChangeListener::ChangeListener(std::function<void()> onChange) : ChangeListener(kEveryChange, std::move(onChange)) {}
+
+ChangeListener::ChangeListener(unsigned follows, std::function<void()> onChange)
+    : follows_(follows), onChange_(std::move(onChange))
+{
+    attach(false);
+}
+
+ChangeListener::ChangeListener(std::function<void()> onStop, RunIfStopped)
+    : follows_(static_cast<unsigned>(Change::stop)), onChange_(std::move(onStop))
+{
+    attach(true);
+}
+
+void ChangeListener::attach(bool runIfStopped)
 {
     std::lock_guard<std::mutex> lock(listenerMutex);
-    listeners.push_back(&onChange_);
+    if (runIfStopped && !work.load())
+        onChange_();
+    else
+        listeners.push_back(this);
 }
 
 ChangeListener::~ChangeListener()
 {
     std::lock_guard<std::mutex> lock(listenerMutex);
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), &onChange_), listeners.end());
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
 }

@@ -5,20 +5,13 @@
 #include "core/change_signal.h"
 
 std::atomic<bool> work{true};
-std::atomic<bool> vitaOk{false};
-std::atomic<bool> vitaRecord{false};
-std::atomic<unsigned> vitaLinkLosses{0};
 std::atomic<bool> sharingPaused{false};
 
-std::mutex gameLock;
-GameData game{};
-std::int64_t gameStartTime = 0;
-bool gameHomeScreen = false;
+std::mutex linkLock;
+LinkState vitaLink;
 
 std::mutex userLock;
 UserData user;
-
-std::atomic<unsigned> vitaMisses{0};
 
 std::mutex discoveryLock;
 DiscoveryStatus discovery;
@@ -28,10 +21,15 @@ std::string discordNotice;
 std::mutex lateWarningsLock;
 std::vector<std::string> lateWarnings;
 
-GameText copy_game_text()
+LinkState copy_link()
 {
-    std::lock_guard<std::mutex> lock(gameLock);
-    return GameText{game_title(game), game_title_id(game), gameHomeScreen, gameStartTime};
+    std::lock_guard<std::mutex> lock(linkLock);
+    return vitaLink;
+}
+
+GameText game_text(const LinkState& link)
+{
+    return GameText{game_title(link.game), game_title_id(link.game), link.homeScreen, link.startTime};
 }
 
 UserData copy_user()
@@ -48,7 +46,7 @@ void set_discord_notice(const std::string& text)
             return;
         discordNotice = text;
     }
-    note_change();
+    note_change(Change::discord);
 }
 
 void add_late_warning(const std::string& text)
@@ -59,7 +57,7 @@ void add_late_warning(const std::string& text)
             return;
         lateWarnings.push_back(text);
     }
-    note_change();
+    note_change(Change::settings);
 }
 
 std::string copy_discord_notice()

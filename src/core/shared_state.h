@@ -2,7 +2,7 @@
 
 // The process-wide records through which the threads cooperate. They live
 // from before main until after it returns; every subsystem reaches them by name.
-// Every writer calls note_change() (change_signal.h) after its write.
+// Every writer notes what it changed (note_change, change_signal.h) after its write.
 
 #include <atomic>
 #include <cstdint>
@@ -24,36 +24,47 @@ struct UserData {
 // never set back. Every loop tests it at the top of each pass.
 extern std::atomic<bool> work;
 
-// Link flag: true while the handheld link is up. Written by the handheld
-// poller and its read callback; read by the publisher and the status screen.
-extern std::atomic<bool> vitaOk;
+// The handheld link as the handheld poller last found it: one record with
+// one writer, the poller thread (its passes and its read's completion),
+// which replaces it under linkLock and notes a change when the link, its
+// record or the game differ. Readers take it as a whole, with copy_link().
+struct LinkState {
+    // True while the link is up.
+    bool vitaOk = false;
+    // True once a record has arrived since the link last went down; the
+    // publisher publishes nothing, and the screen shows no game, for a link
+    // without one.
+    bool hasRecord = false;
+    // The latest game status record, all zero at start; replaced as a whole
+    // by each record and kept while the link is down.
+    GameData game{};
+    // When the stored title was first stored (seconds since the Unix epoch;
+    // kept while later records carry the same title, across lost links),
+    // and whether the stored record is the home screen.
+    std::int64_t startTime = 0;
+    bool homeScreen = false;
+    // Failed passes in a row: a pass whose connect failed or whose read
+    // brought no record (with discovery on, none with the handheld's tag)
+    // adds one, a stored record sets it back to 0. A pass that finds the
+    // previous pass's read still waiting adds nothing.
+    unsigned misses = 0;
+    // Connections that ended without a record; the status screen shows
+    // "Client disconnected" when it has moved since its last pass.
+    unsigned linkLosses = 0;
+};
 
-// True once a record has arrived since the link last went down. Set by the
-// poller's read callback after it stores `game`, cleared wherever `vitaOk`
-// is cleared; the publisher publishes nothing for a link without a record.
-extern std::atomic<bool> vitaRecord;
+extern std::mutex linkLock;
+// Guarded by linkLock:
+extern LinkState vitaLink;
 
-// How many handheld connections have ended without a record: bumped by the
-// poller's read callback, shown by the status screen as "Client
-// disconnected" when it has moved since its last pass.
-extern std::atomic<unsigned> vitaLinkLosses;
+// A copy of `vitaLink`, taken under linkLock.
+LinkState copy_link();
 
 // Pause flag: true while the user has paused sharing, so nothing is
 // published to Discord; the handheld is still polled and shown. Written
 // through sharing_pause.h (the tray's menu, the state file's watcher, the
 // start); read by the publisher and the status snapshot.
 extern std::atomic<bool> sharingPaused;
-
-// Latest game status record, all zero at start; replaced as a whole by the
-// handheld poller's read callback. Protected by gameLock.
-extern std::mutex gameLock;
-extern GameData game;
-// Set with `game` by the read callback, protected by gameLock: when the
-// stored title was first stored (seconds since the Unix epoch; kept while
-// later records carry the same title, across lost links), and whether the
-// stored record is the home screen.
-extern std::int64_t gameStartTime;
-extern bool gameHomeScreen;
 
 // Written by the presence publisher's ready handler, read by the status
 // screen. Protected by userLock.
@@ -73,14 +84,6 @@ extern std::string discordNotice;
 // Discord has started.
 constexpr const char* kNoDiscordClientNotice = "Discord: no desktop client found";
 
-// Failed passes of the handheld poller in a row: a pass whose connect failed
-// or whose read brought no record (with discovery on, none with the
-// handheld's tag) adds one, a stored record sets it back to 0. A pass that
-// finds the previous pass's read still waiting adds nothing.
-// Written by the handheld poller and its read callback; read by discovery,
-// which follows the handheld when it stops answering.
-extern std::atomic<unsigned> vitaMisses;
-
 // What discovery (vitaIP=auto) knows: the handheld's address in use and
 // what the status screen says about the search. Written by the discovery
 // thread; read by the status screen and, through discovery's host source,
@@ -98,14 +101,14 @@ extern DiscoveryStatus discovery;
 // A copy of `discovery`, taken under discoveryLock.
 DiscoveryStatus copy_discovery();
 
-// The two texts of `game`, copied under gameLock.
+// What the presence and the screen show of a record.
 struct GameText {
     std::string title;
     std::string titleId;
     bool homeScreen = false;
     std::int64_t startTime = 0; // 0 before the first record
 };
-GameText copy_game_text();
+GameText game_text(const LinkState& link);
 
 // A copy of `user`, taken under userLock.
 UserData copy_user();

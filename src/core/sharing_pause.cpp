@@ -3,7 +3,7 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
+#include "core/change_signal.h"
 #include "core/terminal_text.h"
 #include "platform/directory_watch.h"
 #include "platform/files.h"
@@ -17,7 +17,7 @@ constexpr std::size_t kPauseFileMaxBytes = 4096;
 void take(bool paused)
 {
     if (sharingPaused.exchange(paused) != paused)
-        note_change();
+        note_change(Change::settings);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/output_sink.h"
-#include "core/stop.h"
+#include "core/change_signal.h"
 
 void signalHandler(int sig)
 {

@@ -18,7 +18,7 @@ void publish_host(const std::string& host)
             return;
         discovery.host = host;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
 std::vector<std::string> texts(const std::vector<std::uint32_t>& addresses)
@@ -44,40 +44,83 @@ void Discoverer::begin()
     try_known_addresses(true);
 }
 
-void Discoverer::pass(const PollerView& poller, bool linkLost)
+void Discoverer::tick()
 {
     if (refresh_networks())
         networks_changed();
-    const auto now = env_.now();
+    if (!inUse_)
+        look_while_away();
+    else if (!missing_)
+        forget_misses_after_a_whole_wait();
+    else if (!quick_ && sweep_allowed())
+        // Still failing at the address in use: sweep again as the backoff allows.
+        start_sweep();
+    answer_when_looked();
+}
+
+void Discoverer::record_at(std::uint32_t address)
+{
+    if (!inUse_ || address != known_->address)
+        return;
+    missing_ = false;
+    forget_misses_after_a_whole_wait();
+}
+
+void Discoverer::miss_at(std::uint32_t address, Answer answer)
+{
+    if (refresh_networks())
+        networks_changed();
+    // An address left behind: the poller is told the one in use.
+    if (inUse_ && address != known_->address) {
+        if (answer)
+            answer(known_->address);
+        return;
+    }
+    if (answer)
+        waiting_.push_back(Waiting{address, std::move(answer)});
     if (!inUse_) {
-        if (quick_ || sweep_)
-            return;
-        if (sweep_allowed())
+        look_while_away();
+    } else {
+        missing_ = true;
+        lastMissAt_ = env_.now();
+        if (!quick_ && !follow_in_neighbour_table() && sweep_allowed())
             start_sweep();
-        else
-            try_known_addresses(false);
-        return;
     }
-    // Only the poller's passes at the address in use tell about it.
-    if (poller.polled != known_->address)
+    answer_when_looked();
+}
+
+std::optional<DiscoveryEnv::Clock::time_point> Discoverer::sweep_due() const
+{
+    if (sweep_ || networks_.empty() || (inUse_ && !missing_))
+        return std::nullopt;
+    return nextSweep_;
+}
+
+void Discoverer::forget_misses_after_a_whole_wait()
+{
+    // Answering without a miss for a whole wait: the next absence starts afresh.
+    if (uselessSweeps_ > 0 && env_.now() - lastMissAt_ >= sweep_backoff(uselessSweeps_))
+        uselessSweeps_ = 0;
+}
+
+void Discoverer::answer_when_looked()
+{
+    if (quick_ || sweep_)
         return;
-    const unsigned misses = poller.misses >= poller.missesBefore ? poller.misses - poller.missesBefore : poller.misses;
-    const bool failed = linkLost || misses > lastMisses_;
-    lastMisses_ = misses;
-    if (failed) {
-        lastMissAt_ = now;
-    } else if (misses == 0) {
-        // Answering without a miss for a whole wait: the next absence starts afresh.
-        if (uselessSweeps_ > 0 && now - lastMissAt_ >= sweep_backoff(uselessSweeps_))
-            uselessSweeps_ = 0;
-        return;
-    }
-    if (quick_)
-        return;
-    if (failed && follow_in_neighbour_table())
+    std::vector<Waiting> waiting;
+    waiting.swap(waiting_);
+    for (const Waiting& miss : waiting)
+        miss.answer(inUse_ && known_->address != miss.from ? known_->address : 0);
+}
+
+void Discoverer::look_while_away()
+{
+    if (quick_ || sweep_)
         return;
     if (sweep_allowed())
         start_sweep();
+    else
+        try_known_addresses(false);
 }
 
 bool Discoverer::refresh_networks()
@@ -148,7 +191,7 @@ void Discoverer::publish_status()
         discovery.notes = notes;
         discovery.handhelds = handhelds;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
 // One connect each to the address found last and the addresses the
@@ -169,6 +212,7 @@ void Discoverer::try_known_addresses(bool sweepAfter)
         quick_.reset();
         if (sweepAfter && !inUse_)
             start_sweep();
+        answer_when_looked();
     });
 }
 
@@ -186,6 +230,7 @@ bool Discoverer::follow_in_neighbour_table()
                             // Not there either: on to the sweep.
                             if (found.empty() && inUse_ && known_->address == from && sweep_allowed())
                                 start_sweep();
+                            answer_when_looked();
                         });
     return true;
 }
@@ -220,6 +265,7 @@ void Discoverer::sweep_done(const std::vector<std::uint32_t>& found, std::uint32
     nextSweep_ = env_.now() + sweep_backoff(uselessSweeps_);
     handhelds_ = found.size() > 1 ? found : std::vector<std::uint32_t>{};
     publish_status();
+    answer_when_looked();
 }
 
 void Discoverer::use(std::uint32_t address)
@@ -227,7 +273,7 @@ void Discoverer::use(std::uint32_t address)
     if (inUse_ && known_->address == address)
         return;
     inUse_ = true;
-    lastMisses_ = 0;
+    missing_ = false;
     // A handheld at a new address: the next absence starts afresh.
     uselessSweeps_ = 0;
     nextSweep_ = {};
@@ -240,6 +286,14 @@ void Discoverer::use(std::uint32_t address)
     known_ = HandheldState{address, hardware};
     publish_host(ipv4_text(address));
     keep_state();
+    // The poller need not wait for the rest of the look.
+    std::vector<Waiting> waiting;
+    for (Waiting& miss : waiting_)
+        if (miss.from == address)
+            waiting.push_back(std::move(miss));
+        else
+            miss.answer(address);
+    waiting_.swap(waiting);
 }
 
 void Discoverer::keep_state()

@@ -10,9 +10,11 @@
 // - Nothing in use: those few attempts again on every pass; a sweep when
 //   the backoff allows.
 // - In use: after a failed pass of the poller at that address, or once a
-//   connect there has gone unanswered (the caller passes it as a lost
-//   link), the neighbour table at once; when it knows no other address, a
-//   sweep when the backoff allows.
+//   connect there has gone unanswered, the neighbour table at once; when it
+//   knows no other address, a sweep when the backoff allows. The poller is
+//   answered as soon as the handheld is used at a new address, or once that
+//   look has ended without one. Passes at an address left behind start
+//   nothing.
 // - The backoff (backoff.h) counts the sweeps that found no handheld at a
 //   new address (a sweep that finds only the one in use counts too); it
 //   starts over when a handheld is found at a new address, when the
@@ -35,12 +37,7 @@
 #include "discovery/state_file.h"
 #include "discovery/sweep_plan.h"
 
-// What the poller's passes tell discovery.
-struct PollerView {
-    unsigned misses = 0;       // vitaMisses now
-    std::uint32_t polled = 0;  // the address the poller asked for last; 0: none yet
-    unsigned missesBefore = 0; // vitaMisses when the poller began with that address (0 once a record came)
-};
+#include <functional>
 
 class Discoverer {
 public:
@@ -48,18 +45,32 @@ public:
     Discoverer(const Discoverer&) = delete;
     Discoverer& operator=(const Discoverer&) = delete;
 
+    // Where the handheld is after a failed pass at `from`: the address in use
+    // when it is another than `from`, 0 when it was not found elsewhere.
+    using Answer = std::function<void(std::uint32_t address)>;
+
     // The first look, once.
     void begin();
-    // Once per pause of the poller, and at once with `linkLost` when the
-    // link has just gone down or a connect to the address in use goes
-    // unanswered.
-    void pass(const PollerView& poller, bool linkLost);
+    // Once per pause of the poller.
+    void tick();
+    // The poller's pass at `address` brought the handheld's record.
+    void record_at(std::uint32_t address);
+    // When the backoff next allows the sweep that the handheld's absence
+    // wants; nothing while the handheld answers or a sweep runs. The caller
+    // calls tick() then, so that the sweep does not wait for a pause.
+    std::optional<DiscoveryEnv::Clock::time_point> sweep_due() const;
+    // The poller's pass at `address` failed, or its connect there has gone
+    // unanswered for a while. `answer`, when set, is called once, on this
+    // thread: at once when no look is started, otherwise when the handheld
+    // is used at another address or the look has ended.
+    void miss_at(std::uint32_t address, Answer answer);
 
 private:
     // Lists the networks again and publishes them; true when they changed.
     bool refresh_networks();
     void networks_changed();
     void publish_status();
+    void look_while_away();
     void try_known_addresses(bool sweepAfter);
     bool follow_in_neighbour_table();
     bool sweep_allowed() const;
@@ -67,6 +78,14 @@ private:
     void sweep_done(const std::vector<std::uint32_t>& found, std::uint32_t inUseBefore);
     void use(std::uint32_t address);
     void keep_state();
+    void forget_misses_after_a_whole_wait();
+    // Answers the waiting misses once no look is in flight.
+    void answer_when_looked();
+
+    struct Waiting {
+        std::uint32_t from; // the address whose pass failed
+        Answer answer;
+    };
 
     DiscoveryEnv& env_;
     std::string stateDir_;
@@ -82,6 +101,7 @@ private:
     std::unique_ptr<ProbeRun> sweep_;        // the one sweep, if running
     unsigned uselessSweeps_ = 0;
     DiscoveryEnv::Clock::time_point nextSweep_{};
-    unsigned lastMisses_ = 0;                // failed passes at the address in use, as last seen
+    bool missing_ = false;                   // the address in use has failed since its last record
     DiscoveryEnv::Clock::time_point lastMissAt_{};
+    std::vector<Waiting> waiting_;           // failed passes waiting for the look's answer
 };

@@ -3,14 +3,14 @@
 #include "discovery/discovery.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "base/ascii.h"
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "core/wait_limit.h"
 #include "discovery/discoverer.h"
 #include "discovery/ipv4.h"
@@ -21,42 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long the host source waits for discovery's look after the link went
-// down: a probe's connect and read limits (probe_sweep.h) and some slack.
-constexpr std::chrono::milliseconds kLostLinkLook{1500};
-// The poller asks for the host again at once only after a connect that ran
-// into its limit; after any other failure it waits out its pause first,
-// during which discovery has looked already.
-constexpr std::chrono::milliseconds kJustNow{10};
-
-// When the link last went down, as heard by the change listener; read by
-// the host source on the poller thread.
-std::atomic<Clock::rep> linkLostAt{0};
-
-// What the host source handed the poller last, for discovery to tell the
-// passes at the address in use from those at an address it left. Written
-// on the poller thread, read on the discovery thread; guarded by polledLock.
-std::mutex polledLock;
-std::uint32_t polledAddress = 0;
-unsigned missesBeforePolled = 0;
-
-PollerView poller_view()
-{
-    std::lock_guard<std::mutex> lock(polledLock);
-    return PollerView{vitaMisses.load(), polledAddress, missesBeforePolled};
-}
-
-void note_polled(const std::string& host)
-{
-    const std::uint32_t address = parse_ipv4(host).value_or(0);
-    const unsigned misses = vitaMisses.load();
-    std::lock_guard<std::mutex> lock(polledLock);
-    // A record sets the count back to 0; a new address starts from the count now.
-    if (address != polledAddress || misses < missesBeforePolled)
-        missesBeforePolled = address != polledAddress ? misses : 0;
-    polledAddress = address;
-}
 
 // Whether `host` lies in a network discovery searches now. Asked on the
 // poller thread before each connect, so that no pass connects outside them
@@ -70,100 +34,79 @@ bool in_searched_networks(const std::string& host)
     return in_swept_range(searched_networks(interfaces), parse_ipv4(host).value_or(0));
 }
 
-// Drives the Discoverer on the discovery thread's io_context: a pass once
-// per pause, and one at once when the link goes down.
-class DiscoveryLoop {
-public:
-    DiscoveryLoop(asio::io_context& io, long pauseMs)
-        : io_(io), env_(io), discoverer_(env_), tick_(io), tickEvery_(std::clamp(pauseMs, 100L, 10000L))
-    {
-    }
-
-    void begin()
-    {
-        discoverer_.begin();
-        schedule_tick();
-    }
-
-    // From any thread: the poller's connect to the address in use goes
-    // unanswered, and the handheld is looked for now, as for a lost link.
-    void look_now()
-    {
-        asio::post(io_, [this] { discoverer_.pass(poller_view(), true); });
-    }
-
-    // On the thread that noted the change: a link that has just gone down
-    // with a failed pass is looked at now, not at the next pass. A pass that
-    // finds the read still waiting takes the link down with no miss: the
-    // handheld answers, only slowly, and there is nothing to look for.
-    void on_change()
-    {
-        const bool up = vitaOk.load();
-        const unsigned misses = vitaMisses.load();
-        const bool wasUp = linkWasUp_.exchange(up);
-        if (up && !wasUp)
-            missesWhenUp_.store(misses);
-        if (wasUp && !up && misses != missesWhenUp_.load()) {
-            linkLostAt.store(Clock::now().time_since_epoch().count());
-            look_now();
-        }
-    }
-
-private:
-    void schedule_tick()
-    {
-        tick_.expires_after(tickEvery_);
-        tick_.async_wait([this](const asio::error_code& error) {
-            if (error)
-                return;
-            discoverer_.pass(poller_view(), false);
-            schedule_tick();
-        });
-    }
-
-    asio::io_context& io_;
-    SystemEnv env_;
-    Discoverer discoverer_;
-    asio::steady_timer tick_;
-    const std::chrono::milliseconds tickEvery_;
-    std::atomic<bool> linkWasUp_{false};
-    std::atomic<unsigned> missesWhenUp_{0}; // vitaMisses when the link last came up
-};
-
-// The loop of the running discovery thread, for the host source (on the
-// poller thread) to ask for a look; null while none runs.
-std::mutex runningLoopLock;
-DiscoveryLoop* runningLoop = nullptr;
-
-class RunningLoop {
-public:
-    explicit RunningLoop(DiscoveryLoop& loop) { set(&loop); }
-    ~RunningLoop() { set(nullptr); }
-    RunningLoop(const RunningLoop&) = delete;
-    RunningLoop& operator=(const RunningLoop&) = delete;
-
-private:
-    static void set(DiscoveryLoop* loop)
-    {
-        std::lock_guard<std::mutex> lock(runningLoopLock);
-        runningLoop = loop;
-    }
-};
-
-void look_for_the_handheld_now()
-{
-    std::lock_guard<std::mutex> lock(runningLoopLock);
-    if (runningLoop)
-        runningLoop->look_now();
-}
-
 std::string address_in_use()
 {
     std::lock_guard<std::mutex> lock(discoveryLock);
     return discovery.host;
 }
 
+// Discovery's answer to one failed pass, handed from the discovery thread
+// to the poller, which waits for it no longer than its deadline. An answer
+// that comes later is dropped with the hand-over.
+class HandOver {
+public:
+    void give(const std::string& host)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            answer_ = host;
+        }
+        given_.notify_all();
+    }
+
+    // The answer, or empty once `deadline` has passed or the program stops.
+    std::string take(Clock::time_point deadline)
+    {
+        const StopListener stop([this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+            given_.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(mutex_);
+        given_.wait_until(lock, deadline, [this] { return answer_.has_value() || stopped_; });
+        return answer_.value_or(std::string());
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable given_;
+    std::optional<std::string> answer_; // guarded by mutex_
+    bool stopped_ = false;               // guarded by mutex_
+};
+
 } // namespace
+
+// Everything here but the io_context's post() runs on the discovery thread.
+struct Discovery::Loop {
+    explicit Loop(long pauseMs)
+        : keepRunning(asio::make_work_guard(io)), env(io), discoverer(env), tick(io),
+          tickEvery(std::clamp(pauseMs, 100L, 10000L))
+    {
+    }
+
+    // Once per pause, or sooner when the backoff allows a sweep before that.
+    void schedule_tick()
+    {
+        const auto now = Clock::now();
+        auto at = now + tickEvery;
+        if (const auto due = discoverer.sweep_due(); due && *due > now && *due < at)
+            at = *due;
+        tick.expires_at(at);
+        tick.async_wait([this](const asio::error_code& error) {
+            if (error)
+                return;
+            discoverer.tick();
+            schedule_tick();
+        });
+    }
+
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
+    SystemEnv env;
+    Discoverer discoverer;
+    asio::steady_timer tick;
+    const std::chrono::milliseconds tickEvery;
+};
 
 bool discovery_requested(const std::string& vitaIP)
 {
@@ -180,30 +123,51 @@ void announce_discovery()
         discovery.searching = searching;
         discovery.on = true;
     }
-    note_change();
+    note_change(Change::discovery);
 }
 
-void runDiscovery(long pauseMs)
+Discovery::Discovery(long pauseMs) : loop_(std::make_unique<Loop>(pauseMs)) {}
+
+Discovery::~Discovery() = default;
+
+void Discovery::run()
 {
-    asio::io_context io;
-    auto keepRunning = asio::make_work_guard(io);
-    DiscoveryLoop loop(io, pauseMs);
+    Loop& loop = *loop_;
     // io_context::stop is safe from any thread: run() returns at once,
     // whatever probes are in flight; the destructors close their sockets.
-    StopListener stop([&io] { io.stop(); });
-    ChangeListener changes([&loop] { loop.on_change(); });
-    const RunningLoop running(loop);
-    asio::post(io, [&loop] { loop.begin(); });
-    io.run();
+    const StopListener stop([&loop] { loop.io.stop(); });
+    asio::post(loop.io, [&loop] {
+        loop.discoverer.begin();
+        loop.schedule_tick();
+    });
+    loop.io.run();
 }
 
-HostSource discovered_host_source()
+HostSource Discovery::host_source()
 {
+    Loop& loop = *loop_;
     HostSource source;
     // A connect to the address in use that goes unanswered sends discovery
     // looking at once (the neighbour table, a sweep when the backoff allows);
     // the poller gives that connect up as soon as the address in use changes.
-    source.unanswered = [](const std::string&) { look_for_the_handheld_now(); };
+    source.unanswered = [&loop](const std::string& host) {
+        const std::uint32_t address = parse_ipv4(host).value_or(0);
+        asio::post(loop.io, [&loop, address] { loop.discoverer.miss_at(address, {}); });
+    };
+    source.failed = [&loop](const std::string& host, Clock::time_point deadline) {
+        const std::uint32_t address = parse_ipv4(host).value_or(0);
+        auto handOver = std::make_shared<HandOver>();
+        asio::post(loop.io, [&loop, address, handOver] {
+            loop.discoverer.miss_at(address, [handOver](std::uint32_t found) {
+                handOver->give(found == 0 ? std::string() : ipv4_text(found));
+            });
+        });
+        return handOver->take(deadline);
+    };
+    source.answered = [&loop](const std::string& host) {
+        const std::uint32_t address = parse_ipv4(host).value_or(0);
+        asio::post(loop.io, [&loop, address] { loop.discoverer.record_at(address); });
+    };
     source.current = address_in_use;
     source.next = [handedOut = std::string()]() mutable {
         const auto host_now = [](std::uint64_t& seen) {
@@ -212,19 +176,6 @@ HostSource discovered_host_source()
         };
         std::uint64_t seen = 0;
         std::string host = host_now(seen);
-        // The link went down at the address in use just now: discovery is
-        // looking for the handheld elsewhere (neighbour table, sweep), which
-        // takes about a probe's limits. Waiting that long for its answer
-        // beats another whole connect limit at an address it may have left.
-        const auto lost = Clock::time_point(Clock::duration(linkLostAt.load()));
-        const auto until = lost + kLostLinkLook;
-        if (host == handedOut && Clock::now() - lost < kJustNow) {
-            for (auto now = Clock::now(); host == handedOut && now < until && work.load(); now = Clock::now()) {
-                wait_for_change(seen, static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
-                host = host_now(seen);
-            }
-        }
         // An address that discovery dropped, or that lies in none of the
         // networks any more, ends the link at once: this pass of the poller
         // is skipped, the next one waits.
@@ -241,7 +192,6 @@ HostSource discovered_host_source()
             return std::string();
         }
         handedOut = host;
-        note_polled(host);
         return host;
     };
     return source;

@@ -11,58 +11,81 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "core/wait_limit.h"
 #include "handheld/vita_record.h"
 
 namespace {
 
+// Applies `write` to the link record. Readers hear of it only when it
+// changed what they follow: the link, whether it has a record, or the
+// record itself. The handheld answers the same record pass after pass, and
+// a link found down again is no news; the counters move with the edge they
+// come with.
+template <typename Write>
+void write_link(Write write)
+{
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(linkLock);
+        const LinkState before = vitaLink;
+        write(vitaLink);
+        changed = before.vitaOk != vitaLink.vitaOk || before.hasRecord != vitaLink.hasRecord
+            || std::memcmp(&before.game, &vitaLink.game, sizeof before.game) != 0;
+    }
+    if (changed)
+        note_change(Change::link);
+}
+
 // The link went down: nothing of it is shown or published any more.
-// Readers hear of it once, not at every pass that finds it still down; the
-// counters that go with a lost link are bumped before it, so the readers
-// woken here see them.
+void take_down(LinkState& link)
+{
+    link.vitaOk = false;
+    link.hasRecord = false;
+}
+
 void link_down()
 {
-    const bool hadRecord = vitaRecord.exchange(false);
-    const bool wasUp = vitaOk.exchange(false);
-    if (hadRecord || wasUp)
-        note_change();
+    write_link(take_down);
+}
+
+void link_up()
+{
+    write_link([](LinkState& link) { link.vitaOk = true; });
 }
 
 // The start time is the moment the first record with this title arrived;
-// later records with the same title keep it, across lost links too. The
-// handheld answers the same record pass after pass: readers hear only of a
-// record that differs, or of the first of a link.
+// later records with the same title keep it, across lost links too.
 void store_record(const GameData& record)
 {
-    bool changed = !vitaOk.exchange(true);
-    {
-        std::lock_guard<std::mutex> lock(gameLock);
-        if (gameStartTime == 0 || game_title(record) != game_title(game))
-            gameStartTime = static_cast<std::int64_t>(std::time(nullptr));
-        changed = changed || std::memcmp(&game, &record, sizeof record) != 0;
-        game = record;
-        gameHomeScreen = is_home_screen(record);
-    }
-    changed = !vitaRecord.exchange(true) || changed;
-    vitaMisses.store(0);
-    if (changed)
-        note_change();
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    write_link([&record, now](LinkState& link) {
+        if (link.startTime == 0 || game_title(record) != game_title(link.game))
+            link.startTime = now;
+        link.game = record;
+        link.homeScreen = is_home_screen(record);
+        link.vitaOk = true;
+        link.hasRecord = true;
+        link.misses = 0;
+    });
 }
 
-// A failed pass. The count moves before the change is told, so the readers
-// it wakes (discovery among them) see it.
+// A failed pass.
 void report_miss()
 {
-    vitaMisses.fetch_add(1);
-    link_down();
+    write_link([](LinkState& link) {
+        ++link.misses;
+        take_down(link);
+    });
 }
 
-// The status screen reports it; this thread writes nothing itself.
+// The status screen reports it.
 void report_lost_link()
 {
-    vitaLinkLosses.fetch_add(1);
-    report_miss();
+    write_link([](LinkState& link) {
+        ++link.linkLosses;
+        ++link.misses;
+        take_down(link);
+    });
 }
 
 // Set once, before the workers start.
@@ -73,6 +96,11 @@ bool discovery_is_on()
 }
 
 using Clock = std::chrono::steady_clock;
+
+// How long a source that follows the handheld may look for it after a
+// failed pass when the connect has no limit of its own: a probe's connect
+// and read limits and some slack.
+constexpr std::chrono::milliseconds kLookWithoutLimit{1500};
 
 // The poll cycle as one actor on the poller thread's io_context: a pass
 // runs from start_pass() until it has set its pause (in_pause()); during the
@@ -127,6 +155,7 @@ public:
             next_pass_at(passStarted_ + pauseLength_);
             return;
         }
+        passHost_ = host;
         client_.async_connect(host, port_, timeoutMs_, [this](const asio::error_code& error) { connected(error); });
         if (followsMoves_)
             watch_for_no_answer(host);
@@ -160,18 +189,64 @@ private:
     {
         end_connecting();
         if (error) {
+            // Refused or unreachable at an address the handheld has left: the
+            // link follows it without going down.
+            if (found_elsewhere(look_deadline())) {
+                next_pass_at(Clock::now());
+                return;
+            }
             report_miss();
             // A silent host has used up its time already; anything that fails
             // at once waits out the rest of the pause instead of spinning.
             next_pass_at(error == asio::error::timed_out ? Clock::now() : passStarted_ + pauseLength_);
             return;
         }
-        if (!vitaOk.exchange(true))
-            note_change();
+        link_up();
         const ReadRequest record{kVitaReadSize, kGameDataSize, vita_read_deadline(pauseMs_)};
-        client_.async_read(record, [this](const ReadResult& result) { on_newVitaMessage(client_, result); });
+        client_.async_read(record, [this](const ReadResult& result) { read_done(result); });
         // The pause starts as soon as the read has been issued.
         next_pass_at(Clock::now() + pauseLength_);
+    }
+
+    void read_done(const ReadResult& result)
+    {
+        switch (on_newVitaMessage(client_, result)) {
+        case VitaRead::stored:
+            if (hostOf_.answered)
+                hostOf_.answered(passHost_);
+            break;
+        case VitaRead::notTheHandheld:
+            // Some other host at the address in use: the handheld is not there.
+            if (found_elsewhere(look_deadline()))
+                next_pass_at(Clock::now());
+            else
+                report_miss();
+            break;
+        case VitaRead::lostLink:
+            // The handheld's service itself ended the exchange: the link goes
+            // down at once, and the source looks for it all the same.
+            found_elsewhere(Clock::now());
+            report_lost_link();
+            break;
+        }
+    }
+
+    // Asks a source that follows the handheld where it is after a failed
+    // pass at passHost_, waiting for its look until `deadline` at most.
+    bool found_elsewhere(Clock::time_point deadline)
+    {
+        if (!hostOf_.failed)
+            return false;
+        const std::string found = hostOf_.failed(passHost_, deadline);
+        return !found.empty() && found != passHost_;
+    }
+
+    // A failed pass is told as down no later than one connect limit after
+    // the pass began, so that a handheld switched off is cleared within a
+    // pause and a connect limit.
+    Clock::time_point look_deadline() const
+    {
+        return timeoutMs_ > 0 ? passStarted_ + std::chrono::milliseconds(timeoutMs_) : Clock::now() + kLookWithoutLimit;
     }
 
     void next_pass_at(Clock::time_point at)
@@ -189,6 +264,7 @@ private:
     const std::chrono::milliseconds pauseLength_;
     const bool followsMoves_; // the source follows the handheld, and a connect may outlast kUnansweredConnectMs
     Clock::time_point passStarted_{};
+    std::string passHost_;             // the host of this pass's connect
     bool inPause_ = false;
     Clock::time_point pauseEnd_{};
     std::string connectingTo_;         // the host of the connect under way, while followsMoves_
@@ -238,26 +314,25 @@ void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs)
     // Safe from any thread: run() returns at once, whatever is under way (a
     // pause, a connect or a read); a read still pending is dropped unheard.
     StopListener stop([&io] { io.stop(); });
-    // Quick, on whichever thread noted the change; only while a connect
-    // that went unanswered waits does it hand the poller anything.
-    ChangeListener changes([&io, &poller] {
+    // Quick, on the thread that changed the discovery record; only while a
+    // connect that went unanswered waits does it hand the poller anything.
+    ChangeListener changes(static_cast<unsigned>(Change::discovery), [&io, &poller] {
         if (poller.watching_for_a_move())
             asio::post(io, [&poller] { poller.follow_if_moved(); });
     });
     run_passes(io, poller);
 }
 
-void on_newVitaMessage(TcpClient& client, const ReadResult& result)
+VitaRead on_newVitaMessage(TcpClient& client, const ReadResult& result)
 {
     // A failed read has closed the connection already.
     if (result.success)
         client.disconnect();
     const auto record = result.success ? vita_record_from(result.buffer) : std::nullopt;
     if (!record)
-        report_lost_link();
-    else if (game_magic(*record) != kGameMagic && discovery_is_on())
-        // Some other host at the address in use: the handheld is not there.
-        report_miss();
-    else
-        store_record(*record);
+        return VitaRead::lostLink;
+    if (game_magic(*record) != kGameMagic && discovery_is_on())
+        return VitaRead::notTheHandheld;
+    store_record(*record);
+    return VitaRead::stored;
 }

@@ -22,10 +22,14 @@
 // `vitaOk` and waits another pause. A stop ends a pause, a connect or a read
 // at once. Every failed pass (a failed connect, a read that brings no
 // record, or, with discovery on, a record without the handheld's tag) adds
-// one to `vitaMisses`; a stored record sets it back to 0. With a source
+// one to the link's `misses`; a stored record sets it back to 0. With a source
 // that follows the handheld (host_source.h), a connect given up because the
 // source names another host is no failed pass: the link stays as it was and
-// the next pass, at the new host, starts at once.
+// the next pass, at the new host, starts at once. Such a source is asked
+// first about a failed pass (a failed connect or a record that is not the
+// handheld's): when it finds the handheld elsewhere within a connect limit
+// of the pass's start, the link stays up and the next pass, there, starts
+// at once; only otherwise is the link down.
 void runVita(const HostSource& hostOf, int port, long timeoutMs, long pauseMs);
 
 // The poller's pause for a configured `pauseMs`: never shorter than
@@ -40,14 +44,21 @@ std::chrono::milliseconds vita_pause_ms(long pauseMs);
 // slower than the pause still gets through.
 std::chrono::milliseconds vita_read_deadline(long pauseMs);
 
-// The read's completion, on the poller thread: a short dispatcher that
-// writes nothing itself. Bytes that carry a record (see vita_record.h) close
-// the connection, set `vitaOk` and `vitaRecord` and replace `game`; with
-// discovery on (vitaIP=auto), a record without the handheld's tag is no
-// handheld's: it is not stored, and the link is down and the pass a miss, so
-// that discovery looks for the handheld. Anything else (no bytes: the client
-// has disconnected itself; too few for a record) is a lost link: `vitaOk` and
-// `vitaRecord` are cleared, `game` keeps the previous record and
-// `vitaLinkLosses` moves on, which the status screen reports as "Client
-// disconnected".
-void on_newVitaMessage(TcpClient& client, const ReadResult& result);
+// What one read brought the pass.
+enum class VitaRead {
+    stored,         // the handheld's record, now in `game`
+    lostLink,       // no record: the connection ended without one
+    notTheHandheld, // with discovery on, a record without the handheld's tag
+};
+
+// The read's completion, on the poller thread: a short dispatcher. Bytes
+// that carry a record (see vita_record.h) close the connection and are
+// stored in the link record (shared_state.h): `vitaOk` and `hasRecord` set,
+// `game` replaced. With discovery on (vitaIP=auto), a record without the
+// handheld's tag is no handheld's: it is not stored. Anything else (no
+// bytes: the client has disconnected itself; too few for a record) is a
+// lost link. The caller reports the two failures: a lost link clears
+// `vitaOk` and `hasRecord`, keeps `game` and moves `linkLosses` on, which
+// the status screen reports as "Client disconnected"; a record that is not
+// the handheld's is a failed pass.
+VitaRead on_newVitaMessage(TcpClient& client, const ReadResult& result);

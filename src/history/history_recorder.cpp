@@ -27,9 +27,10 @@ std::int64_t now_ms()
 // screen or a game kept out.
 std::optional<PlayedGame> played_now(const HistoryOptions& options)
 {
-    if (!vitaOk.load() || !vitaRecord.load())
+    const LinkState link = copy_link();
+    if (!link.vitaOk || !link.hasRecord)
         return std::nullopt;
-    const GameText game = copy_game_text();
+    const GameText game = game_text(link);
     if (game.homeScreen || game.titleId.empty())
         return std::nullopt;
     if (!options.keepHidden && game_settings_for(options.games, game.titleId).hide)

@@ -43,7 +43,7 @@ int8_t discord_activity_type(ActivityType type)
 // its next pass delivers the event at once.
 void wake_for_discord_event(void*)
 {
-    note_change();
+    note_change(Change::discord);
 }
 
 // This pass's presence to the library: the game, or a clear when sharing
@@ -52,11 +52,12 @@ void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence,
 {
     // A link that has not delivered a record yet has nothing to show; a
     // paused sharing shows nothing at all.
-    if (sharingPaused.load() || !vitaOk.load() || !vitaRecord.load()) {
+    const LinkState link = copy_link();
+    if (sharingPaused.load() || !link.vitaOk || !link.hasRecord) {
         Discord_ClearPresence();
         return;
     }
-    tracker.publish(copy_game_text());
+    tracker.publish(game_text(link));
     presence.name = tracker.name().c_str();
     presence.state = tracker.state().c_str();
     presence.startTimestamp = tracker.startTimestamp();
@@ -88,7 +89,7 @@ void handleDiscordReady(const DiscordUser* connectedUser)
         user.userId = text_or_empty(connectedUser->userId);
         user.discriminator = text_or_empty(connectedUser->discriminator);
     }
-    note_change();
+    note_change(Change::discord);
 }
 
 void handleDiscordDisconnected(int errorCode, const char* message)
@@ -98,7 +99,7 @@ void handleDiscordDisconnected(int errorCode, const char* message)
         std::lock_guard<std::mutex> lock(userLock);
         user = UserData{};
     }
-    note_change();
+    note_change(Change::discord);
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
     else if (errorCode == DISCORD_ERROR_NO_CLIENT)

@@ -9,8 +9,8 @@
 // The presence publisher thread's body. Connects to the local Discord client
 // under `appID` through the Discord library and, once per pass of `pauseMs`
 // milliseconds while `work` is true, publishes the running game while the
-// handheld link is up and has delivered a record (`vitaRecord`), and clears
-// the presence otherwise. A pass also begins as soon as a shared record
+// handheld link is up and has delivered a record (the link record's
+// `hasRecord`), and clears the presence otherwise. A pass also begins as soon as a shared record
 // changes or the library queues an event (change_signal.h), so a record, a
 // lost link or Discord's answer is handled at once. The presence is built
 // and handed over only at a pass that follows a change: the library keeps

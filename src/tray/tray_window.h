@@ -29,7 +29,6 @@
 
 #include "core/change_signal.h"
 #include "core/game_settings.h"
-#include "core/stop.h"
 #include "tray/icon_pixels.h"
 #include "tray/notify_icon.h"
 #include "tray/report_window.h"

@@ -12,7 +12,6 @@
 #include "core/shared_state.h"
 #include "core/sharing_pause.h"
 #include "core/status_snapshot.h"
-#include "core/stop.h"
 #include "history/history_report.h"
 #include "tray/status_text.h"
 #include "tray_linux/autostart.h"

@@ -2,39 +2,40 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "support/process.h"
+#include "support/shared_records.h"
 
 namespace {
 
 constexpr long kHour = 60L * 60 * 1000;
 
-TEST(ChangeSignal, AChangeMadeBeforeTheWaitEndsItAtOnce)
+class ChangeSignal : public testsupport::SharedRecordsTest {};
+
+TEST_F(ChangeSignal, AChangeMadeBeforeTheWaitEndsItAtOnce)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
-    note_change();
+    note_change(Change::link);
     // An hour-long wait that returned means the earlier change was seen.
     EXPECT_EQ(wait_for_change(seen, kHour), seen + 1);
 }
 
-TEST(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
+TEST_F(ChangeSignal, AChangeFromAnotherThreadEndsALongWait)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     auto waiter = std::async(std::launch::async, [seen] { return wait_for_change(seen, kHour); });
-    note_change();
+    note_change(Change::link);
     ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
     EXPECT_GT(waiter.get(), seen);
 }
 
-TEST(ChangeSignal, NothingChangingWaitsTheWholeLimit)
+TEST_F(ChangeSignal, NothingChangingWaitsTheWholeLimit)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_for_change(seen, 50), seen);
@@ -42,9 +43,8 @@ TEST(ChangeSignal, NothingChangingWaitsTheWholeLimit)
     EXPECT_EQ(wait_for_change(seen, 0), seen) << "a limit of zero returns at once";
 }
 
-TEST(ChangeSignal, AStopEndsAWaitAtOnce)
+TEST_F(ChangeSignal, AStopEndsAWaitAtOnce)
 {
-    work.store(true);
     const std::uint64_t seen = change_count();
     std::promise<void> waiting;
     auto waiter = std::async(std::launch::async, [&] {
@@ -55,7 +55,6 @@ TEST(ChangeSignal, AStopEndsAWaitAtOnce)
     request_stop();
     ASSERT_EQ(waiter.wait_for(testsupport::kDeadline), std::future_status::ready);
     EXPECT_EQ(wait_for_change(change_count(), kHour), change_count()) << "a wait after the stop must not sleep";
-    work.store(true);
 }
 
 TEST(ChangeListener, RunsOnTheNotingThreadForEachChangeWhileItLives)
@@ -70,15 +69,45 @@ TEST(ChangeListener, RunsOnTheNotingThreadForEachChangeWhileItLives)
             ++calls;
         });
         const std::uint64_t before = change_count();
-        std::async(std::launch::async, [] { note_change(); }).get();
+        std::async(std::launch::async, [] { note_change(Change::link); }).get();
         EXPECT_EQ(calls.load(), 1);
         EXPECT_NE(ranOn, std::this_thread::get_id());
         EXPECT_EQ(countSeen, before + 1) << "the count has moved on when the listener runs";
-        note_change();
+        note_change(Change::link);
         EXPECT_EQ(calls.load(), 2);
     }
-    note_change();
+    note_change(Change::link);
     EXPECT_EQ(calls.load(), 2) << "a listener that has gone is not called";
+}
+
+// A listener runs only for what it follows; a stop is a change every
+// listener that follows it sees, and a stop listener made after the stop
+// runs at once.
+TEST_F(ChangeSignal, ListenersRunForWhatTheyFollowAndEveryOneForTheStop)
+{
+    std::vector<std::string> heard;
+    const auto hear = [&heard](const char* who) { return [&heard, who] { heard.emplace_back(who); }; };
+    {
+        const ChangeListener discovery(static_cast<unsigned>(Change::discovery), hear("discovery"));
+        const ChangeListener linkOrDiscord(Change::link | Change::discord, hear("link or discord"));
+        const ChangeListener every(hear("every"));
+        const StopListener stop(hear("stop"));
+        note_change(Change::link);
+        EXPECT_EQ(heard, (std::vector<std::string>{"link or discord", "every"}));
+        heard.clear();
+        note_change(Change::discovery);
+        EXPECT_EQ(heard, (std::vector<std::string>{"discovery", "every"}));
+        heard.clear();
+        const std::uint64_t before = change_count();
+        request_stop();
+        EXPECT_EQ(heard, (std::vector<std::string>{"every", "stop"}));
+        EXPECT_GT(change_count(), before) << "a stop moves the count on";
+        heard.clear();
+        request_stop();
+        EXPECT_TRUE(heard.empty()) << "a second stop is no news";
+        const StopListener late(hear("late"));
+        EXPECT_EQ(heard, std::vector<std::string>{"late"});
+    }
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/sharing_pause.h"
-#include "core/stop.h"
+#include "core/change_signal.h"
 #include "platform/state_dir.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -3,23 +3,24 @@
 #include <future>
 
 #include "core/shared_state.h"
-#include "core/stop.h"
+#include "core/change_signal.h"
 #include "support/process.h"
+#include "support/shared_records.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Pause, NonPositivePauseReturnsAtOnceWithTheRunFlag)
+class Pause : public testsupport::SharedRecordsTest {};
+
+TEST_F(Pause, NonPositivePauseReturnsAtOnceWithTheRunFlag)
 {
-    work.store(true);
     EXPECT_TRUE(pause_ms(0));
     EXPECT_TRUE(pause_ms(-20));
 }
 
-TEST(Pause, StopEndsALongPauseAtOnce)
+TEST_F(Pause, StopEndsALongPauseAtOnce)
 {
-    work.store(true);
     // Each sleeper says when it is about to pause; the stop comes after both,
     // so only the wake-up can end their pauses.
     std::promise<void> sleeping;
@@ -40,7 +41,6 @@ TEST(Pause, StopEndsALongPauseAtOnce)
     EXPECT_FALSE(sleeper.get());
     EXPECT_FALSE(hugeSleeper.get());
     EXPECT_FALSE(pause_ms(60L * 60 * 1000)) << "a pause after the stop must not sleep";
-    work.store(true);
 }
 
 } // namespace

@@ -57,12 +57,14 @@ TEST(GameData, ATitleCutByItsFieldLosesItsHalfCharacter)
 
 TEST(SharedState, StartsEmpty)
 {
-    const GameText text = copy_game_text();
+    const LinkState link = copy_link();
+    const GameText text = game_text(link);
     EXPECT_EQ(text.title, "");
     EXPECT_EQ(text.titleId, "");
-    EXPECT_EQ(game_magic(game), 0u);
+    EXPECT_EQ(game_magic(link.game), 0u);
     EXPECT_TRUE(copy_user().username.empty());
-    EXPECT_FALSE(vitaOk.load());
+    EXPECT_FALSE(link.vitaOk);
+    EXPECT_FALSE(link.hasRecord);
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "discovery/discoverer.h"
 #include "fake_env.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -45,15 +48,15 @@ class DiscovererTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        work.store(true);
-        {
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            discovery = DiscoveryStatus{};
-        }
+        testsupport::reset_shared_records();
         install_output_sink(&messages);
         env.links.push_back(lan("lan0", "10.77.0.1", 24));
     }
-    void TearDown() override { install_output_sink(nullptr); }
+    void TearDown() override
+    {
+        install_output_sink(nullptr);
+        testsupport::reset_shared_records();
+    }
 
     void start()
     {
@@ -61,17 +64,30 @@ protected:
         discoverer->begin();
         env.settle();
     }
-    // A pass of the poller at `address`, `misses` passes in a row failed
-    // there; with `linkLost`, the call made at once when the link went down.
-    void pass(const char* address, unsigned misses, bool linkLost = false)
+    // A failed pass of the poller at `address`, once the probes it started
+    // have settled: what discovery answered ("" for not found elsewhere;
+    // "waiting" while it has not answered).
+    std::string miss(const char* address)
     {
-        discoverer->pass(PollerView{misses, ip(address), 0}, linkLost);
+        auto answer = std::make_shared<std::optional<std::uint32_t>>();
+        discoverer->miss_at(ip(address), [answer](std::uint32_t found) {
+            EXPECT_FALSE(answer->has_value()) << "answered twice";
+            *answer = found;
+        });
         env.settle();
+        return !answer->has_value() ? "waiting" : **answer == 0 ? "" : ipv4_text(**answer);
     }
-    // A pass while the poller has nothing to ask.
-    void idle_pass()
+    // A pass of the poller at `address` that brought a record, and the
+    // pause's look.
+    void record(const char* address)
     {
-        discoverer->pass(PollerView{}, false);
+        discoverer->record_at(ip(address));
+        tick();
+    }
+    // The look once per pause.
+    void tick()
+    {
+        discoverer->tick();
         env.settle();
     }
     // Uses the handheld at `address` after the first look's sweep.
@@ -136,7 +152,7 @@ TEST_F(DiscovererTest, LostLinkAsksTheNeighbourTableAtOnceAndSweepsAfterTheFirst
     env.table = {{ip("10.77.0.5"), kHardware}, {ip("10.77.0.9"), kHardware}};
     env.answering = {ip("10.77.0.9")};
     std::size_t before = env.connects.size();
-    pass("10.77.0.5", 0, true);
+    EXPECT_EQ(miss("10.77.0.5"), "10.77.0.9");
     EXPECT_EQ(env.connects_since(before), Strings{"10.77.0.9"});
     EXPECT_EQ(copy_discovery().host, "10.77.0.9");
 
@@ -144,24 +160,88 @@ TEST_F(DiscovererTest, LostLinkAsksTheNeighbourTableAtOnceAndSweepsAfterTheFirst
     env.table.clear();
     env.answering = {ip("10.77.0.30")};
     before = env.connects.size();
-    pass("10.77.0.9", 1);
+    EXPECT_EQ(miss("10.77.0.9"), "10.77.0.30");
     EXPECT_EQ(sweeps_since(before), 1u);
     EXPECT_EQ(copy_discovery().host, "10.77.0.30");
 }
 
-TEST_F(DiscovererTest, BackoffWhileAwayDoublesFromThirtySecondsAndOnlyForSweeps)
+TEST_F(DiscovererTest, BackoffWhileAwayIsThirtySecondsThenFiftyFiveAndOnlyForSweeps)
 {
     found_at("10.77.0.5");
     std::vector<long> sweptAt; // seconds after the handheld left
-    unsigned misses = 0;
-    for (long second = 0; second <= 500; second += 5) {
+    for (long second = 0; second <= 300; second += 5) {
         const std::size_t before = env.connects.size();
-        pass("10.77.0.5", ++misses);
+        miss("10.77.0.5");
         if (sweeps_since(before) > 0)
             sweptAt.push_back(second);
         env.clock += 5s;
     }
-    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 90, 210, 450}));
+    EXPECT_EQ(sweptAt, (std::vector<long>{0, 30, 85, 140, 195, 250}));
+}
+
+// A handheld that sleeps and wakes at a new address is found within a
+// minute of waking however long it slept, whether discovery still holds its
+// old address (the poller failing there every pass) or holds none (it was
+// off at the start).
+TEST_F(DiscovererTest, WakeAtANewAddressIsFoundWithinAMinuteAfterAnySleep)
+{
+    struct Case {
+        const char* name;
+        bool inUse;
+        long sleptS;
+    };
+    for (const Case& c : {Case{"in use, 10 s", true, 10}, Case{"in use, 10 min", true, 600},
+                          Case{"in use, 2 h", true, 7200}, Case{"none in use, 10 min", false, 600},
+                          Case{"none in use, 2 h", false, 7200}}) {
+        SetUp();
+        env = FakeEnv{};
+        env.links = {loopback(), lan("lan0", "10.77.0.1", 24)};
+        if (c.inUse)
+            found_at("10.77.0.5");
+        else
+            start();
+        const auto pass = [&] {
+            if (c.inUse)
+                miss("10.77.0.5");
+            else
+                tick();
+            env.clock += 5s;
+        };
+        std::size_t sweeps = 0;
+        for (long second = 0; second < c.sleptS; second += 5) {
+            const std::size_t before = env.connects.size();
+            pass();
+            sweeps += sweeps_since(before);
+        }
+        // No more often than the backoff's 55 s, the first two aside.
+        EXPECT_LE(sweeps, static_cast<std::size_t>(c.sleptS / 55 + 2)) << c.name << ": sweeps while asleep";
+        env.answering = {ip("10.77.0.77")};
+        long awakeS = 0;
+        while (copy_discovery().host != "10.77.0.77" && awakeS <= 120) {
+            pass();
+            awakeS += 5;
+        }
+        EXPECT_LE(awakeS, 60) << c.name;
+    }
+}
+
+// The loop wakes for the next sweep when the backoff allows it, not at its
+// next pause: it is due only while the handheld is away.
+TEST_F(DiscovererTest, SweepIsDueAtTheBackoffsEndOnlyWhileTheHandheldIsAway)
+{
+    found_at("10.77.0.5");
+    EXPECT_FALSE(discoverer->sweep_due().has_value()) << "the handheld answers";
+    const auto missed = env.clock;
+    miss("10.77.0.5"); // sweeps at once and finds nothing
+    ASSERT_TRUE(discoverer->sweep_due().has_value());
+    EXPECT_EQ(*discoverer->sweep_due() - missed, std::chrono::seconds(30));
+    env.clock = *discoverer->sweep_due();
+    const std::size_t before = env.connects.size();
+    tick();
+    EXPECT_EQ(sweeps_since(before), 1u) << "not swept when due";
+    EXPECT_EQ(*discoverer->sweep_due() - env.clock, std::chrono::seconds(55));
+    record("10.77.0.5");
+    EXPECT_FALSE(discoverer->sweep_due().has_value()) << "answering again";
 }
 
 TEST_F(DiscovererTest, SweepThatFindsOnlyTheHandheldInUseCountsTowardTheBackoff)
@@ -170,28 +250,28 @@ TEST_F(DiscovererTest, SweepThatFindsOnlyTheHandheldInUseCountsTowardTheBackoff)
     // Misses while the handheld still answers the sweep's probe.
     env.answering = {ip("10.77.0.5")};
     std::size_t before = env.connects.size();
-    pass("10.77.0.5", 1);
+    EXPECT_EQ(miss("10.77.0.5"), "") << "found only where the pass failed";
     ASSERT_EQ(sweeps_since(before), 1u);
     before = env.connects.size();
-    for (unsigned misses = 2; misses < 8; ++misses) {
+    for (int i = 0; i < 6; ++i) {
         env.clock += 1s;
-        pass("10.77.0.5", misses);
+        EXPECT_EQ(miss("10.77.0.5"), "") << "no look: answered at once";
     }
     EXPECT_EQ(sweeps_since(before), 0u) << "swept again within the 30 s";
     EXPECT_EQ(copy_discovery().host, "10.77.0.5");
 
     // Answering every pass for a whole wait: the next loss sweeps at once.
     env.clock += 1s;
-    pass("10.77.0.5", 0);
+    record("10.77.0.5");
     env.clock += 31s;
-    pass("10.77.0.5", 0);
+    record("10.77.0.5");
     before = env.connects.size();
-    pass("10.77.0.5", 1, true);
+    miss("10.77.0.5");
     EXPECT_EQ(sweeps_since(before), 1u);
     // ... and the wait after it is the first one again.
     env.clock += 31s;
     before = env.connects.size();
-    pass("10.77.0.5", 2);
+    miss("10.77.0.5");
     EXPECT_EQ(sweeps_since(before), 1u) << "the backoff did not start over";
 }
 
@@ -200,12 +280,13 @@ TEST_F(DiscovererTest, FailedPassesAtAnAddressLeftBehindStartNothing)
     found_at("10.77.0.5");
     env.table = {{ip("10.77.0.5"), kHardware}, {ip("10.77.0.9"), kHardware}};
     env.answering = {ip("10.77.0.9")};
-    pass("10.77.0.5", 1, true);
+    miss("10.77.0.5");
     ASSERT_EQ(copy_discovery().host, "10.77.0.9");
-    // The poller's connect to the old address, begun before the move, fails late.
+    // The poller's connect to the old address, begun before the move, fails
+    // late: it is told the address in use.
     const std::size_t before = env.connects.size();
-    pass("10.77.0.5", 2, true);
-    pass("10.77.0.5", 3);
+    EXPECT_EQ(miss("10.77.0.5"), "10.77.0.9");
+    tick();
     EXPECT_TRUE(env.connects_since(before).empty());
 }
 
@@ -216,7 +297,7 @@ TEST_F(DiscovererTest, NetworksThatMoveDropTheAddressInUseAndAreSweptAtOnce)
     env.links = {loopback(), lan("lan0", "10.66.0.1", 24)};
     env.answering = {ip("10.66.0.40")};
     const std::size_t before = env.connects.size();
-    pass("10.77.0.5", 1, true);
+    EXPECT_EQ(miss("10.77.0.5"), "10.66.0.40");
     EXPECT_EQ(copy_discovery().searching, Strings{"10.66.0.0/24"});
     EXPECT_EQ(copy_discovery().host, "10.66.0.40");
     for (const std::string& address : env.connects_since(before))
@@ -228,7 +309,7 @@ TEST_F(DiscovererTest, NetworksThatMoveDropTheAddressInUseAndAreSweptAtOnce)
     env.stateText = "address=10.77.0.5\n";
     env.answering.clear();
     for (int i = 0; i < 10; ++i) {
-        pass("10.66.0.40", static_cast<unsigned>(i + 1));
+        miss("10.66.0.40");
         env.clock += 5s;
     }
     EXPECT_EQ(copy_discovery().host, "");
@@ -245,13 +326,13 @@ TEST_F(DiscovererTest, NothingInUseTriesTheKnownAddressesEveryPassAndSweepsOnlyW
     for (int i = 0; i < 5; ++i) {
         env.clock += 5s;
         const std::size_t before = env.connects.size();
-        idle_pass();
+        tick();
         EXPECT_EQ(env.connects_since(before), (Strings{"10.77.0.5", "10.77.0.8"})) << "pass " << i;
     }
     // Switched on at its old address: found on the next pass.
     env.answering = {ip("10.77.0.5")};
     env.clock += 5s;
-    idle_pass();
+    tick();
     EXPECT_EQ(copy_discovery().host, "10.77.0.5");
 }
 
@@ -264,7 +345,7 @@ TEST_F(DiscovererTest, NetworkThatAppearsAfterTheStartIsSweptAtOnce)
     env.links.push_back(lan("wlan0", "192.168.5.10", 24));
     env.answering = {ip("192.168.5.33")};
     env.clock += 5s;
-    idle_pass();
+    tick();
     EXPECT_EQ(copy_discovery().searching, Strings{"192.168.5.0/24"});
     EXPECT_EQ(copy_discovery().host, "192.168.5.33");
 }
@@ -275,7 +356,7 @@ TEST_F(DiscovererTest, StateFileThatCannotBeWrittenIsSaidOnceOnTheScreenAndInThe
     found_at("10.77.0.5");
     env.table = {{ip("10.77.0.5"), kHardware}, {ip("10.77.0.9"), kHardware}};
     env.answering = {ip("10.77.0.9")};
-    pass("10.77.0.5", 1, true); // a second write fails too
+    miss("10.77.0.5"); // a second write fails too
     const std::string line = "Cannot write the state file in /state: the address found is not kept";
     EXPECT_EQ(messages.lines(), Strings{line});
     EXPECT_EQ(copy_discovery().notes, Strings{line});
@@ -283,7 +364,7 @@ TEST_F(DiscovererTest, StateFileThatCannotBeWrittenIsSaidOnceOnTheScreenAndInThe
     env.failing.clear();
     env.table = {{ip("10.77.0.9"), kHardware}, {ip("10.77.0.12"), kHardware}};
     env.answering = {ip("10.77.0.12")};
-    pass("10.77.0.9", 1, true);
+    miss("10.77.0.9");
     EXPECT_TRUE(copy_discovery().notes.empty()) << "written again: nothing to say";
 }
 
@@ -329,10 +410,10 @@ TEST_F(DiscovererTest, SeveralHandheldsStayNamedAfterTheLinkWentDownAndUp)
     const Strings both{"10.77.0.20", "10.77.0.21"};
     ASSERT_EQ(copy_discovery().handhelds, both);
     env.links = {loopback(), lan("lan0", "10.77.0.1", 24, false)};
-    pass("10.77.0.20", 1, true);
+    EXPECT_EQ(miss("10.77.0.20"), "");
     EXPECT_EQ(copy_discovery().host, "") << "the address is in no network while the link is down";
     env.links = {loopback(), lan("lan0", "10.77.0.1", 24)};
-    idle_pass();
+    tick();
     EXPECT_EQ(copy_discovery().handhelds, both);
     EXPECT_NE(copy_discovery().host, "");
 }
@@ -342,7 +423,7 @@ TEST_F(DiscovererTest, EachFailingCallLeavesADefinedState)
     // The interface list fails: the networks, and the address in use, stay.
     found_at("10.77.0.5");
     env.failing = {FakeEnv::Call::interfaces};
-    pass("10.77.0.5", 0);
+    record("10.77.0.5");
     EXPECT_EQ(copy_discovery().host, "10.77.0.5");
     EXPECT_EQ(copy_discovery().searching, Strings{"10.77.0.0/24"});
 

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 
+#include "discord/sim_fixture.h"
 #include "support/process.h"
 #include "support/sealed_program.h"
 #include "support/tcp_sockets.h"
@@ -250,6 +251,89 @@ TEST_F(DiscoveryProgram, MoveIsFollowedLongBeforeTheConnectToTheOldAddressRunsOu
         return out.find("PS Vita: connected to 10.50.11.45:51966\nPlaying: Some Game", moved) != std::string::npos;
     })) << program->output().substr(moved);
     stop(*program);
+}
+
+// How the handheld leaves its address: moved, the old address refusing or
+// unreachable, or switched off (no longer on the LAN at all).
+enum class LeftAddress { refuses, unreachable, switchedOff };
+
+// The handheld leaves its address while Discord shows its game. After a
+// move the poller's pass at the old address fails at once, discovery finds
+// the handheld at the new one within that pass's connect limit, and Discord
+// sees the game throughout, never a clear; a title changed after the move
+// marks the end of the requests the move could have caused. A handheld
+// switched off is cleared.
+void leave_the_address(TestNetwork& net, const TempDir& dir, const std::string& prefix, LeftAddress left)
+{
+    const auto lan = net.add_segment("lan0", prefix + "1/24");
+    auto handheld = net.add_device(lan, prefix + "20/24", "02:00:00:50:12:20");
+    if (left == LeftAddress::unreachable)
+        // One ARP request, given up after 100 ms: the connect fails with
+        // "no route to host" soon after it is made.
+        net.computer_output({"sysctl", "-q", "-w", "net.ipv4.neigh.lan0.mcast_solicit=1",
+                             "net.ipv4.neigh.lan0.retrans_time_ms=100"});
+    dir.write_file("title", "Some Game\n");
+    const auto sim = stand_in(net, handheld, {"--title-file", dir.path() + "/title"});
+    discordtest::Sim discord(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log");
+    const auto requests = [&discord] { return discord.events("set_activity"); };
+    const auto showing = [](const std::string& title) {
+        return [title](const std::vector<discordtest::Event>& events) {
+            for (const auto& event : events)
+                if (event["args"].HasMember("activity") && event["args"]["activity"].HasMember("state")
+                    && event["args"]["activity"]["state"].GetString() == title)
+                    return true;
+            return false;
+        };
+    };
+    dir.write_file("orvantel.ini", testsupport::ini_text("auto", "112233445566778899", 200, 3000));
+    Process program(testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), net.in_computer()));
+    ASSERT_TRUE(program.wait_output_contains("PS Vita: connected to " + prefix + "20:51966\n")) << program.output();
+    ASSERT_TRUE(discord.wait_events("set_activity", showing("Some Game"))) << program.output();
+    ASSERT_TRUE(sweep_finished(program));
+    const std::size_t before = requests().size();
+
+    if (left == LeftAddress::switchedOff) {
+        net.move_device(handheld, "10.50.99.20/24");
+        EXPECT_TRUE(discord.wait_events("set_activity", [before](const std::vector<discordtest::Event>& events) {
+            for (std::size_t i = before; i < events.size(); ++i)
+                if (!events[i]["args"].HasMember("activity"))
+                    return true;
+            return false;
+        })) << program.output();
+        stop(program);
+        return;
+    }
+    const std::size_t moved = program.output().size();
+    net.move_device(handheld, prefix + "45/24");
+    // The computer forgets where the old address was, as it does once the
+    // entry has gone stale; a host that took the old address refuses.
+    net.computer_output({"ip", "neigh", "flush", "dev", "lan0"});
+    if (left == LeftAddress::refuses)
+        net.add_device(lan, prefix + "20/24", "02:00:00:50:12:99");
+    ASSERT_TRUE(program.wait_output([&](const std::string& out) {
+        return out.find("PS Vita: connected to " + prefix + "45:51966\nPlaying: Some Game", moved) != std::string::npos;
+    })) << program.output().substr(moved);
+    dir.write_file("title", "After The Move\n");
+    ASSERT_TRUE(discord.wait_events("set_activity", showing("After The Move"))) << program.output().substr(moved);
+    const auto sent = requests();
+    for (std::size_t i = before; i < sent.size(); ++i)
+        EXPECT_TRUE(sent[i]["args"].HasMember("activity")) << "cleared at the move: " << discordtest::to_json(sent[i]);
+    stop(program);
+}
+
+TEST_F(DiscoveryProgram, MoveFromAnAddressThatNowRefusesKeepsThePresenceUp)
+{
+    leave_the_address(*net, dir, "10.50.12.", LeftAddress::refuses);
+}
+
+TEST_F(DiscoveryProgram, MoveFromAnAddressNowUnreachableKeepsThePresenceUp)
+{
+    leave_the_address(*net, dir, "10.50.13.", LeftAddress::unreachable);
+}
+
+TEST_F(DiscoveryProgram, HandheldSwitchedOffIsCleared)
+{
+    leave_the_address(*net, dir, "10.50.14.", LeftAddress::switchedOff);
 }
 
 TEST_F(DiscoveryProgram, NeighbourTableLeadsToTheHardwareAddressFoundLastWithoutASweep)

@@ -63,12 +63,12 @@ TEST(StateFile, WhatIsWrittenReadsBack)
     }
 }
 
-TEST(SweepBackoff, FromThirtySecondsDoublingToTenMinutes)
+TEST(SweepBackoff, ThirtySecondsThenWithinAMinuteForGood)
 {
-    const std::vector<long> expected = {0, 30, 60, 120, 240, 480, 600, 600};
+    const std::vector<long> expected = {0, 30, 55, 55, 55, 55};
     for (unsigned sweeps = 0; sweeps < expected.size(); ++sweeps)
         EXPECT_EQ(sweep_backoff(sweeps).count(), expected[sweeps]) << sweeps << " empty sweeps";
-    EXPECT_EQ(sweep_backoff(4000000000u).count(), 600);
+    EXPECT_EQ(sweep_backoff(4000000000u).count(), 55);
 }
 
 TEST(DiscoveryRequest, AutoInAnyLetterCase)

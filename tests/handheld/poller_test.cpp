@@ -6,8 +6,10 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -16,9 +18,9 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "handheld/poller.h"
 #include "handheld/stand_ins.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ using testsupport::wait_until;
 class PollerThread {
 public:
     PollerThread(const std::string& host, long timeoutMs, long pauseMs, bool discoveryOn = false)
-        : PollerThread(HostSource{[host] { return host; }, {}, {}}, timeoutMs, pauseMs, discoveryOn)
+        : PollerThread(HostSource{[host] { return host; }, {}, {}, {}, {}}, timeoutMs, pauseMs, discoveryOn)
     {
     }
     PollerThread(const HostSource& source, long timeoutMs, long pauseMs, bool discoveryOn = false)
@@ -49,16 +51,9 @@ public:
 private:
     static void reset_shared_records(bool discoveryOn)
     {
-        work.store(true);
-        vitaOk.store(false);
-        vitaRecord.store(false);
-        vitaMisses.store(0);
-        {
-            std::lock_guard<std::mutex> lock(discoveryLock);
-            discovery.on = discoveryOn;
-        }
-        std::lock_guard<std::mutex> lock(gameLock);
-        game = GameData{};
+        testsupport::reset_shared_records();
+        std::lock_guard<std::mutex> lock(discoveryLock);
+        discovery.on = discoveryOn;
     }
 
     std::thread thread_;
@@ -66,8 +61,12 @@ private:
 
 GameData copy_game()
 {
-    std::lock_guard<std::mutex> lock(gameLock);
-    return game;
+    return copy_link().game;
+}
+
+std::string title_now()
+{
+    return game_text(copy_link()).title;
 }
 
 // A record built field by field; texts are cut to their field, not terminated.
@@ -139,7 +138,7 @@ TEST_P(RecordFromHandheld, IsStoredAndTheBridgeClosesAtOnce)
         const GameData stored = copy_game();
         return std::memcmp(&stored, &expected, sizeof stored) == 0;
     })) << "stored:\n" << hex(copy_game()) << "expected:\n" << hex(expected);
-    EXPECT_TRUE(vitaOk.load());
+    EXPECT_TRUE(copy_link().vitaOk);
 
     // The first connection's line ends with the close.
     ASSERT_TRUE(sim.wait_connections(1));
@@ -158,7 +157,7 @@ TEST(RecordFromHandheld, PeerClosingBeforeSendingDropsTheLinkAndTheNextPassRecon
     // the second connection can only come from the next pass.
     PollerThread poller("127.0.0.31", 5000, 1000);
     ASSERT_TRUE(sim.wait_connections(1));
-    EXPECT_TRUE(wait_until([] { return !vitaOk.load(); }));
+    EXPECT_TRUE(wait_until([] { return !copy_link().vitaOk; }));
     EXPECT_TRUE(sim.wait_connections(2));
     const GameData stored = copy_game();
     const GameData nothing{};
@@ -176,14 +175,14 @@ TEST(RecordFromHandheld, RecordCutBeforeItsTitleIsALostLinkAndTheRecordBeforeSta
         const GameData stored = copy_game();
         return std::memcmp(&stored, &whole, sizeof stored) == 0;
     }));
-    EXPECT_TRUE(vitaRecord.load());
+    EXPECT_TRUE(copy_link().hasRecord);
 
     // The handheld now ends every connection after 16 bytes.
     sim.reset();
-    const unsigned losses = vitaLinkLosses.load();
+    const unsigned losses = copy_link().linkLosses;
     sim.emplace("127.0.0.33", std::vector<std::string>{"--short", "16"});
     ASSERT_TRUE(sim->listening());
-    EXPECT_TRUE(wait_until([&] { return vitaLinkLosses.load() >= losses + 2; }));
+    EXPECT_TRUE(wait_until([&] { return copy_link().linkLosses >= losses + 2; }));
     const GameData stored = copy_game();
     EXPECT_EQ(std::memcmp(&stored, &whole, sizeof stored), 0) << "stored:\n" << hex(stored);
 }
@@ -193,7 +192,7 @@ TEST(RecordFromHandheld, HandheldSlowerThanThePauseStillGetsItsRecordThrough)
     HandheldSim sim("127.0.0.32", {"--delay", "700"});
     ASSERT_TRUE(sim.listening());
     PollerThread poller("127.0.0.32", 5000, 100);
-    EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Some Game"; }));
+    EXPECT_TRUE(wait_until([] { return title_now() == "Some Game"; }));
     EXPECT_TRUE(sim.wait_connections(1));
     EXPECT_NE(sim.process.output().find("; client closed after"), std::string::npos) << sim.process.output();
 }
@@ -217,7 +216,7 @@ TEST(PollerThread, AloneServesTheConnectionItsReadAndItsPauses)
     const std::size_t before = thread_count();
     PollerThread poller("127.0.0.34", 5000, 100);
     ASSERT_TRUE(sim.wait_connections(3));
-    EXPECT_TRUE(vitaRecord.load());
+    EXPECT_TRUE(copy_link().hasRecord);
     EXPECT_EQ(thread_count(), before + 1) << "the poller's own thread and no other";
 }
 
@@ -229,59 +228,122 @@ TEST(PollerThread, RecordSlowerThanSeveralPausesCountsNoMiss)
     HandheldSim sim("127.0.0.35", {"--delay", "350"});
     ASSERT_TRUE(sim.listening());
     PollerThread poller("127.0.0.35", 5000, 100);
-    const unsigned losses = vitaLinkLosses.load();
+    const unsigned losses = copy_link().linkLosses;
     unsigned mostMisses = 0;
     bool sawLinkDown = false;
     bool sawRecord = false;
     EXPECT_TRUE(wait_until([&] {
-        mostMisses = std::max(mostMisses, vitaMisses.load());
-        sawLinkDown = sawLinkDown || (sawRecord && !vitaOk.load());
-        sawRecord = sawRecord || vitaRecord.load();
+        mostMisses = std::max(mostMisses, copy_link().misses);
+        sawLinkDown = sawLinkDown || (sawRecord && !copy_link().vitaOk);
+        sawRecord = sawRecord || copy_link().hasRecord;
         return sim.connections() >= 4;
     }));
     EXPECT_EQ(mostMisses, 0u);
     EXPECT_TRUE(sawLinkDown) << "a pass that finds the read waiting shows no link";
-    EXPECT_EQ(copy_game_text().title, "Some Game");
-    EXPECT_EQ(vitaLinkLosses.load(), losses);
+    EXPECT_EQ(title_now(), "Some Game");
+    EXPECT_EQ(copy_link().linkLosses, losses);
 }
 
-// A source that follows the handheld, as discovery does: the connect to the
-// address the handheld left goes unanswered, the source hears of it and
-// names the new address, and the poller gives that connect up at once
-// instead of waiting out its limit, which here is longer than the test.
+// A host source that follows the handheld, as discovery's does, moved by
+// the test: it names the host in use and keeps what the poller told it.
+// Its answer to a failed pass is the host in use then, after moving to
+// `movedTo` when one is given.
+class FollowingSource {
+public:
+    explicit FollowingSource(std::string inUse, std::string movedTo = "")
+        : inUse_(std::move(inUse)), movedTo_(std::move(movedTo))
+    {
+    }
+
+    HostSource source()
+    {
+        HostSource source;
+        source.next = [this] { return in_use(); };
+        source.current = source.next;
+        source.unanswered = [this](const std::string& host) { tell("unanswered " + host); };
+        source.failed = [this](const std::string& host, std::chrono::steady_clock::time_point) {
+            tell("failed " + host);
+            if (!movedTo_.empty())
+                move_to(movedTo_);
+            return in_use();
+        };
+        return source;
+    }
+
+    void move_to(const std::string& host)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        inUse_ = host;
+    }
+
+    std::vector<std::string> told()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return told_;
+    }
+
+private:
+    std::string in_use()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return inUse_;
+    }
+    void tell(const std::string& what)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        told_.push_back(what);
+    }
+
+    std::mutex lock_;
+    std::string inUse_;
+    const std::string movedTo_;
+    std::vector<std::string> told_;
+};
+
+// The connect to the address the handheld left goes unanswered, the source
+// hears of it and names the new address, and the poller gives that connect
+// up at once instead of waiting out its limit, which here is longer than
+// the test.
 TEST(PollerThread, UnansweredConnectIsGivenUpOnceTheSourceNamesAnotherHost)
 {
     handheldtest::SilentHost left("127.0.0.60");
     HandheldSim sim("127.0.0.61");
     ASSERT_TRUE(sim.listening());
-    std::mutex lock;
-    std::string inUse = "127.0.0.60";
-    std::vector<std::string> toldUnanswered;
-    const auto current = [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return inUse;
-    };
-    const HostSource source{current, [&](const std::string& host) {
-        std::lock_guard<std::mutex> guard(lock);
-        toldUnanswered.push_back(host);
-    }, current};
-    PollerThread poller(source, 600000, 100, true);
-    EXPECT_TRUE(wait_until([&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return !toldUnanswered.empty();
-    }));
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(toldUnanswered, std::vector<std::string>{"127.0.0.60"});
-        inUse = "127.0.0.61";
-    }
-    note_change();
+    FollowingSource following("127.0.0.60");
+    PollerThread poller(following.source(), 600000, 100, true);
+    EXPECT_TRUE(wait_until([&] { return !following.told().empty(); }));
+    EXPECT_EQ(following.told(), std::vector<std::string>{"unanswered 127.0.0.60"});
+    following.move_to("127.0.0.61");
+    note_change(Change::discovery);
     EXPECT_TRUE(sim.wait_connections(1));
-    EXPECT_TRUE(wait_until([] { return vitaRecord.load(); }));
-    EXPECT_EQ(copy_game_text().title, "Some Game");
-    EXPECT_EQ(vitaMisses.load(), 0u) << "a connect given up for a move is no failed pass";
-    std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(toldUnanswered.size(), 1u) << "the handheld answers at its new address";
+    EXPECT_TRUE(wait_until([] { return copy_link().hasRecord; }));
+    EXPECT_EQ(title_now(), "Some Game");
+    EXPECT_EQ(copy_link().misses, 0u) << "a connect given up for a move is no failed pass";
+    EXPECT_EQ(following.told().size(), 1u) << "the handheld answers at its new address";
+}
+
+// Such a source is asked about a failed pass first: the old address now
+// refuses, the source names the new one, and the link goes from one to the
+// other without going down.
+TEST(PollerThread, FailedPassFollowedElsewhereKeepsTheLinkUp)
+{
+    auto old = std::make_unique<HandheldSim>("127.0.0.62");
+    HandheldSim moved("127.0.0.63", {"--title", "Moved"});
+    ASSERT_TRUE(old->listening());
+    ASSERT_TRUE(moved.listening());
+    FollowingSource following("127.0.0.62", "127.0.0.63");
+    std::atomic<bool> wentDown{false};
+    const ChangeListener changes([&] {
+        if (copy_link().hasRecord || title_now().empty())
+            return;
+        wentDown.store(true);
+    });
+    PollerThread poller(following.source(), 5000, 100, true);
+    ASSERT_TRUE(wait_until([] { return title_now() == "Some Game" && copy_link().hasRecord; }));
+    old.reset(); // nothing listens there now: the next connect is refused
+    EXPECT_TRUE(wait_until([] { return title_now() == "Moved"; }));
+    EXPECT_FALSE(wentDown.load()) << "the link went down at the move";
+    EXPECT_EQ(following.told(), std::vector<std::string>{"failed 127.0.0.62"});
 }
 
 struct TagCase {
@@ -307,13 +369,13 @@ TEST_P(RecordTag, DecidesWhetherTheRecordIsStored)
     PollerThread poller(address, 5000, 100, GetParam().discoveryOn);
     ASSERT_TRUE(sim.wait_connections(3));
     if (GetParam().stored) {
-        EXPECT_TRUE(wait_until([] { return copy_game_text().title == "Tagged Or Not"; }));
-        EXPECT_TRUE(vitaRecord.load());
+        EXPECT_TRUE(wait_until([] { return title_now() == "Tagged Or Not"; }));
+        EXPECT_TRUE(copy_link().hasRecord);
         return;
     }
-    EXPECT_TRUE(wait_until([] { return vitaMisses.load() >= 3; })) << "each pass is a miss";
-    EXPECT_EQ(copy_game_text().title, "");
-    EXPECT_FALSE(vitaRecord.load());
+    EXPECT_TRUE(wait_until([] { return copy_link().misses >= 3; })) << "each pass is a miss";
+    EXPECT_EQ(title_now(), "");
+    EXPECT_FALSE(copy_link().hasRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordTag, testing::Values(

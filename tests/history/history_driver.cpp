@@ -34,12 +34,12 @@ int main(int argc, char** argv)
     StdoutSink sink;
     const InstalledSink installed(sink);
     {
-        std::lock_guard<std::mutex> lock(gameLock);
-        std::strncpy(game.titleId, argv[2], sizeof game.titleId - 1);
-        std::strncpy(game.title, argv[3], sizeof game.title - 1);
+        std::lock_guard<std::mutex> lock(linkLock);
+        std::strncpy(vitaLink.game.titleId, argv[2], sizeof vitaLink.game.titleId - 1);
+        std::strncpy(vitaLink.game.title, argv[3], sizeof vitaLink.game.title - 1);
+        vitaLink.vitaOk = true;
+        vitaLink.hasRecord = true;
     }
-    vitaOk.store(true);
-    vitaRecord.store(true);
     std::printf("recording\n");
     std::fflush(stdout);
     runHistory(HistoryOptions{journal_path(), false, {}, std::atol(argv[1])});

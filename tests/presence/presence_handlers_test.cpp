@@ -5,13 +5,11 @@
 
 #include "core/shared_state.h"
 #include "presence/presence_publisher.h"
+#include "support/shared_records.h"
 
 namespace {
 
-class NoticeTest : public testing::Test {
-protected:
-    void SetUp() override { set_discord_notice(""); }
-};
+class NoticeTest : public testsupport::SharedRecordsTest {};
 
 TEST_F(NoticeTest, DiscordsCloseAndErrorAreShownWithTheirCode)
 {

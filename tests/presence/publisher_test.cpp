@@ -10,9 +10,9 @@
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
-#include "core/stop.h"
 #include "discord/sim_fixture.h"
 #include "presence/presence_publisher.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -37,9 +37,11 @@ GameData record_of(const char* titleId, const char* title)
     return record;
 }
 
-// Publishing stands on `vitaRecord`: a link that is up but has delivered no
-// record yet gets the cleared presence, not an empty activity.
-TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
+class Publisher : public testsupport::SharedRecordsTest {};
+
+// Publishing stands on the link's `hasRecord`: a link that is up but has
+// delivered no record yet gets the cleared presence, not an empty activity.
+TEST_F(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
 {
     testsupport::TempDir dir;
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
@@ -50,13 +52,7 @@ TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
     setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
     discordtest::Sim sim(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log");
 
-    work.store(true);
-    vitaOk.store(true);
-    vitaRecord.store(false);
-    {
-        std::lock_guard<std::mutex> lock(gameLock);
-        game = GameData{};
-    }
+    testsupport::write_link_record([](LinkState& link) { link.vitaOk = true; });
     std::thread publisher(runDiscord, "123456789012345678", 50L, PresenceOptions{});
 
     ASSERT_TRUE(sim.wait_count("set_activity", 1));
@@ -64,12 +60,10 @@ TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
     EXPECT_FALSE(has_activity(first.front())) << discordtest::to_json(first.front());
 
     // The record arrives: from then on it is published.
-    {
-        std::lock_guard<std::mutex> lock(gameLock);
-        game = record_of("ABCD12345", "Some Game");
-    }
-    vitaRecord.store(true);
-    note_change();
+    testsupport::write_link_record([](LinkState& link) {
+        link.game = record_of("ABCD12345", "Some Game");
+        link.hasRecord = true;
+    });
     EXPECT_TRUE(sim.wait_events("set_activity", [](const std::vector<Event>& events) {
         return !events.empty() && playing(events.back(), "Some Game");
     }));
@@ -78,9 +72,6 @@ TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
 
     request_stop();
     publisher.join();
-    work.store(true);
-    vitaOk.store(false);
-    vitaRecord.store(false);
 }
 
 } // namespace

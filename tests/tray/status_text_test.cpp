@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/shared_state.h"
+#include "support/shared_records.h"
 #include "tray/status_text.h"
 
 namespace {
@@ -164,26 +165,27 @@ TEST(StatusLines, AreTheScreensLinesWithoutLineEnds)
 // The shared records as a lost link leaves them when the next connection is
 // up: the previous record is still stored, but this link has brought none,
 // so the presence shows nothing and the tooltip and menu show no game.
-TEST(TakenSnapshot, LinkWithoutARecordShowsNoGameButTheStoredOneOnceItArrives)
+class TakenSnapshot : public testsupport::SharedRecordsTest {};
+
+TEST_F(TakenSnapshot, LinkWithoutARecordShowsNoGameButTheStoredOneOnceItArrives)
 {
     GameData stored{};
     std::memcpy(stored.titleId, "ABCD12345", 9);
     std::memcpy(stored.title, "Some Game", 9);
     {
-        std::lock_guard<std::mutex> lock(gameLock);
-        game = stored;
-    }
-    {
         std::lock_guard<std::mutex> lock(userLock);
         user = kAlex;
     }
-    vitaOk.store(true);
-    vitaRecord.store(false);
+    testsupport::write_link_record([&stored](LinkState& link) {
+        link.game = stored;
+        link.vitaOk = true;
+        link.hasRecord = false;
+    });
     TrayText text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966, {}));
     EXPECT_EQ(text.headline, "Shown in Discord: LiveArea (the home screen)");
     EXPECT_EQ(text.lines.back(), "At LiveArea");
 
-    vitaRecord.store(true);
+    testsupport::write_link_record([](LinkState& link) { link.hasRecord = true; });
     text = render_tray_text(take_status_snapshot("123", "192.168.0.5", 51966, {}));
     EXPECT_EQ(text.headline, "Shown in Discord: Some Game");
     EXPECT_EQ(text.lines.back(), "Playing: Some Game (ABCD12345)");
