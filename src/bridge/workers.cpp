@@ -3,10 +3,23 @@
 #include "core/wire_format.h"
 #include "discovery/discovery.h"
 #include "handheld/poller.h"
+#include "platform/state_dir.h"
 #include "presence/presence_publisher.h"
 
+namespace {
+
+std::unique_ptr<ArtLookup> art_lookup_for(const PresenceOptions& options)
+{
+    if (options.artKey.empty())
+        return nullptr;
+    return std::make_unique<ArtLookup>(options.artKey, art_service_from_environment(), state_directory());
+}
+
+} // namespace
+
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
-    : discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions)
+    : art_(art_lookup_for(presenceOptions)),
+      discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions, art_.get())
 {
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};
@@ -28,4 +41,5 @@ void Workers::join()
     for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_})
         if (thread->joinable())
             thread->join();
+    art_.reset();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <thread>
 
+#include "art/art_lookup.h"
 #include "core/config.h"
 #include "presence/presence_options.h"
 
-// The bridge's worker threads, as every front end starts them: the presence
-// publisher first, then, with vitaIP=auto, discovery, then the handheld
+// The bridge's worker threads, as every front end starts them: with an
+// artKey the cover-art lookup, then the presence publisher, then, with vitaIP=auto, discovery, then the handheld
 // poller, each with its own copies of the configured values. All end once
 // `work` is false.
 //
@@ -24,6 +26,7 @@ public:
     void join();
 
 private:
+    std::unique_ptr<ArtLookup> art_; // none without an artKey; outlives the publisher
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;

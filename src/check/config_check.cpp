@@ -65,6 +65,7 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         {"smallText", config->smallText},
         {"activityName", config->activityName},
         {"homeScreen", config->homeScreen},
+        {"artKey", config->artKey.empty() ? std::string() : masked_key(config->artKey)},
     };
     std::vector<bool> told(warnings.size(), false);
     for (const auto& [key, value] : keys) {

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
     if (check_requested(argc, argv))
-        return run_check_command(config_places());
+        return run_check_command(config_places(), check_title(argc, argv));
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads

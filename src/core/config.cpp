@@ -110,6 +110,7 @@ std::optional<Config> read_config(const std::string& path)
     config.linkURL = reader.GetString("General", "linkURL", defaults.linkURL);
     config.smallImage = reader.GetString("General", "smallImage", defaults.smallImage);
     config.smallText = reader.GetString("General", "smallText", defaults.smallText);
+    config.artKey = reader.GetString("General", "artKey", defaults.artKey);
     config.games = read_game_settings(text, config.warnings);
     handle_cut_lines(text, config);
     handle_skipped_lines(text, config);

@@ -31,6 +31,7 @@ struct Config {
     std::string linkURL;
     std::string smallImage;
     std::string smallText;
+    std::string artKey; // a SteamGridDB API key: cover art looked up by the game's title
     GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one line each: a missing vitaIP
     // or appID, a port written in vitaIP, the example's appID, a raised

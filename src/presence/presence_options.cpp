@@ -1,5 +1,6 @@
 #include "presence/presence_options.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/ascii.h"
@@ -49,6 +50,19 @@ std::string unknown_value(const char* key, const std::string& value, const char*
         + known + "; " + used;
 }
 
+// The key goes into a request header: a line end in it would add a header
+// of its own, and a blank or a byte beyond ASCII is no key SteamGridDB gives.
+std::optional<std::string> art_key_problem(const std::string& key)
+{
+    const bool usable = std::all_of(key.begin(), key.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) > 0x20 && static_cast<unsigned char>(byte) < 0x7F;
+    });
+    if (usable)
+        return std::nullopt;
+    return std::string("Warning: artKey in ") + kConfigFileName
+        + " holds a blank or a byte that is not printable ASCII; no cover art is looked up";
+}
+
 } // namespace
 
 PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings)
@@ -90,6 +104,20 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
             options.smallImage = config.smallImage;
     }
     options.smallText = config.smallText;
+    if (!config.artKey.empty()) {
+        if (const auto problem = art_key_problem(config.artKey))
+            warnings.push_back(*problem);
+        else
+            options.artKey = config.artKey;
+    }
     options.games = config.games;
     return options;
+}
+
+std::string masked_key(const std::string& key)
+{
+    constexpr std::size_t kShown = 4;
+    if (key.size() <= 2 * kShown)
+        return "****";
+    return "****" + key.substr(key.size() - kShown);
 }

@@ -29,6 +29,7 @@ struct PresenceOptions {
     std::string linkURL;    // a template as imageURL, for the page a game's texts and picture open
     std::string smallImage; // an asset key or an https:// URL, or empty
     std::string smallText;  // the small image's hover text, or empty
+    std::string artKey;     // a usable SteamGridDB API key, or empty: no cover art is looked up
     GameSettingsMap games;
 };
 
@@ -37,5 +38,11 @@ struct PresenceOptions {
 // letter case, as people write "State" as readily as "state"; an empty
 // value leaves the default. An unknown value, an imageURL or linkURL that
 // can never give a usable URL, or a smallImage that is neither an asset key
-// nor an https:// URL, is left out and adds one line to `warnings`.
+// nor an https:// URL, is left out and adds one line to `warnings`; so is
+// an artKey that is not printable ASCII without blanks (the line never
+// holds the key).
 PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings);
+
+// `key` as it may be shown: hidden but for its last 4 characters, and
+// wholly when it is too short to show any of it safely.
+std::string masked_key(const std::string& key);

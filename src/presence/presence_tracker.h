@@ -6,6 +6,7 @@
 
 #include "core/game_settings.h"
 #include "core/shared_state.h"
+#include "presence/art_source.h"
 
 // What the publisher hands to Discord for the running game. The start time
 // is the stored record's (when its title first arrived), so a link that
@@ -26,12 +27,16 @@ public:
     // follows the handheld's title), its image in place of the image key or
     // the URL, its link in place of the template's; it sets the activity's
     // type and may hide the game.
+    // With an `art` source (not owned), a game with neither a section's
+    // image nor a URL from the template shows the picture the source found
+    // for its title, with the title as hover text, once it has one.
     explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false, std::string linkURL = {},
-                             GameSettingsMap games = {})
+                             GameSettingsMap games = {}, ArtSource* art = nullptr)
         : imageURL_(std::move(imageURL)),
           titleAsName_(titleAsName),
           linkURL_(std::move(linkURL)),
-          games_(std::move(games))
+          games_(std::move(games)),
+          art_(art)
     {
     }
 
@@ -54,10 +59,13 @@ public:
     bool hidden() const { return hidden_; }
 
 private:
+    std::string art_found(const GameText& game, const GameSettings& settings) const;
+
     std::string imageURL_;
     bool titleAsName_;
     std::string linkURL_;
     GameSettingsMap games_;
+    ArtSource* art_;
     std::string name_;
     std::string state_;
     // Zero until a title is first published: no start time is sent then.
