@@ -15,11 +15,17 @@ std::unique_ptr<ArtLookup> art_lookup_for(const PresenceOptions& options)
     return std::make_unique<ArtLookup>(options.artKey, art_service_from_environment(), state_directory());
 }
 
+PresenceOptions with_art(PresenceOptions options, ArtSource* art)
+{
+    options.art = art;
+    return options;
+}
+
 } // namespace
 
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     : art_(art_lookup_for(presenceOptions)),
-      discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions, art_.get())
+      discordThread_(runDiscord, config.appID, config.updateTimer, with_art(presenceOptions, art_.get()))
 {
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};

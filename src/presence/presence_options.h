@@ -7,6 +7,7 @@
 #include <discord_rpc.h>
 
 #include "core/config.h"
+#include "presence/art_source.h"
 
 // The name after "Playing" in Discord: the application's own (App), or the
 // running game's title (Game), sent as the activity's name.
@@ -31,6 +32,9 @@ struct PresenceOptions {
     std::string smallText;  // the small image's hover text, or empty
     std::string artKey;     // a usable SteamGridDB API key, or empty: no cover art is looked up
     GameSettingsMap games;
+    // Where the publisher gets the pictures the cover-art lookup found: set
+    // by whoever runs the lookup (not owned; it outlives the publisher), or none.
+    ArtSource* art = nullptr;
 };
 
 // The options for `config`. statusDisplay is "name", "state" or "details",

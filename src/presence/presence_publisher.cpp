@@ -110,7 +110,7 @@ void handleDiscordPresenceAccepted()
     set_discord_notice("");
 }
 
-void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options, ArtSource* art)
+void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options)
 {
     DiscordEventHandlers handlers{};
     handlers.ready = handleDiscordReady;
@@ -122,7 +122,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     presence.smallImageKey = options.smallImage.c_str();
     presence.smallImageText = options.smallText.c_str();
     PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
-                            options.games, art);
+                            options.games, options.art);
 
     Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);

@@ -4,7 +4,6 @@
 
 #include <discord_rpc.h>
 
-#include "presence/art_source.h"
 #include "presence/presence_options.h"
 
 // The presence publisher thread's body. Connects to the local Discord client
@@ -23,9 +22,7 @@
 // more and shuts the library down, in that order; the shutdown waits a
 // bounded time for Discord to confirm the clear. It owns the library from
 // initialise to shutdown, its handler table and its presence record.
-// `art`, when given, is asked for the pictures found by the cover-art
-// lookup (presence_tracker.h); it outlives the thread.
-void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options, ArtSource* art = nullptr);
+void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
 
 // The library's handlers. All run on the publisher thread, inside
 // Discord_RunCallbacks, and write only the shared records (and one message).
