@@ -51,7 +51,8 @@ public:
         const std::vector<std::string>& handheldArgs, const std::string& moreIni = "",
         const std::string& sections = "")
         : handheld_(address, handheldArgs),
-          discord_(std::make_unique<discordtest::Sim>(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log"))
+          logPath_(dir.path() + "/discord-" + std::to_string(++runs_) + ".log"),
+          discord_(std::make_unique<discordtest::Sim>(dir.path() + "/discord-ipc-0", logPath_))
     {
         EXPECT_TRUE(handheld_.listening());
         dir.write_file("orvantel.ini", testsupport::ini_text(address, "112233445566778899", 300, 1000,
@@ -61,7 +62,6 @@ public:
         for (const auto& [name, value] : art.environment())
             options.env[name] = value;
         program_ = std::make_unique<Process>(options);
-        logPath_ = dir.path() + "/discord.log";
     }
 
     ~ArtRun()
@@ -103,10 +103,11 @@ public:
     }
 
 private:
+    static inline int runs_ = 0; // each run's Discord log is its own
     handheldtest::HandheldSim handheld_;
+    std::string logPath_;
     std::unique_ptr<discordtest::Sim> discord_;
     std::unique_ptr<Process> program_;
-    std::string logPath_;
 };
 
 const std::vector<std::string> kPersona = {"--title", "Persona 4 Golden", "--title-id", "PCSE00120"};
