@@ -15,8 +15,9 @@ const TestCertificate& test_certificate()
     static std::once_flag once;
     std::call_once(once, [] {
         certificate = {dir.path() + "/cert.pem", dir.path() + "/key.pem"};
-        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-                                    " -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '"
+        // The address as a DNS name too: wine's WinHTTP matches only those.
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes"
+                                    " -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 -keyout '"
             + certificate.keyFile + "' -out '" + certificate.certFile + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             certificate = {};
