@@ -83,12 +83,14 @@ std::string ArtLookup::art_for(const std::string& titleId, const std::string& ti
         unsaved_ = true;
     }
     const auto entry = cache_.entries.find(id);
-    const bool known = entry != cache_.entries.end() && art_entry_fresh(entry->second, seconds_now());
-    if (!known && (!wanted_ || wanted_->titleId != id))
+    const bool stored = entry != cache_.entries.end();
+    const bool fresh = stored && art_entry_fresh(entry->second, seconds_now());
+    if (!fresh && (!wanted_ || wanted_->titleId != id))
         wanted_ = Wanted{id, title};
-    if (unsaved_ || !known)
+    if (unsaved_ || !fresh)
         changed_.notify_all();
-    return known ? entry->second.link : std::string();
+    // A link past its time is still shown while it is asked for again.
+    return stored ? entry->second.link : std::string();
 }
 
 std::optional<std::string> ArtLookup::take_unsaved()

@@ -3,7 +3,8 @@
 // The cover-art lookup: a thread of its own that finds each game's picture
 // on SteamGridDB (art_finder.h), one request at a time, and keeps what it
 // learns in the state directory (art_cache.h). The publisher asks through
-// ArtSource and never waits for it. A failed request (no network, a
+// ArtSource and never waits for it; a link past its time is shown until
+// the new answer is in. A failed request (no network, a
 // refused key, a limit, a server's trouble) is tried again after 1 minute,
 // doubling to 1 hour, and told once until a lookup succeeds again.
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -277,6 +278,29 @@ TEST(ArtProgram, AGarbledCacheIsToldOnceAndStartedAnew)
     ASSERT_TRUE(run.wait_image(kP4gSquare));
     EXPECT_EQ(testsupport::count_of(run.program().errors(), "cover-art is garbled; cover art is looked up anew"), 1u);
     EXPECT_TRUE(testsupport::wait_until([&] { return parse_art_cache(cache_of(dir)).has_value() && !cache_of(dir).empty(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArtProgram, AnExpiredLinkIsShownWhileItIsAskedForAgain)
+{
+    ArtStandIn art;
+    ASSERT_TRUE(art.listening());
+    TempDir dir;
+    const auto monthAgo = static_cast<long long>(std::time(nullptr)) - 31LL * 24 * 60 * 60;
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/cover-art",
+                   "art\tpcse00120\t" + std::to_string(monthAgo) + "\thttps://old.example/p4g.png\n");
+    ArtRun run(dir, art, "127.0.8.8", kPersona);
+    ASSERT_TRUE(run.wait_image(kP4gSquare));
+    const auto sent = run.activities();
+    const auto first = std::find_if(sent.begin(), sent.end(), [](const Event& e) { return !large_image(e).empty(); });
+    EXPECT_EQ(large_image(*first), "https://old.example/p4g.png");
+    EXPECT_EQ(art.requests().size(), 2u);
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] { return cache_of(dir).find(std::string("\t") + kP4gSquare) != std::string::npos; }));
 }
 
 } // namespace
