@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 namespace arttest {
@@ -34,10 +33,13 @@ ArtStandIn::ArtStandIn(const std::string& mode)
     options.argv = {ORVANTEL_ART_STAND_IN, "--port", "0", "--cert", certificate.certFile, "--cert-key",
                     certificate.keyFile, "--key", kArtKey, "--mode", mode, "--log", dir_.path() + "/requests"};
     process_ = std::make_unique<testsupport::Process>(options);
-    std::smatch match;
-    const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)\n");
-    if (process_->wait_output([&](const std::string& out) { return std::regex_search(out, match, listening); }))
-        port_ = std::stoi(match[1].str());
+    // "listening on 127.0.0.1:<port>", a whole line.
+    const std::string listening = "listening on 127.0.0.1:";
+    if (process_->wait_output([&](const std::string& out) { return out.find('\n') != std::string::npos; })) {
+        const std::string out = process_->output();
+        if (out.compare(0, listening.size(), listening) == 0)
+            port_ = std::atoi(out.c_str() + listening.size());
+    }
 }
 
 ArtStandIn::~ArtStandIn() = default;
@@ -52,11 +54,13 @@ std::vector<std::string> ArtStandIn::requests() const
 {
     std::vector<std::string> paths;
     std::istringstream log(testsupport::read_file(dir_.path() + "/requests"));
-    const std::regex path("\"path\": \"([^\"]*)\"");
-    std::smatch match;
-    for (std::string line; std::getline(log, line);)
-        if (std::regex_search(line, match, path))
-            paths.push_back(match[1].str());
+    // Each line is {"path": "<path>", ...}; a path holds no quote.
+    const std::string key = "{\"path\": \"";
+    for (std::string line; std::getline(log, line);) {
+        const std::size_t end = line.find('"', key.size());
+        if (line.compare(0, key.size(), key) == 0 && end != std::string::npos)
+            paths.push_back(line.substr(key.size(), end - key.size()));
+    }
     return paths;
 }
 
