@@ -7,9 +7,11 @@
 
 namespace {
 
-// The "data" array of a successful answer; nullptr when there is none.
-const rapidjson::Value* data_of(const rapidjson::Document& document)
+// The "data" array of a successful answer, parsed into `document`;
+// nullptr when there is none.
+const rapidjson::Value* data_of(rapidjson::Document& document, const std::string& json)
 {
+    document.Parse(json.data(), json.size());
     if (document.HasParseError() || !document.IsObject())
         return nullptr;
     const auto success = document.FindMember("success");
@@ -39,13 +41,10 @@ bool true_member(const rapidjson::Value& object, const char* name)
 ReadAnswer<std::int64_t> best_game(const std::string& json, const std::string& title)
 {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    const rapidjson::Value* data = data_of(document);
-    ReadAnswer<std::int64_t> answer;
-    if (!data) {
-        answer.garbled = true;
+    const rapidjson::Value* data = data_of(document, json);
+    ReadAnswer<std::int64_t> answer{!data, std::nullopt};
+    if (!data)
         return answer;
-    }
     for (const rapidjson::Value& game : data->GetArray()) {
         if (!game.IsObject() || !game.HasMember("id") || !game["id"].IsInt64())
             continue;
@@ -63,13 +62,10 @@ ReadAnswer<std::int64_t> best_game(const std::string& json, const std::string& t
 ReadAnswer<std::string> first_usable_picture(const std::string& json)
 {
     rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    const rapidjson::Value* data = data_of(document);
-    ReadAnswer<std::string> answer;
-    if (!data) {
-        answer.garbled = true;
+    const rapidjson::Value* data = data_of(document, json);
+    ReadAnswer<std::string> answer{!data, std::nullopt};
+    if (!data)
         return answer;
-    }
     for (const rapidjson::Value& picture : data->GetArray()) {
         if (!picture.IsObject() || true_member(picture, "nsfw") || true_member(picture, "humor")
             || ascii_lower(string_member(picture, "mime")) == "image/gif")

@@ -24,6 +24,15 @@ const TestCertificate& test_certificate()
     return certificate;
 }
 
+std::string large_image(const rapidjson::Value& event)
+{
+    const auto& args = event["args"];
+    if (!args.HasMember("activity") || !args["activity"].HasMember("assets"))
+        return "";
+    const auto& assets = args["activity"]["assets"];
+    return assets.HasMember("large_image") ? assets["large_image"].GetString() : "";
+}
+
 ArtStandIn::ArtStandIn(const std::string& mode)
 {
     const TestCertificate& certificate = test_certificate();

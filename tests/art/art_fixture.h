@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +26,10 @@ struct TestCertificate {
     std::string keyFile;
 };
 const TestCertificate& test_certificate();
+
+// The large image of a SET_ACTIVITY event of the Discord stand-in's log;
+// empty for a clear or an activity without one.
+std::string large_image(const rapidjson::Value& event);
 
 class ArtStandIn {
 public:

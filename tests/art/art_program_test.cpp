@@ -21,6 +21,7 @@ namespace {
 
 using arttest::ArtStandIn;
 using arttest::kArtKey;
+using arttest::large_image;
 using discordtest::Event;
 using testsupport::Process;
 using testsupport::TempDir;
@@ -28,15 +29,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kLongDeadline = 60s;
 constexpr const char* kP4gSquare = "https://cdn.stand-in.test/grid/p4g-square.png";
-
-std::string large_image(const Event& event)
-{
-    const auto& args = event["args"];
-    if (!args.HasMember("activity") || !args["activity"].HasMember("assets"))
-        return "";
-    const auto& assets = args["activity"]["assets"];
-    return assets.HasMember("large_image") ? assets["large_image"].GetString() : "";
-}
 
 std::string large_text(const Event& event)
 {

@@ -19,6 +19,7 @@ namespace {
 
 using arttest::ArtStandIn;
 using arttest::kArtKey;
+using arttest::large_image;
 using testsupport::Process;
 using testsupport::TempDir;
 using namespace winetest;
@@ -36,15 +37,6 @@ testsupport::ProcessOptions program_asking(const TempDir& dir, const ArtStandIn&
         options.env[name] = value;
     options.env["ORVANTEL_ART_CA"] = wine_path(arttest::test_certificate().certFile);
     return options;
-}
-
-std::string large_image(const Event& event)
-{
-    const auto& args = event["args"];
-    if (!args.HasMember("activity") || !args["activity"].HasMember("assets"))
-        return "";
-    const auto& assets = args["activity"]["assets"];
-    return assets.HasMember("large_image") ? assets["large_image"].GetString() : "";
 }
 
 TEST(WindowsArt, CheckShowsTheMaskedKeyAndTheLinkFound)
