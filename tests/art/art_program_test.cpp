@@ -156,7 +156,7 @@ TEST(ArtProgram, IconsThenAnyGridWhenNoSquareGrid)
     }
 }
 
-TEST(ArtProgram, ASectionsImageAndImageUrlBeatTheArtAndTheHomeScreenAsksNothing)
+TEST(ArtProgram, ASectionsImageAndImageUrlBeatTheArtAndTheHomeScreenAndHiddenGamesAskNothing)
 {
     ArtStandIn art;
     ASSERT_TRUE(art.listening());
@@ -174,11 +174,13 @@ TEST(ArtProgram, ASectionsImageAndImageUrlBeatTheArtAndTheHomeScreenAsksNothing)
         {"imageURL", kPersona, "imageURL=https://own.example/{titleId}.png\n", "",
          "https://own.example/pcse00120.png"},
         {"home screen", {"--home"}, "", "", "livearea"},
+        {"hidden game", kPersona, "", "[PCSE00120]\nhide=yes\n", ""}, // cleared: no image at all
     };
     for (const Case& c : cases) {
         TempDir dir;
         ArtRun run(dir, art, "127.0.8.3", c.handheld, c.moreIni, c.sections);
-        EXPECT_TRUE(run.wait_image(c.image)) << c.what;
+        if (!c.image.empty())
+            EXPECT_TRUE(run.wait_image(c.image)) << c.what;
         run.let_passes_go_by();
         EXPECT_TRUE(art.requests().empty()) << c.what;
     }
