@@ -41,8 +41,8 @@ if(NOT inih_version MATCHES "'55'")
   message(FATAL_ERROR "INIH_SOURCE=${inih_dir} is not the inih r55 release (meson.build: ${inih_version})")
 endif()
 
-add_library(inireader STATIC ${inih_dir}/ini.c ${inih_dir}/cpp/INIReader.cpp)
-target_include_directories(inireader SYSTEM PUBLIC ${inih_dir}/cpp ${inih_dir})
+add_library(inih STATIC ${inih_dir}/ini.c)
+target_include_directories(inih SYSTEM PUBLIC ${inih_dir})
 # Third-party code as released: its warnings are not ours to fix.
-target_compile_options(inireader PRIVATE -w)
-add_library(inih::INIReader ALIAS inireader)
+target_compile_options(inih PRIVATE -w)
+add_library(inih::inih ALIAS inih)

@@ -63,6 +63,22 @@ Utf8Sequence utf8_sequence_at(std::string_view text, std::size_t at)
     return {length, true, code};
 }
 
+std::size_t utf8_whole_length(std::string_view text)
+{
+    // A sequence is at most four bytes: its lead byte is among the last three.
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const std::size_t at = text.size() - back;
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80 && byte < 0xC0)
+            continue;
+        const Utf8Sequence sequence = utf8_sequence_at(text, at);
+        return !sequence.wellFormed && at + sequence.length == text.size() && lead_byte(byte).continuations > 0
+            ? at
+            : text.size();
+    }
+    return text.size();
+}
+
 void append_utf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {

@@ -25,5 +25,10 @@ struct Utf8Sequence {
 // replaced once.
 Utf8Sequence utf8_sequence_at(std::string_view text, std::size_t at);
 
+// The length of `text` without a sequence cut short at its very end (the
+// lead byte of a character and fewer continuation bytes than it needs), so
+// that a text cut at a byte limit never ends in half a character.
+std::size_t utf8_whole_length(std::string_view text);
+
 // Appends `code` (at most U+10FFFF, no surrogate) to `out` as UTF-8.
 void append_utf8(std::string& out, char32_t code);

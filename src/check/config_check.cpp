@@ -1,32 +1,15 @@
 #include "check/config_check.h"
 
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "core/terminal_text.h"
 #include "presence/presence_options.h"
 
 namespace {
-
-bool is_word_char(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-// Whether `text` holds `word` as a whole word, as the warnings name keys.
-bool names_key(const std::string& text, const std::string& word)
-{
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const bool startsWord = at == 0 || !is_word_char(text[at - 1]);
-        const std::size_t end = at + word.size();
-        if (startsWord && (end == text.size() || !is_word_char(text[end])))
-            return true;
-    }
-    return false;
-}
 
 std::string shown_path(const std::string& path)
 {
@@ -51,7 +34,7 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
     }
     report({Verdict::ok, "configuration file: " + terminal_safe(shown_path(*found))});
 
-    std::vector<std::string> warnings = config->warnings;
+    std::vector<ConfigWarning> warnings = config->warnings;
     presence_options(*config, warnings);
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"vitaIP", config->vitaIP},
@@ -72,8 +55,8 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         const std::string shown = key + " = " + (value.empty() ? "(not set)" : terminal_safe(value));
         std::vector<std::string> own;
         for (std::size_t i = 0; i < warnings.size(); ++i)
-            if (names_key(warnings[i], key)) {
-                own.push_back(warnings[i]);
+            if (ascii_iequal(warnings[i].section, "General") && warnings[i].key == key) {
+                own.push_back(warnings[i].text);
                 told[i] = true;
             }
         if (own.empty()) {
@@ -85,6 +68,6 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
     }
     for (std::size_t i = 0; i < warnings.size(); ++i)
         if (!told[i])
-            report({Verdict::problem, terminal_safe(warnings[i])});
+            report({Verdict::problem, terminal_safe(warnings[i].text)});
     return config;
 }

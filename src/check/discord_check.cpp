@@ -1,5 +1,6 @@
 #include "check/discord_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -11,6 +12,20 @@
 #include "core/terminal_text.h"
 
 namespace {
+
+// How many of the places looked at a report without --verbose names when
+// none answered.
+constexpr std::size_t kFirstPlaces = 3;
+
+// A place as the user would write it: a Windows pipe by its usual name
+// (\\.\pipe\...), not the long-path form it is opened by.
+std::string shown_endpoint(const std::string& path)
+{
+    const std::string longForm = "\\\\?\\pipe\\";
+    if (path.compare(0, longForm.size(), longForm) == 0)
+        return terminal_safe("\\\\.\\pipe\\" + path.substr(longForm.size()));
+    return terminal_safe(path);
+}
 
 struct Endpoints {
     std::vector<std::string> tried;
@@ -36,6 +51,12 @@ Outcome outcome;
 
 void on_ready(const DiscordUser* user)
 {
+    // A READY without its user object is no handshake the presence can use.
+    if (!user->userId || !*user->userId) {
+        outcome = {true, CheckLine{Verdict::problem, "Discord answered the handshake but named no user; sign in to "
+                                                     "the Discord desktop app, or restart it"}};
+        return;
+    }
     std::string text = "Discord user: " + terminal_safe(user->username ? user->username : "");
     // "0" marks an account on the new username system, which has no tag.
     const std::string tag = user->discriminator ? user->discriminator : "";
@@ -113,28 +134,34 @@ CheckLine handshake(const std::string& appID)
 
 } // namespace
 
-void check_discord(const std::string& appID, const CheckReport& report)
+void check_discord(const std::string& appID, bool verbose, const CheckReport& report)
 {
     Endpoints endpoints;
     Discord_TryEndpoints(note_endpoint, &endpoints);
-    for (const std::string& path : endpoints.tried) {
-        bool answered = false;
-        for (const std::string& one : endpoints.answered)
-            answered = answered || one == path;
-        if (!answered)
-            report({Verdict::detail, "tried " + terminal_safe(path) + ": no answer"});
-        else if (path == endpoints.answered.front())
-            report({Verdict::ok, "Discord answered at " + terminal_safe(path) + " (the one used)"});
-        else
-            report({Verdict::detail, "also answered: " + terminal_safe(path)
-                                         + " (another Discord client; not used, quit it if it is the wrong one)"});
-    }
     if (endpoints.answered.empty()) {
-        report({Verdict::problem, "Discord: no desktop client answered at any of the "
-                                      + std::to_string(endpoints.tried.size())
-                                      + " places above; start the Discord desktop app (a browser cannot be reached) "
-                                        "as the same user and with the same rights as Orvantel"});
+        report({Verdict::problem, "Discord: none of the " + std::to_string(endpoints.tried.size())
+                                      + " places answered; start the Discord desktop app (a browser cannot be "
+                                        "reached) as the same user and with the same rights as Orvantel"});
+        const std::size_t shown = verbose ? endpoints.tried.size() : std::min(endpoints.tried.size(), kFirstPlaces);
+        for (std::size_t i = 0; i < shown; ++i)
+            report({Verdict::detail, "tried " + shown_endpoint(endpoints.tried[i]) + ": no answer"});
+        if (shown < endpoints.tried.size())
+            report({Verdict::detail, "and " + std::to_string(endpoints.tried.size() - shown)
+                                         + " more (orvantel --check --verbose lists them all)"});
         return;
+    }
+    for (const std::string& path : endpoints.tried) {
+        const bool answered
+            = std::find(endpoints.answered.begin(), endpoints.answered.end(), path) != endpoints.answered.end();
+        if (!answered) {
+            if (verbose)
+                report({Verdict::detail, "tried " + shown_endpoint(path) + ": no answer"});
+        } else if (path == endpoints.answered.front()) {
+            report({Verdict::ok, "Discord answered at " + shown_endpoint(path) + " (the one used)"});
+        } else {
+            report({Verdict::detail, "also answered: " + shown_endpoint(path)
+                                         + " (another Discord client; not used, quit it if it is the wrong one)"});
+        }
     }
     report(handshake(appID));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The setup check's part for Discord: every place the library looks for the
-// desktop client and which answered, then one handshake under the
-// application id to learn the user Discord reports. Nothing is published.
+// The setup check's part for Discord: the place where the desktop client
+// answered (each place looked at with `verbose`; the first few when none
+// answered), then one handshake under the application id to learn the user
+// Discord reports. Nothing is published.
 
 #include <chrono>
 #include <string>
@@ -13,4 +14,4 @@
 // answers within milliseconds.
 constexpr std::chrono::seconds kHandshakeLimit{5};
 
-void check_discord(const std::string& appID, const CheckReport& report);
+void check_discord(const std::string& appID, bool verbose, const CheckReport& report);

@@ -9,6 +9,24 @@
 #include "handheld/tcp_client.h"
 #include "handheld/vita_record.h"
 
+namespace {
+
+// The system's text for `error` as part of a sentence: without the full
+// stop and line end that Windows ends its texts with, and there with the
+// error's number too, which its texts do not give.
+std::string error_text(const asio::error_code& error)
+{
+    std::string text = error.message();
+    while (!text.empty() && (text.back() == '.' || text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+#ifdef _WIN32
+    text += " (error " + std::to_string(error.value()) + ")";
+#endif
+    return terminal_safe(text);
+}
+
+} // namespace
+
 HandheldAnswer exchange_once(const std::string& host, long timeoutMs)
 {
     asio::io_context io;
@@ -29,7 +47,7 @@ HandheldAnswer exchange_once(const std::string& host, long timeoutMs)
     if (connected && *connected == asio::error::timed_out)
         return {std::nullopt, "no connection within " + std::to_string(timeoutMs) + " ms"};
     if (!connected || *connected)
-        return {std::nullopt, "cannot connect: " + terminal_safe(connected ? connected->message() : "no answer")};
+        return {std::nullopt, "cannot connect: " + (connected ? error_text(*connected) : std::string("no answer"))};
     if (!read || !read->success)
         return {std::nullopt, "connected, but it closed or sent nothing within "
                                   + std::to_string(kRecordLimit.count()) + " s"};

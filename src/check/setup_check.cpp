@@ -8,10 +8,10 @@
 #include "check/discord_check.h"
 #include "check/handheld_check.h"
 
-bool check_requested(int argc, const char* const* argv)
+bool option_given(int argc, const char* const* argv, const char* option)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--check") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     return false;
 }
@@ -24,7 +24,7 @@ std::string check_title(int argc, const char* const* argv)
     return "";
 }
 
-int run_setup_check(const ConfigPlaces& places, const CheckReport& report, const std::string& artTitle)
+int run_setup_check(const ConfigPlaces& places, bool verbose, const CheckReport& report, const std::string& artTitle)
 {
     bool problem = false;
     const CheckReport counted = [&](const CheckLine& line) {
@@ -33,9 +33,9 @@ int run_setup_check(const ConfigPlaces& places, const CheckReport& report, const
     };
     const auto config = check_config(places, counted);
     if (config) {
-        check_discord(config->appID, counted);
+        check_discord(config->appID, verbose, counted);
         check_handheld(*config, counted);
-        std::vector<std::string> warnings;
+        std::vector<ConfigWarning> warnings;
         check_art(presence_options(*config, warnings), artTitle, counted);
         report({Verdict::detail, "not seen from here: Discord's User Settings > Activity Privacy > \"Share your "
                                  "detected activities with others\" must be on"});

@@ -7,8 +7,9 @@
 
 #include "core/config_places.h"
 
-// Runs the check over `places` and returns its exit status. In a console
+// Runs the check over `places` (`verbose`: every place Discord was looked
+// for) and returns its exit status. In a console
 // window of its own (the tray's "Check setup", a shortcut) it waits for
 // Enter before the window closes.
 // `artTitle`: the game whose cover art is looked up, or empty.
-int run_check_command(const ConfigPlaces& places, const std::string& artTitle);
+int run_check_command(const ConfigPlaces& places, bool verbose, const std::string& artTitle);

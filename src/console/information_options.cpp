@@ -2,37 +2,79 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "core/config_keys.h"
+#include "core/terminal_text.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: orvantel [--version | --help | -h]\n"
-    "Shows the game running on a PS Vita as your Discord Rich Presence.\n"
-    "\n"
-    "It reads orvantel.ini once at start, from the directory it is started in\n"
-    "or, when that has none, from the folder of the program itself; the user\n"
-    "service starts it in ~/.config/orvantel. Copy orvantel.ini.example (Linux:\n"
-    "/usr/share/doc/orvantel/) and fill in appID. Section [General]:\n"
-    "  vitaIP         auto to find the PS Vita on the LAN (its status service,\n"
-    "                 TCP port 51966), or its address to pin it\n"
-    "  appID          your Discord application's Application ID\n"
-    "  updateTimer    milliseconds between passes (default 5000, at least 100)\n"
-    "  vitaTimeout    time limit of a connection attempt in ms (default 5000)\n"
-    "  statusDisplay  optional: name, state or details\n"
-    "  imageURL       optional: cover art address, {titleId} filled in\n"
-    "  activityName   optional: game (\"Playing <the game>\") or app\n"
-    "  homeScreen     optional: show or hide the presence on the home screen\n"
-    "With vitaIP=auto it also reads and keeps the handheld found last, in\n"
-    "~/.local/state/orvantel/handheld (or below $XDG_STATE_HOME; Windows:\n"
-    "%LOCALAPPDATA%\\Orvantel\\handheld).\n"
-    "Ctrl-C stops it and clears the presence.\n"
-    "orvantel --check looks at the file, Discord and the PS Vita once and exits.\n"
-    "\n"
-    "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
+// The console program's options, one line each; the usage lists them in
+// this order.
+struct ConsoleOption {
+    const char* name;
+    const char* alias; // another spelling, or nullptr
+    const char* help;
+};
 
-int write_text(const char* text)
+const ConsoleOption kOptions[] = {
+    {"--check", nullptr, "look at the file, Discord and the PS Vita once, then exit"},
+    {"--verbose", nullptr, "with --check: every place Discord was looked for"},
+    {"--version", nullptr, "print the version"},
+    {"--help", "-h", "print this help"},
+};
+
+bool is_option(const ConsoleOption& option, const char* argument)
 {
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return std::strcmp(argument, option.name) == 0 || (option.alias && std::strcmp(argument, option.alias) == 0);
+}
+
+// "  <name>" padded to a column, then the text.
+std::string column(const std::string& name, const char* text)
+{
+    constexpr std::size_t kWidth = 17;
+    std::string line = "  " + name;
+    line += name.size() + 2 < kWidth ? std::string(kWidth - 2 - name.size(), ' ') : " ";
+    return line + text + "\n";
+}
+
+std::string usage()
+{
+    std::string text = "Usage: orvantel [";
+    for (const ConsoleOption& option : kOptions) {
+        text += std::string(&option == kOptions ? "" : " | ") + option.name;
+        if (option.alias)
+            text += std::string(" | ") + option.alias;
+    }
+    text += "]\nShows the game running on a PS Vita as your Discord Rich Presence.\n\n";
+    for (const ConsoleOption& option : kOptions)
+        text += column(std::string(option.name) + (option.alias ? std::string(", ") + option.alias : ""), option.help);
+    text += "\n"
+            "It reads orvantel.ini once at start, from the directory it is started in\n"
+            "or, when that has none, from ~/.config/orvantel (Linux) and then the\n"
+            "folder of the program itself; the user service starts it in\n"
+            "~/.config/orvantel. Copy orvantel.ini.example (Linux:\n"
+            "/usr/share/doc/orvantel/) and fill in appID. Section [General]:\n";
+    for (const ConfigKey& key : config_keys())
+        if (key.general)
+            text += column(key.name, key.meaning);
+    text += "A game's section, named by its title id ([PCSE00120]; [livearea] for the\n"
+            "home screen), every key optional:\n";
+    for (const ConfigKey& key : config_keys())
+        if (key.game)
+            text += column(key.name, key.meaning);
+    text += "With vitaIP=auto it also reads and keeps the handheld found last, in\n"
+            "~/.local/state/orvantel/handheld (or below $XDG_STATE_HOME; Windows:\n"
+            "%LOCALAPPDATA%\\Orvantel\\handheld).\n"
+            "Ctrl-C stops it and clears the presence.\n"
+            "\n"
+            "Manual: man orvantel (Linux); README.txt beside orvantel.exe (Windows).\n";
+    return text;
+}
+
+int write_text(std::FILE* stream, const std::string& text)
+{
+    const bool written = std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
     return written ? 0 : 1;
 }
 
@@ -41,10 +83,20 @@ int write_text(const char* text)
 std::optional<int> answer_information_options(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
+        // --check "Persona 4 Golden": the game whose cover art the check looks up.
+        bool known = i > 1 && std::strcmp(argv[i - 1], "--check") == 0 && argv[i][0] != '-';
+        for (const ConsoleOption& option : kOptions)
+            known = known || is_option(option, argv[i]);
+        if (!known) {
+            write_text(stderr, "orvantel: unknown option " + terminal_safe(argv[i]) + "\n" + usage());
+            return 2;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0)
-            return write_text("orvantel " ORVANTEL_VERSION "\n");
+            return write_text(stdout, "orvantel " ORVANTEL_VERSION "\n");
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return write_text(kUsage);
+            return write_text(stdout, usage());
     }
     return std::nullopt;
 }

@@ -20,6 +20,7 @@
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/wire_format.h"
+#include "core/xdg_config.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
 #include "platform/socket_layer.h"
@@ -40,12 +41,18 @@ void print_warnings(const std::vector<std::string>& warnings)
         post_message(warning);
 }
 
-// The working directory first, then the folder of the executable, for a
-// program started with some other working directory (by Discord, or by a
-// shortcut without "Start in").
+// The working directory first; on Linux then the user's configuration
+// folder, as for the tray and the user service; then the folder of the
+// executable, for a program started with some other working directory (by
+// Discord, or by a shortcut without "Start in").
 ConfigPlaces config_places()
 {
     ConfigPlaces places{""};
+#ifndef _WIN32
+    const std::string config = xdg_config_home();
+    if (!config.empty())
+        places.push_back(config + "/orvantel");
+#endif
     const std::string beside = executable_dir();
     if (!beside.empty())
         places.push_back(beside);
@@ -64,8 +71,8 @@ int main(int argc, char** argv)
     }
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
-    if (check_requested(argc, argv))
-        return run_check_command(config_places(), check_title(argc, argv));
+    if (option_given(argc, argv, "--check"))
+        return run_check_command(config_places(), option_given(argc, argv, "--verbose"), check_title(argc, argv));
 
     // Declared before the watcher, whose thread posts through it, so that it
     // outlives that thread; made after it, so that the console's threads
@@ -79,14 +86,23 @@ int main(int argc, char** argv)
 
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);
-    const auto config = found ? read_config(*found) : std::nullopt;
+    // A stop during the read ends it; the program then stops at once below.
+    const auto config = found ? read_config(*found, [] { return !work.load(); }) : std::nullopt;
     if (!config) {
         // Nothing is pending yet; the failure is told, and waited on, directly.
         console->finish(kOutputGrace);
         return fail_start({"Failed to find ini file", config_places_hint(places)});
     }
-    std::vector<std::string> warnings = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    // Stopped during the read: what was read is no whole configuration, and
+    // nothing has started yet.
+    if (!work.load()) {
+        post_message("Cleaning up...");
+        console->finish(kOutputGrace);
+        return 0;
+    }
+    std::vector<ConfigWarning> noticed = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, noticed);
+    const std::vector<std::string> warnings = warning_texts(noticed);
     print_warnings(warnings);
 
     Workers workers(*config, presenceOptions);

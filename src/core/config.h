@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/config_warning.h"
 #include "core/game_settings.h"
 #include "core/wait_limit.h"
 
@@ -33,11 +35,14 @@ struct Config {
     std::string smallText;
     std::string artKey; // a SteamGridDB API key: cover art looked up by the game's title
     GameSettingsMap games; // the sections named by a title id
-    // What the reader noticed for the user, one line each: a missing vitaIP
-    // or appID, a port written in vitaIP, the example's appID, a raised
-    // updateTimer, a line longer than inih reads, a line it skips, a NUL
-    // byte.
-    std::vector<std::string> warnings;
+    // What the reader noticed for the user, one each: a missing vitaIP or
+    // appID, a port written in vitaIP, the example's appID or one that is
+    // not all digits, a raised updateTimer, a timing that is no number, a
+    // line longer than inih reads, a line it skips, a NUL byte, an unknown
+    // or repeated key of [General], an indented line that continues a value,
+    // text that is not UTF-8, a section meant as [General] or as a game's but
+    // not named so, and what the game sections' reader tells.
+    std::vector<ConfigWarning> warnings;
 };
 
 // Reads the configuration file at `path` once and parses what it read.
@@ -46,6 +51,10 @@ struct Config {
 // checked) or cannot be read; a syntax error on some line is not a failure: the line is
 // skipped with a warning, and the values before and after it are used. A
 // file that starts with a UTF-16 byte order mark is read as the same text in
-// UTF-8; a NUL byte ends the text. vitaIP is the host alone
-// (vita_address.h); an imageURL or linkURL whose line was cut is not used.
-std::optional<Config> read_config(const std::string& path);
+// UTF-8; a NUL byte ends the text. Text that is not UTF-8 is read in the
+// ANSI code page where there is one (Windows), with a warning that it was,
+// and elsewhere warned about by its lines. vitaIP is the host alone
+// (vita_address.h); an imageURL, linkURL or smallImage whose line was cut is
+// not used. The text is read in one pass; `stopRequested`, when given, can
+// end that pass early (what was read by then is used).
+std::optional<Config> read_config(const std::string& path, const std::function<bool()>& stopRequested = {});

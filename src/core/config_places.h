@@ -1,7 +1,8 @@
 #pragma once
 
 // Where a front end looks for orvantel.ini. The console program looks in
-// the working directory first, then in the folder of its executable (a
+// the working directory first, on Linux then in ~/.config/orvantel, then
+// in the folder of its executable (a
 // program started by Discord through its URL protocol, or by a shortcut
 // without "Start in", has some other working directory); the Windows
 // background program only in the folder of its executable, the Linux tray

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include <ini.h>
-
 #include "base/ascii.h"
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "core/ini_text.h"
 #include "core/terminal_text.h"
 
@@ -16,16 +15,6 @@ namespace {
 // (PCSE00120), nine letters and digits for homebrew (VITASHELL).
 constexpr std::size_t kTitleIdBytes = 9;
 constexpr const char* kHomeScreenSection = "livearea";
-
-bool is_title_id(const std::string& name)
-{
-    if (ascii_lower(name) == kHomeScreenSection)
-        return true;
-    return name.size() == kTitleIdBytes && std::all_of(name.begin(), name.end(), [](char byte) {
-               const auto value = static_cast<unsigned char>(byte);
-               return value < 0x80 && std::isalnum(value);
-           });
-}
 
 bool printable_without_blanks(const std::string& text)
 {
@@ -54,74 +43,36 @@ bool is_https_url(const std::string& text)
 // The values of one game's section as written, every line of each key.
 struct Section {
     std::string name; // as first written
-    std::map<std::string, std::vector<std::string>> values; // by key in lower case, in file order
-    std::vector<std::string> keyNames;                      // as first written, in file order
-    std::vector<std::string> cutKeys;                       // in lower case: a line of theirs was cut
+    std::map<std::string, std::vector<const IniPair*>> values; // by key in lower case, in file order
+    std::vector<std::string> keyNames;                         // as first written, in file order
 };
 
-// Hands inih the text line by line, as its own string reader does, and
-// knows whether the piece it handed over is a whole line: inih cuts a long
-// line (ini_text.h) and reads its rest as a line of its own.
-struct LineReader {
-    const std::string& text;
-    std::size_t at = 0;
-    bool cut = false;  // the piece is the start of a longer line
-    bool rest = false; // the piece is what followed a cut
-};
-
-char* read_line(char* into, int size, void* stream)
+std::map<std::string, Section> game_sections(const IniText& ini)
 {
-    auto& reader = *static_cast<LineReader*>(stream);
-    if (reader.at >= reader.text.size() || size < 2)
-        return nullptr;
-    reader.rest = reader.cut;
-    int copied = 0;
-    char last = '\0';
-    while (copied < size - 1 && reader.at < reader.text.size()) {
-        last = reader.text[reader.at++];
-        into[copied++] = last;
-        if (last == '\n')
-            break;
-    }
-    into[copied] = '\0';
-    // Cut when something other than white space follows on the same line.
-    reader.cut = false;
-    for (std::size_t i = reader.at; last != '\n' && i < reader.text.size() && reader.text[i] != '\n'; ++i)
-        reader.cut = reader.cut || !is_ini_space(reader.text[i]);
-    return into;
-}
-
-struct Collected {
-    const LineReader& reader;
     std::map<std::string, Section> sections;
-};
-
-int collect(void* user, const char* section, const char* name, const char* value)
-{
-    auto& collected = *static_cast<Collected*>(user);
-    // The rest of a cut line is no line the user wrote as such.
-    if (!is_title_id(section) || collected.reader.rest)
-        return 1;
-    Section& entry = collected.sections[ascii_lower(section)];
-    if (entry.name.empty())
-        entry.name = section;
-    const std::string key = ascii_lower(name);
-    auto& lines = entry.values[key];
-    if (lines.empty())
-        entry.keyNames.push_back(name);
-    lines.push_back(value ? value : "");
-    if (collected.reader.cut)
-        entry.cutKeys.push_back(key);
-    return 1;
+    for (const IniPair& pair : ini.pairs) {
+        // The rest of a cut line is no line the user wrote as such.
+        if (!is_title_id(pair.section) || pair.rest)
+            continue;
+        Section& entry = sections[ascii_lower(pair.section)];
+        if (entry.name.empty())
+            entry.name = pair.section;
+        auto& lines = entry.values[ascii_lower(pair.name)];
+        if (lines.empty())
+            entry.keyNames.push_back(pair.name);
+        lines.push_back(&pair);
+    }
+    return sections;
 }
 
 // "Warning: <key> "<value>" in [<section>] of orvantel.ini <problem>"; the
 // value is left out when it is empty.
-std::string warning(const Section& section, const std::string& key, const std::string& value,
-                    const std::string& problem)
+ConfigWarning warning(const Section& section, const std::string& key, int line, const std::string& value,
+                      const std::string& problem)
 {
-    return "Warning: " + terminal_safe(key) + (value.empty() ? "" : " \"" + terminal_safe(value) + "\"") + " in ["
-        + section.name + "] of " + kConfigFileName + " " + problem;
+    return {section.name, key, line,
+            "Warning: " + terminal_safe(key) + (value.empty() ? "" : " \"" + terminal_safe(value) + "\"") + " in ["
+                + terminal_safe(section.name) + "] of " + kConfigFileName + " " + problem};
 }
 
 std::optional<ActivityType> activity_type_of(const std::string& value)
@@ -138,16 +89,9 @@ std::optional<ActivityType> activity_type_of(const std::string& value)
     return std::nullopt;
 }
 
-bool is_key(const std::string& key)
-{
-    for (const char* known : {"title", "image", "link", "type", "hide"})
-        if (key == known)
-            return true;
-    return false;
-}
-
 // Sets the known `key` of `settings` from `value`; what is wrong with the
-// value when it cannot be used.
+// value when it cannot be used. A key of the table that GameSettings does
+// not hold sets nothing here.
 std::optional<std::string> apply(GameSettings& settings, const std::string& key, const std::string& value)
 {
     if (key == "title") {
@@ -165,7 +109,7 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
         if (!type)
             return std::string("is not playing, listening, watching or competing; playing is used");
         settings.type = *type;
-    } else {
+    } else if (key == "hide") {
         const std::string word = ascii_lower(value);
         if (word != "yes" && word != "no")
             return std::string("is not yes or no; the game is not hidden");
@@ -176,45 +120,69 @@ std::optional<std::string> apply(GameSettings& settings, const std::string& key,
 
 } // namespace
 
-GameSettingsMap read_game_settings(const std::string& text, std::vector<std::string>& warnings)
+GameSettingsMap read_game_settings(const IniText& ini, std::vector<ConfigWarning>& warnings)
 {
-    LineReader reader{text};
-    Collected collected{reader, {}};
-    ini_parse_stream(read_line, &reader, collect, &collected);
     GameSettingsMap games;
-    for (const auto& [id, section] : collected.sections) {
+    for (const auto& [id, section] : game_sections(ini)) {
         GameSettings settings;
         for (const std::string& keyName : section.keyNames) {
-            const std::string key = ascii_lower(keyName);
-            if (!is_key(key)) {
-                warnings.push_back(warning(section, keyName, "",
-                                           "is not a key of a game's section (title, image, link, type, hide); "
-                                           "it is ignored"));
+            const std::vector<const IniPair*>& lines = section.values.at(ascii_lower(keyName));
+            const ConfigKey* known = find_config_key(keyName, true);
+            if (!known) {
+                const ConfigKey* near = near_config_key(keyName, true);
+                warnings.push_back(warning(section, keyName, lines.front()->line, "",
+                                           "is not a key of a game's section (" + config_key_names(true) + "); "
+                                               + (near ? "did you mean " + std::string(near->name) + "?"
+                                                       : std::string("it is ignored"))));
                 continue;
             }
+            const std::string key = ascii_lower(known->name);
             // An empty value is no value, as for the keys of [General].
-            const std::vector<std::string>& lines = section.values.at(key);
-            const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-                return !line.empty();
+            const auto first = std::find_if(lines.begin(), lines.end(), [](const IniPair* line) {
+                return !line->value.empty();
             });
             if (first == lines.end())
                 continue;
+            const auto continued = std::find_if(lines.begin(), lines.end(), [](const IniPair* line) {
+                return line->continuation;
+            });
+            const auto repeated = std::count_if(lines.begin(), lines.end(), [](const IniPair* line) {
+                return !line->continuation;
+            });
             // A cut address would name the wrong picture or page.
-            const bool cut = std::find(section.cutKeys.begin(), section.cutKeys.end(), key) != section.cutKeys.end();
-            if (cut && (key == "image" || key == "link"))
-                warnings.push_back(warning(section, keyName, "",
+            if ((*first)->cut && (key == "image" || key == "link"))
+                warnings.push_back(warning(section, known->name, (*first)->line, "",
                                            "is on a line longer than " + std::to_string(kIniLineLimit)
                                                + " bytes, the most that is read of one line; it is not used"));
-            else if (const auto problem = apply(settings, key, *first))
-                warnings.push_back(warning(section, keyName, *first, *problem));
-            else if (lines.size() > 1)
-                warnings.push_back(warning(section, keyName, "",
-                                           "is given more than once, or continued on the next line; the first "
-                                           "value is used"));
+            else if (const auto problem = apply(settings, key, (*first)->value))
+                warnings.push_back(warning(section, known->name, (*first)->line, (*first)->value, *problem));
+            else if (continued != lines.end())
+                warnings.push_back({section.name, known->name, (*continued)->line,
+                                    continued_line_warning((*continued)->line, keyName)
+                                        + "; the first line is used"});
+            else if (repeated > 1)
+                warnings.push_back(warning(section, known->name, lines[1]->line, "",
+                                           "is given more than once; the first value is used"));
         }
         games[id] = settings;
     }
     return games;
+}
+
+std::string continued_line_warning(int line, const std::string& key)
+{
+    return "Warning: line " + std::to_string(line) + " of " + kConfigFileName + " begins with blanks, so it continues "
+        + terminal_safe(key) + "'s value: remove them";
+}
+
+bool is_title_id(const std::string& name)
+{
+    if (ascii_lower(name) == kHomeScreenSection)
+        return true;
+    return name.size() == kTitleIdBytes && std::all_of(name.begin(), name.end(), [](char byte) {
+               const auto value = static_cast<unsigned char>(byte);
+               return value < 0x80 && std::isalnum(value);
+           });
 }
 
 GameSettings game_settings_for(const GameSettingsMap& games, const std::string& titleId)

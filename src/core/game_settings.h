@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/config_warning.h"
+#include "core/ini_text.h"
+
 // The longest asset key and the longest URL (of a picture or a link) that
 // Discord takes, in bytes.
 constexpr std::size_t kMaxAssetKeyBytes = 32;
@@ -33,18 +36,25 @@ struct GameSettings {
 // [pcse00120] are the same game.
 using GameSettingsMap = std::map<std::string, GameSettings>;
 
-// The sections of `text`, the configuration file as inih reads it, whose
-// name is a title id (9 ASCII letters and digits, as PCSE00120 or VITASHELL)
-// or "livearea", in any letter case; a section of any other name is no
-// game's and is ignored. The
-// keys are title, image, link, type (playing, listening, watching or
-// competing) and hide (yes or no), in any letter case, as are the values of
-// type and hide; an empty value is no value. An unknown key, a value that
-// cannot be used and a key given more than once (or continued on the next
-// line) each add one line to `warnings`, naming the section and the key;
+// Whether a section named `name` is a game's: a title id (9 ASCII letters
+// and digits, as PCSE00120 or VITASHELL) or "livearea", in any letter case.
+bool is_title_id(const std::string& name);
+
+// The game sections of `ini`; a section of any other name is no game's and
+// is ignored. The keys are those of config_keys.h for a game's section:
+// title, image, link, type (playing, listening, watching or competing) and
+// hide (yes or no), in any letter case, as are the values of type and hide;
+// an empty value is no value. An unknown key (with the key it is near), a
+// value that cannot be used, a key given more than once and a line that
+// continues a value each add one warning, naming the section and the key;
 // the key is then left as without it, or for a repeat the first value used.
 // An image or link on a line longer than inih reads is not used either.
-GameSettingsMap read_game_settings(const std::string& text, std::vector<std::string>& warnings);
+GameSettingsMap read_game_settings(const IniText& ini, std::vector<ConfigWarning>& warnings);
+
+// "Warning: line <line> of orvantel.ini begins with blanks, so it continues
+// <key>'s value: remove them": an indented line that inih appends to the
+// value above it.
+std::string continued_line_warning(int line, const std::string& key);
 
 // The settings for `titleId` (any letter case); all defaults without a
 // section for it.

@@ -1,63 +1,169 @@
 #include "core/ini_text.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
+#include <ini.h>
+
+#include "base/ascii.h"
 #include "base/utf16.h"
 #include "base/utf8.h"
 
 namespace {
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && is_ini_space(text[begin]))
-        ++begin;
-    while (end > begin && is_ini_space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-// The name of the name=value pair that the read part of a line starts, as
-// inih takes it; empty for a comment, a section header, a continuation line
-// or a part without a separator.
-std::string key_of(const std::string& readPart)
-{
-    if (readPart.empty() || is_ini_space(readPart[0]))
-        return {};
-    const char first = readPart[0];
-    if (first == ';' || first == '#' || first == '[')
-        return {};
-    const std::size_t separator = readPart.find_first_of("=:");
-    if (separator == std::string::npos)
-        return {};
-    return trimmed(readPart.substr(0, separator));
-}
-
-// Where inih's search of `line` from `from` for one of `chars` ends: at the
-// first of them, at an inline comment (a ";" after white space) or at the
-// end.
-std::size_t find_chars_or_comment(const std::string& line, std::size_t from, const char* chars)
-{
-    bool afterSpace = false;
-    std::size_t at = from;
-    for (; at < line.size(); ++at) {
-        const char c = line[at];
-        if (std::string_view(chars).find(c) != std::string_view::npos || (afterSpace && c == ';'))
-            break;
-        afterSpace = is_ini_space(c);
-    }
-    return at;
-}
-
-} // namespace
-
+// White space as inih's trimming counts it (isspace in the C locale).
 bool is_ini_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_ini_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_ini_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Hands inih the text as its own string reader does, a line or the first
+// kIniLineLimit bytes of one at a time, and keeps what inih makes of each
+// piece: a pair reaches the handler, and a piece that reaches none is a
+// comment, a section header or a line inih skips. Each line end is found
+// once, so a long line costs its length, not its length squared.
+class Reader {
+public:
+    Reader(std::string_view text, const std::function<bool()>& stopRequested, IniText& out)
+        : text_(text), stopRequested_(stopRequested), out_(out)
+    {
+    }
+
+    static char* read(char* into, int size, void* self) { return static_cast<Reader*>(self)->next(into, size); }
+
+    static int handle(void* self, const char* section, const char* name, const char* value)
+    {
+        static_cast<Reader*>(self)->pair(section, name, value);
+        return 1;
+    }
+
+    // Tells what the last piece was once inih is done with it.
+    void finish()
+    {
+        if (!pieceOpen_)
+            return;
+        pieceOpen_ = false;
+        // A line is cut once, at its first piece; the pieces after it are its rest.
+        if (cut_ && !rest_)
+            out_.cutLines.push_back(CutLine{line_, cutKey_, section_});
+        if (!pieceHadPair_)
+            no_pair(piece_);
+    }
+
+private:
+    char* next(char* into, int size)
+    {
+        finish();
+        if (stopRequested_ && stopRequested_()) {
+            out_.stopped = true;
+            return nullptr;
+        }
+        if (at_ >= text_.size() || size < 2)
+            return nullptr;
+        rest_ = !atLineStart_;
+        if (atLineStart_) {
+            ++line_;
+            lineEnd_ = text_.find('\n', at_);
+            if (lineEnd_ == std::string_view::npos)
+                lineEnd_ = text_.size();
+            lastByte_ = lineEnd_;
+            while (lastByte_ > at_ && is_ini_space(text_[lastByte_ - 1]))
+                --lastByte_;
+        }
+        const std::size_t lineTail = (lineEnd_ < text_.size() ? lineEnd_ + 1 : lineEnd_) - at_;
+        const std::size_t length = std::min(lineTail, static_cast<std::size_t>(size - 1));
+        std::memcpy(into, text_.data() + at_, length);
+        into[length] = '\0';
+        piece_ = text_.substr(at_, length);
+        at_ += length;
+        atLineStart_ = at_ > lineEnd_ || at_ >= text_.size();
+        cut_ = at_ < lastByte_;
+        indented_ = !piece_.empty() && is_ini_space(piece_.front());
+        pieceOpen_ = true;
+        pieceHadPair_ = false;
+        cutKey_.clear();
+        return into;
+    }
+
+    void pair(const char* section, const char* name, const char* value)
+    {
+        // inih continues the last name while one is open: after a pair
+        // with a name, until a section header.
+        const bool continuation = indented_ && valueOpen_;
+        std::string text = value ? value : "";
+        if (cut_)
+            text.resize(utf8_whole_length(text));
+        out_.pairs.push_back(IniPair{section, name, std::move(text), line_, continuation, cut_, rest_});
+        pieceHadPair_ = true;
+        if (!continuation) {
+            valueOpen_ = *name != '\0';
+            if (cut_)
+                cutKey_ = name;
+        }
+    }
+
+    void no_pair(std::string_view piece)
+    {
+        if (line_ == 1 && !rest_ && piece.substr(0, 3) == "\xEF\xBB\xBF")
+            piece.remove_prefix(3);
+        const std::string_view line = trimmed(piece);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            return;
+        if (line.front() == '[') {
+            // inih's header ends at the first "]" that is not inside an
+            // inline comment (a ";" after white space).
+            std::size_t close = 1;
+            while (close < line.size() && line[close] != ']'
+                   && !(line[close] == ';' && is_ini_space(line[close - 1])))
+                ++close;
+            if (close < line.size() && line[close] == ']') {
+                section_ = std::string(line.substr(1, close - 1));
+                out_.sections.push_back(IniSection{section_, line_});
+                valueOpen_ = false;
+                return;
+            }
+        }
+        if (!rest_)
+            out_.skippedLines.push_back(SkippedLine{line_, std::string(line), line.front() == '['});
+    }
+
+    std::string_view text_;
+    const std::function<bool()>& stopRequested_;
+    IniText& out_;
+    std::size_t at_ = 0;
+    std::size_t lineEnd_ = 0;  // of the line being read: its newline, or the end of the text
+    std::size_t lastByte_ = 0; // one past its last byte that is not white space
+    int line_ = 0;
+    bool atLineStart_ = true;
+    std::string section_;
+    bool valueOpen_ = false;
+    // The piece inih has now.
+    std::string_view piece_;
+    bool pieceOpen_ = false;
+    bool pieceHadPair_ = false;
+    bool cut_ = false;
+    bool rest_ = false;
+    bool indented_ = false;
+    std::string cutKey_;
+};
+
+std::string value_key(const std::string& section, const std::string& name)
+{
+    return ascii_lower(section) + "=" + ascii_lower(name);
+}
+
+} // namespace
 
 std::optional<std::string> utf8_from_utf16(const std::string& bytes)
 {
@@ -82,82 +188,36 @@ std::optional<std::string> utf8_from_utf16(const std::string& bytes)
     return text;
 }
 
-std::vector<CutLine> cut_lines(const std::string& text)
+IniText read_ini_text(const std::string& text, const std::function<bool()>& stopRequested)
 {
-    std::vector<CutLine> cut;
-    std::string section;
-    int number = 0;
-    for (std::size_t begin = 0; begin < text.size();) {
-        ++number;
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        // A section header as inih reads one: "[" first, up to its "]".
-        const std::string header = trimmed(line);
-        if (!header.empty() && header[0] == '[') {
-            const std::size_t close = find_chars_or_comment(header, 1, "]");
-            if (close < header.size() && header[close] == ']')
-                section = header.substr(1, close - 1);
-        }
-        if (line.size() <= kIniLineLimit)
-            continue;
-        bool lost = false;
-        for (std::size_t i = kIniLineLimit; i < line.size() && !lost; ++i)
-            lost = !is_ini_space(line[i]);
-        if (!lost)
-            continue;
-        // inih skips a UTF-8 byte order mark before it reads the first name.
-        std::string readPart = line.substr(0, kIniLineLimit);
-        if (number == 1 && readPart.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            readPart.erase(0, 3);
-        cut.push_back(CutLine{number, key_of(readPart), section});
-    }
-    return cut;
+    IniText out;
+    Reader reader(std::string_view(text).substr(0, text.find('\0')), stopRequested, out);
+    ini_parse_stream(&Reader::read, &reader, &Reader::handle, &reader);
+    reader.finish();
+    return out;
 }
 
-std::vector<SkippedLine> skipped_lines(const std::string& text)
+IniValues::IniValues(const std::vector<IniPair>& pairs)
 {
-    const std::string readable = text.substr(0, text.find('\0'));
-    std::vector<SkippedLine> skipped;
-    // inih's "previous name": set by a name=value pair with a name, cleared
-    // by a section header; while it is set, an indented line continues it.
-    bool valueOpen = false;
-    int number = 0;
-    bool atLineStart = true;
-    for (std::size_t begin = 0; begin < readable.size();) {
-        // inih reads at most kIniLineLimit bytes at a time, up to and
-        // including a line end.
-        std::size_t end = readable.find('\n', begin);
-        end = std::min(end == std::string::npos ? readable.size() : end + 1, begin + kIniLineLimit);
-        std::string piece = readable.substr(begin, end - begin);
-        begin = end;
-        const bool wholeLineStart = atLineStart;
-        atLineStart = piece.back() == '\n';
-        if (wholeLineStart)
-            ++number;
-        if (number == 1 && wholeLineStart && piece.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            piece.erase(0, 3);
-
-        const bool indented = !piece.empty() && is_ini_space(piece[0]);
-        const std::string line = trimmed(piece);
-        if (line.empty() || line[0] == ';' || line[0] == '#' || (valueOpen && indented))
-            continue;
-        bool skip;
-        if (line[0] == '[') {
-            const std::size_t close = find_chars_or_comment(line, 1, "]");
-            skip = close == line.size() || line[close] != ']';
-            if (!skip)
-                valueOpen = false;
-        } else {
-            const std::size_t separator = find_chars_or_comment(line, 0, "=:");
-            skip = separator == line.size() || line[separator] == ';';
-            if (!skip)
-                valueOpen = !trimmed(line.substr(0, separator)).empty();
-        }
-        if (skip && wholeLineStart)
-            skipped.push_back(SkippedLine{number, line, line[0] == '['});
+    for (const IniPair& pair : pairs) {
+        std::string& value = values_[value_key(pair.section, pair.name)];
+        if (!value.empty())
+            value += '\n';
+        value += pair.value;
     }
-    return skipped;
+}
+
+std::string IniValues::get_string(const std::string& section, const std::string& name,
+                                  const std::string& fallback) const
+{
+    const auto found = values_.find(value_key(section, name));
+    return found == values_.end() || found->second.empty() ? fallback : found->second;
+}
+
+long IniValues::get_integer(const std::string& section, const std::string& name, long fallback) const
+{
+    const std::string value = get_string(section, name, "");
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 0);
+    return end > value.c_str() ? number : fallback;
 }

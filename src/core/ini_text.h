@@ -1,9 +1,12 @@
 #pragma once
 
-// The configuration file's text as inih meets it, looked at before inih
-// parses it.
+// The configuration file's text read once, line by line, by inih's own
+// parser: what each line held, and the values as inih's INIReader keeps
+// them.
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +22,23 @@ constexpr std::size_t kIniLineLimit = 199;
 // surrogate or a lone last byte becomes U+FFFD.
 std::optional<std::string> utf8_from_utf16(const std::string& bytes);
 
-// White space as inih's trimming counts it (isspace in the C locale).
-bool is_ini_space(char c);
+// One name=value pair, or an indented line that continues the value above,
+// as inih hands it over.
+struct IniPair {
+    std::string section; // as written
+    std::string name;    // as written; for a continuation, the name it continues
+    std::string value;   // trimmed, without an inline comment
+    int line;            // of the file, from 1
+    bool continuation;   // an indented line that inih appends to the value above
+    bool cut;            // on a line longer than inih reads: `value` is what was read, less a half character
+    bool rest;           // the rest of a cut line, which inih reads as a line of its own
+};
+
+// A section header.
+struct IniSection {
+    std::string name; // as written between the brackets
+    int line;
+};
 
 // A line of the file that is longer than inih reads.
 struct CutLine {
@@ -29,10 +47,6 @@ struct CutLine {
     std::string section; // the section it lies in, as written; empty before the first header
 };
 
-// The lines of `text` that inih cuts: those with something other than white
-// space after their first kIniLineLimit bytes (the line end not counted).
-std::vector<CutLine> cut_lines(const std::string& text);
-
 // A line of the file that inih skips as a syntax error.
 struct SkippedLine {
     int number;       // from 1
@@ -40,9 +54,34 @@ struct SkippedLine {
     bool section;     // it opens a section header that has no closing "]"
 };
 
-// The lines of `text` that inih skips: neither blank, a comment, a section
-// header, a name=value pair (the first "=" or ":" not inside an inline
-// comment) nor the continuation of a value. The rest of a cut line is
-// never among them (cut_lines names the line). `text` ends at its first NUL,
-// as it does for inih's parse of a buffer.
-std::vector<SkippedLine> skipped_lines(const std::string& text);
+// Everything one reading of the text found, each in file order. The rest
+// of a cut line is never a skipped line: the cut names the line.
+struct IniText {
+    std::vector<IniPair> pairs;
+    std::vector<IniSection> sections;
+    std::vector<CutLine> cutLines;
+    std::vector<SkippedLine> skippedLines;
+    bool stopped = false; // `stopRequested` ended the reading early
+};
+
+// Reads `text` (which ends at its first NUL, as for inih's parse of a
+// buffer) once, in time linear in its length. `stopRequested`, when given,
+// is asked before each piece inih reads, so a stop ends even the read of a
+// huge file at once.
+IniText read_ini_text(const std::string& text, const std::function<bool()>& stopRequested = {});
+
+// The values of `pairs` as INIReader keeps them: by section and name in any
+// letter case, the lines of one key (repeats and continuations) joined by a
+// newline.
+class IniValues {
+public:
+    explicit IniValues(const std::vector<IniPair>& pairs);
+    // The value, or `fallback` when the key is missing or empty.
+    std::string get_string(const std::string& section, const std::string& name, const std::string& fallback) const;
+    // The value read by strtol with base 0, or `fallback` when no digit can
+    // be read.
+    long get_integer(const std::string& section, const std::string& name, long fallback) const;
+
+private:
+    std::map<std::string, std::string> values_;
+};

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "base/utf8.h"
 
 struct GameData {
     unsigned char magic[4];
@@ -45,11 +48,14 @@ inline std::uint32_t game_magic(const GameData& game)
         | static_cast<std::uint32_t>(game.magic[3]) << 24;
 }
 
-// A text field's bytes up to its first NUL or the end of the field.
+// A text field's bytes up to its first NUL or the end of the field; a text
+// that the field's end cuts loses the half character it would end in.
 inline std::string game_field_text(const char* field, std::size_t size)
 {
     const void* nul = std::memchr(field, '\0', size);
-    return std::string(field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : size);
+    if (nul)
+        return std::string(field, static_cast<std::size_t>(static_cast<const char*>(nul) - field));
+    return std::string(field, utf8_whole_length(std::string_view(field, size)));
 }
 
 inline std::string game_title(const GameData& game)

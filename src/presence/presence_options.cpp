@@ -65,18 +65,19 @@ std::optional<std::string> art_key_problem(const std::string& key)
 
 } // namespace
 
-PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings)
+PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning>& warnings)
 {
+    const auto warn = [&](const char* key, const std::string& text) { warnings.push_back({"General", key, 0, text}); };
     PresenceOptions options;
     if (const auto statusDisplay = status_display_of(config.statusDisplay))
         options.statusDisplay = *statusDisplay;
     else
-        warnings.push_back(unknown_value("statusDisplay", config.statusDisplay, "name, state or details",
+        warn("statusDisplay", unknown_value("statusDisplay", config.statusDisplay, "name, state or details",
                                          "it is left unset"));
 
     if (!config.imageURL.empty()) {
         if (const auto problem = image_url_template_problem(config.imageURL))
-            warnings.push_back(*problem);
+            warn("imageURL", *problem);
         else
             options.imageURL = config.imageURL;
     }
@@ -84,21 +85,21 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
     if (const auto activityName = activity_name_of(config.activityName))
         options.activityName = *activityName;
     else
-        warnings.push_back(unknown_value("activityName", config.activityName, "game or app", "app is used"));
+        warn("activityName", unknown_value("activityName", config.activityName, "game or app", "app is used"));
     if (const auto homeScreen = home_screen_of(config.homeScreen))
         options.homeScreen = *homeScreen;
     else
-        warnings.push_back(unknown_value("homeScreen", config.homeScreen, "show or hide", "show is used"));
+        warn("homeScreen", unknown_value("homeScreen", config.homeScreen, "show or hide", "show is used"));
 
     if (!config.linkURL.empty()) {
         if (const auto problem = link_url_template_problem(config.linkURL))
-            warnings.push_back(*problem);
+            warn("linkURL", *problem);
         else
             options.linkURL = config.linkURL;
     }
     if (!config.smallImage.empty()) {
         if (const auto problem = image_value_problem(config.smallImage))
-            warnings.push_back("Warning: smallImage \"" + terminal_safe(config.smallImage) + "\" in "
+            warn("smallImage", "Warning: smallImage \"" + terminal_safe(config.smallImage) + "\" in "
                                + kConfigFileName + " " + *problem + "; no small image is sent");
         else
             options.smallImage = config.smallImage;
@@ -106,7 +107,7 @@ PresenceOptions presence_options(const Config& config, std::vector<std::string>&
     options.smallText = config.smallText;
     if (!config.artKey.empty()) {
         if (const auto problem = art_key_problem(config.artKey))
-            warnings.push_back(*problem);
+            warn("artKey", *problem);
         else
             options.artKey = config.artKey;
     }

@@ -45,7 +45,7 @@ struct PresenceOptions {
 // nor an https:// URL, is left out and adds one line to `warnings`; so is
 // an artKey that is not printable ASCII without blanks (the line never
 // holds the key).
-PresenceOptions presence_options(const Config& config, std::vector<std::string>& warnings);
+PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning>& warnings);
 
 // `key` as it may be shown: hidden but for its last 4 characters, and
 // wholly when it is too short to show any of it safely.

@@ -73,8 +73,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const InstalledSink logged(log);
     post_message("Started, with " + configPath);
 
-    std::vector<std::string> warnings = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    std::vector<ConfigWarning> noticed = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, noticed);
+    const std::vector<std::string> warnings = warning_texts(noticed);
     for (const std::string& warning : warnings)
         post_message(warning);
 

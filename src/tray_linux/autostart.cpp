@@ -8,7 +8,7 @@
 
 #include "core/terminal_text.h"
 #include "platform/state_dir.h"
-#include "tray_linux/xdg_config.h"
+#include "core/xdg_config.h"
 
 namespace {
 

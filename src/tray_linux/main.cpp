@@ -30,7 +30,7 @@
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/instance_lock.h"
 #include "tray_linux/tray_loop.h"
-#include "tray_linux/xdg_config.h"
+#include "core/xdg_config.h"
 
 namespace {
 
@@ -106,8 +106,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path configPath = std::filesystem::absolute(*found);
     post_message("Started, with " + configPath.string());
-    std::vector<std::string> warnings = config->warnings;
-    const PresenceOptions presenceOptions = presence_options(*config, warnings);
+    std::vector<ConfigWarning> noticed = config->warnings;
+    const PresenceOptions presenceOptions = presence_options(*config, noticed);
+    const std::vector<std::string> warnings = warning_texts(noticed);
     for (const std::string& warning : warnings)
         post_message(warning);
 

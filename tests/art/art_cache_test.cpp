@@ -2,6 +2,8 @@
 
 #include "art/art_cache.h"
 #include "art/art_lookup.h"
+#include "core/config.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -79,6 +81,24 @@ TEST(ArtRetry, StartsAtAMinuteAndDoublesToAnHour)
     EXPECT_EQ(art_retry_after(6), seconds(1920));
     EXPECT_EQ(art_retry_after(7), seconds(3600));
     EXPECT_EQ(art_retry_after(1000), seconds(3600));
+}
+
+} // namespace
+
+namespace {
+
+// A key written without its "=" is a skipped line, and the warning that
+// names the line must not name the key with it.
+TEST(ArtKeyInTheFile, AMistypedLineIsToldWithoutTheKey)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.write_file("orvantel.ini", "[General]\nappID=1\nartKey 0123456789abcdef0123\n"
+                                                            "  ARTKEY: 0123456789abcdef0123\n");
+    const auto config = read_config(path);
+    ASSERT_TRUE(config);
+    ASSERT_FALSE(config->warnings.empty());
+    for (const ConfigWarning& warning : config->warnings)
+        EXPECT_EQ(warning.text.find("0123456789abcdef"), std::string::npos) << warning.text;
 }
 
 } // namespace

@@ -179,8 +179,9 @@ TEST(ArtProgram, ASectionsImageAndImageUrlBeatTheArtAndTheHomeScreenAndHiddenGam
     for (const Case& c : cases) {
         TempDir dir;
         ArtRun run(dir, art, "127.0.8.3", c.handheld, c.moreIni, c.sections);
-        if (!c.image.empty())
+        if (!c.image.empty()) {
             EXPECT_TRUE(run.wait_image(c.image)) << c.what;
+        }
         run.let_passes_go_by();
         EXPECT_TRUE(art.requests().empty()) << c.what;
     }

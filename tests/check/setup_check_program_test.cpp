@@ -33,11 +33,11 @@ struct BrokenSetup {
     std::vector<std::string> lines; // each a whole line of the report, {dir} for the runtime directory
 };
 
-std::string with_dir(std::string text, const std::string& dir)
+// `text` with each `marker` replaced by `value`.
+std::string with_value(std::string text, const std::string& marker, const std::string& value)
 {
-    const std::string marker = "{dir}";
-    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
-        text.replace(at, marker.size(), dir);
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size()))
+        text.replace(at, marker.size(), value);
     return text;
 }
 
@@ -47,10 +47,12 @@ struct CheckRun {
     std::optional<int> status;
 };
 
-CheckRun run_check(const TempDir& dir, const std::vector<std::string>& prefix = {}, bool privateNetwork = false)
+CheckRun run_check(const TempDir& dir, const std::vector<std::string>& prefix = {}, bool privateNetwork = false,
+                   const std::vector<std::string>& more = {})
 {
     testsupport::ProcessOptions options = testsupport::sealed_program(dir, testsupport::bin_path("orvantel"), prefix);
     options.argv.push_back("--check");
+    options.argv.insert(options.argv.end(), more.begin(), more.end());
     options.privateNetwork = privateNetwork;
     // The leak check of a sanitized build cannot run under a tracer, and
     // would end the traced run with an error of its own.
@@ -84,17 +86,18 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
         {"sound", kPlainSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/discord-ipc-0 (the one used)", user, handheldOk}},
         {"no Discord", "", {}, true, "123", "", 1,
-         {"         tried {dir}/discord-ipc-0: no answer",
-          "         tried {dir}/snap.discord-canary/discord-ipc-9: no answer",
-          "problem  Discord: no desktop client answered at any of the 90 places above; start the Discord desktop "
-          "app (a browser cannot be reached) as the same user and with the same rights as Orvantel",
-          handheldOk}},
+         {"problem  Discord: none of the 90 places answered; start the Discord desktop app (a browser cannot be "
+          "reached) as the same user and with the same rights as Orvantel",
+          "         tried {dir}/discord-ipc-0: no answer",
+          "         and 87 more (orvantel --check --verbose lists them all)", handheldOk}},
+        {"signed out", kPlainSocket, {"--user-id", "", "--user", ""}, true, "123", "", 1,
+         {"problem  Discord answered the handshake but named no user; sign in to the Discord desktop app, or "
+          "restart it"}},
         {"wrong id", kPlainSocket, {"--refuse-client-id", "42"}, true, "42", "", 1,
          {"problem  Discord refused the handshake: Invalid Client ID (4000); appID must be the Application ID of "
           "your application in Discord's Developer Portal, not a user id"}},
         {"Flatpak only", kFlatpakSocket, {}, true, "123", "", 0,
-         {"         tried {dir}/discord-ipc-0: no answer",
-          "ok       Discord answered at {dir}/" + kFlatpakSocket + " (the one used)", user}},
+         {"ok       Discord answered at {dir}/" + kFlatpakSocket + " (the one used)", user}},
         {"Vesktop Flatpak only", kVesktopSocket, {}, true, "123", "", 0,
          {"ok       Discord answered at {dir}/" + kVesktopSocket + " (the one used)", user}},
         {"handheld away", kPlainSocket, {}, false, "123", "", 1,
@@ -123,13 +126,88 @@ TEST(SetupCheck, TellsEachBrokenSetupAndPassesASoundOne)
         EXPECT_EQ(run.status, setup.status) << run.output;
         std::vector<std::string> lines;
         for (const std::string& line : setup.lines)
-            lines.push_back(with_dir(line, dir.path()));
+            lines.push_back(with_value(line, "{dir}", dir.path()));
         expect_lines("\n" + run.output, lines);
         EXPECT_EQ(run.output.find("problem") == std::string::npos, setup.status == 0) << run.output;
         if (discord) { // a handshake only: nothing shown, nothing cleared
             EXPECT_TRUE(discord->events("set_activity").empty());
         }
     }
+}
+
+struct MistakeCase {
+    const char* name;
+    std::string ini;          // {host} for the handheld's address
+    std::string line;         // a whole line of the report, or the start of one when it ends in "*"
+};
+
+// Each mistake a user makes in orvantel.ini is a problem of its own, beside
+// its key when it is about one, in a setup that is otherwise sound.
+TEST(SetupCheck, NamesEveryMistakeInTheFile)
+{
+    const std::string general = "[General]\nvitaIP={host}\nappID=123\n";
+    const MistakeCase cases[] = {
+        {"sound", general, ""},
+        {"misspelt key", general + "updateTimre=300\n",
+         "problem  Warning: line 4 of orvantel.ini: updateTimre is not a key of [General]; did you mean updateTimer?"},
+        {"another program's spelling", general + "update_timer=300\n",
+         "problem  Warning: line 4 of orvantel.ini: update_timer is not a key of [General]; did you mean updateTimer?"},
+        {"unknown key", general + "foo=1\n",
+         "problem  Warning: line 4 of orvantel.ini: foo is not a key of [General]; it is ignored (the keys: vitaIP*"},
+        {"misspelt section", "[Genral]\nvitaIP={host}\nappID=123\n",
+         "problem  Warning: [Genral] on line 1 of orvantel.ini is not [General], so its keys are not read*"},
+        {"no section at all", "vitaIP={host}\nappID=123\n",
+         "problem  Warning: line 1 of orvantel.ini: vitaIP comes before any section, so it is not read: write "
+         "[General] above it"},
+        {"blanks inside the brackets", "[ General ]\nvitaIP={host}\nappID=123\n",
+         "problem  Warning: [ General ] on line 1 of orvantel.ini is not [General]*"},
+        {"section nearly a title id", general + "[PCSE0012]\ntitle=P4G\n",
+         "problem  Warning: [PCSE0012] on line 4 of orvantel.ini is not a title id*"},
+        {"timing not a number", general + "vitaTimeout=abc\n",
+         "problem  vitaTimeout = 5000: Warning: vitaTimeout \"abc\" in orvantel.ini is not a number of milliseconds; "
+         "5000 is used"},
+        {"placeholder text as appID", "[General]\nvitaIP={host}\nappID=<your Application ID>\n",
+         "problem  appID = <your Application ID>: Warning: appID \"<your Application ID>\" in orvantel.ini is not all "
+         "digits*"},
+        {"quoted appID", "[General]\nvitaIP={host}\nappID=\"123\"\n", "problem  appID = \"123\": Warning: appID*"},
+        {"full-width digits", "[General]\nvitaIP={host}\nappID=\xEF\xBC\x91\xEF\xBC\x92\n",
+         "problem  appID = \xEF\xBC\x91\xEF\xBC\x92: Warning: appID*"},
+        {"indented line", "[General]\nvitaIP={host}\nappID=123\n  updateTimer=3000\n",
+         "problem  appID = 123?updateTimer=3000: Warning: line 4 of orvantel.ini begins with blanks, so it continues "
+         "appID's value: remove them"},
+        {"repeated key", general + "smallText=PS Vita\nsmallText=Handheld\n",
+         "problem  smallText = PS Vita?Handheld: Warning: line 5 of orvantel.ini gives smallText again (first on line "
+         "4)*"},
+    };
+    for (const MistakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const discordtest::Sim discord(dir.path() + "/" + kPlainSocket, dir.path() + "/discord.log");
+        HandheldSim handheld("127.0.26.9");
+        ASSERT_TRUE(handheld.listening());
+        dir.write_file("orvantel.ini", with_value(c.ini, "{host}", "127.0.26.9"));
+        const CheckRun run = run_check(dir);
+        EXPECT_EQ(run.status, c.line.empty() ? 0 : 1) << run.output;
+        if (!c.line.empty())
+            expect_lines("\n" + run.output, {c.line});
+    }
+}
+
+// The places that did not answer are named only when asked for: all of
+// them with --verbose, the first few when none answered.
+TEST(SetupCheck, NamesEveryPlaceLookedAtOnlyWithVerbose)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/.flatpak/com.discordapp.Discord/xdg-run");
+    const discordtest::Sim discord(dir.path() + "/" + kFlatpakSocket, dir.path() + "/discord.log");
+    dir.write_file("orvantel.ini", testsupport::ini_text("127.0.26.10", "123", 300, 1000));
+    const std::string tried = "\n         tried " + dir.path() + "/discord-ipc-0: no answer\n";
+    const CheckRun plain = run_check(dir, {}, true);
+    EXPECT_EQ(plain.output.find(tried), std::string::npos) << plain.output;
+    const CheckRun verbose = run_check(dir, {}, true, {"--verbose"});
+    EXPECT_NE(verbose.output.find(tried), std::string::npos) << verbose.output;
+    EXPECT_NE(verbose.output.find("\nok       Discord answered at " + dir.path() + "/" + kFlatpakSocket), std::string::npos)
+        << verbose.output;
 }
 
 TEST(SetupCheck, ReportsEveryKeyAndTheFileUsed)

@@ -1,5 +1,5 @@
 // --version and --help: answered before anything else, so they work in any
-// directory and read no file; every other argument is still ignored.
+// directory and read no file; an argument that is no option is refused.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--version | --help | -h]\n";
+const std::string kUsageStart = "Usage: orvantel [--check | --verbose | --version | --help | -h]\n";
 
 struct Case {
     std::vector<std::string> args;
@@ -36,7 +36,7 @@ TEST(InformationOptions, AnswerWithStatusZeroWithoutOpeningTheConfiguration)
         {{"--version"}, "orvantel " ORVANTEL_VERSION "\n"},
         {{"--help"}, kUsageStart},
         {{"-h"}, kUsageStart},
-        {{"--unknown", "--version"}, "orvantel " ORVANTEL_VERSION "\n"},
+        {{"--check", "--version"}, "orvantel " ORVANTEL_VERSION "\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -59,17 +59,29 @@ TEST(InformationOptions, UsageNamesTheFileItsPlacesTheKeysAndTheManual)
     const std::string usage = program.output();
     for (const char* named : {"orvantel.ini", "[General]", "vitaIP", "appID", "updateTimer", "vitaTimeout",
                               "statusDisplay", "imageURL", "man orvantel", "README.txt", "vitaIP=auto", "auto to find",
-                              "~/.config/orvantel", "/usr/share/doc/orvantel/", "~/.local/state/orvantel/handheld"})
+                              "~/.config/orvantel", "/usr/share/doc/orvantel/", "~/.local/state/orvantel/handheld",
+                              "--check", "  linkURL ", "  smallImage ", "  smallText ", "  activityName ",
+                              "  homeScreen ", "[PCSE00120]", "[livearea]", "  title ", "  image ", "  link ",
+                              "  type ", "  hide "})
         EXPECT_NE(usage.find(named), std::string::npos) << named;
 }
 
-TEST(InformationOptions, OtherArgumentsAreIgnored)
+// A mistyped option starts nothing: it is named, with the usage, and the
+// status is 2, before any file is looked at.
+TEST(InformationOptions, AnUnknownOptionPrintsTheUsageAndExitsWithTwo)
 {
-    TempDir dir;
-    Process program(program_with(dir, {"--verbose", "version"}));
-    EXPECT_EQ(program.wait_exit(), 1);
-    EXPECT_EQ(program.errors().rfind("Failed to find ini file\n", 0), 0u) << program.errors();
-    EXPECT_EQ(program.output(), "");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--chek"}, {"/?"}, {"--check", "--verbose", "version"}, {"--version", "\x1b[2J"}}) {
+        TempDir dir;
+        ASSERT_EQ(mkfifo((dir.path() + "/orvantel.ini").c_str(), 0600), 0);
+        Process program(program_with(dir, args));
+        const std::string label = args.back();
+        EXPECT_EQ(program.wait_exit(), 2) << label;
+        EXPECT_EQ(program.output(), "") << label;
+        EXPECT_NE(program.errors().find("orvantel: unknown option "), std::string::npos) << label;
+        EXPECT_NE(program.errors().find("\n" + kUsageStart), std::string::npos) << label;
+        EXPECT_EQ(program.errors().find('\x1b'), std::string::npos) << label;
+    }
 }
 
 TEST(InformationOptions, UnwritableOutputIsAFailure)

@@ -54,7 +54,7 @@ std::string real_path(const std::string& path)
 // Only a regular file, after links are followed, is read; anything else is
 // not opened at all (a FIFO would block the start for good), and the report
 // names both places looked in by their paths.
-TEST(Program, WithoutARegularIniFileFailsAtOnceNamingBothPlaces)
+TEST(Program, WithoutARegularIniFileFailsAtOnceNamingEveryPlace)
 {
     const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
         {"missing", [](const std::string&) {}},
@@ -72,8 +72,8 @@ TEST(Program, WithoutARegularIniFileFailsAtOnceNamingBothPlaces)
         const std::string here = real_path(dir.path());
         Process program(program_in(dir));
         EXPECT_EQ(program.wait_exit(), 1) << name;
-        EXPECT_EQ(program.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here + " and in "
-                      + folder_of(testsupport::bin_path("orvantel")) + ".\nCopy orvantel.ini.example, which comes with "
+        EXPECT_EQ(program.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here + ", in " + here
+                      + "/config/orvantel and in " + folder_of(testsupport::bin_path("orvantel")) + ".\nCopy orvantel.ini.example, which comes with "
                       "Orvantel, to " + here + "/orvantel.ini and fill in appID; vitaIP=auto finds the handheld by itself.\n")
             << name;
         EXPECT_EQ(program.output(), "") << name;
@@ -98,16 +98,16 @@ TEST(Program, MissingIniHintLeadsToTheFileToMake)
     options.argv = {program};
     Process installed(options);
     EXPECT_EQ(installed.wait_exit(), 1);
-    EXPECT_EQ(installed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here
-                  + " and beside the program.\nCopy " + example + " to " + here
+    EXPECT_EQ(installed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here + ", in " + here
+                  + "/config/orvantel and beside the program.\nCopy " + example + " to " + here
                   + "/orvantel.ini (or to ~/.config/orvantel/orvantel.ini for the user service) and fill in appID; "
                     "vitaIP=auto finds the handheld by itself.\n");
 
     dir.write_file("orvantel.ini.txt", kMinimalIni);
     Process renamed(options);
     EXPECT_EQ(renamed.wait_exit(), 1);
-    EXPECT_EQ(renamed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here
-                  + " and beside the program.\n" + here
+    EXPECT_EQ(renamed.errors(), "Failed to find ini file\nLooked for orvantel.ini in " + here + ", in " + here
+                  + "/config/orvantel and beside the program.\n" + here
                   + "/orvantel.ini.txt is not read: rename it to orvantel.ini (Windows may hide the .txt).\n");
 }
 
@@ -132,6 +132,20 @@ TEST(Program, StartUpWarningsNameWhatTheFileGetsWrong)
               "Caught signal 2, exiting gracefully...\nCleaning up...\n");
 }
 
+// A pasted data URI or a long comment costs its length to read, not its
+// length squared: the first frame follows at once, and the cut is named.
+TEST(Program, AHugeLineIsReadAtOnce)
+{
+    TempDir dir;
+    dir.write_file("orvantel.ini", kMinimalIni + "; " + std::string(8 << 20, 'c') + "\n");
+    Process program(program_in(dir));
+    EXPECT_TRUE(program.wait_output_contains("PS Vita: connecting to NULL:51966\n")) << program.errors();
+    program.send_signal(SIGINT);
+    EXPECT_EQ(program.wait_exit(), 0);
+    EXPECT_EQ(testsupport::count_of(program.errors(), "Warning: line 6 of orvantel.ini is longer than 199 bytes"), 1u)
+        << program.errors().substr(0, 2000);
+}
+
 // Started by Discord or by a shortcut, the program has some other working
 // directory; the file beside the executable serves then, and one in the
 // working directory still comes first.
@@ -150,6 +164,29 @@ TEST(Program, FindsTheFileBesideTheExecutableWhenTheWorkingDirectoryHasNone)
         options.argv = {program};
         Process run(options);
         EXPECT_TRUE(run.wait_output_contains(inWorkingDirectory ? "Discord ID: here\n" : "Discord ID: beside\n"))
+            << run.output() << run.errors();
+        run.send_signal(SIGINT);
+        EXPECT_EQ(run.wait_exit(), 0);
+    }
+}
+
+// From ~ (or any folder without the file) the console finds the file in the
+// user's configuration folder, as the tray and the user service do; one in
+// the working directory still comes first.
+TEST(Program, FindsTheFileInTheUsersConfigurationFolder)
+{
+    TempDir config;
+    std::filesystem::create_directories(config.path() + "/orvantel");
+    config.write_file("orvantel/orvantel.ini", "[General]\nappID=configured\nupdateTimer=100\n");
+    TempDir dir;
+    for (const bool inWorkingDirectory : {false, true}) {
+        SCOPED_TRACE(inWorkingDirectory ? "working directory has one" : "working directory has none");
+        if (inWorkingDirectory)
+            dir.write_file("orvantel.ini", "[General]\nappID=here\nupdateTimer=100\n");
+        ProcessOptions options = program_in(dir);
+        options.env["XDG_CONFIG_HOME"] = config.path();
+        Process run(options);
+        EXPECT_TRUE(run.wait_output_contains(inWorkingDirectory ? "Discord ID: here\n" : "Discord ID: configured\n"))
             << run.output() << run.errors();
         run.send_signal(SIGINT);
         EXPECT_EQ(run.wait_exit(), 0);

@@ -146,7 +146,7 @@ TEST_P(ConfigWarningTest, WarnsOnceForWhatTheUserMustKnow)
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->vitaIP, GetParam().vitaIP);
     EXPECT_EQ(config->imageURL, GetParam().imageURL);
-    EXPECT_EQ(config->warnings, GetParam().warnings);
+    EXPECT_EQ(warning_texts(config->warnings), GetParam().warnings);
 }
 
 // imageURL= and a template that is one byte too long for inih's line of 199
@@ -211,10 +211,13 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
     WarningCase{"LineWithoutSeparatorIsNamed", "[General]\nappID=5\nvitaIP 10.0.0.9\n", "NULL", "",
                 {kNoVitaIP, skipped(3, "vitaIP 10.0.0.9")}},
     WarningCase{"EverySkippedLineIsNamed", "[General]\nappID=5\nvitaIP=auto\nfirst\n  more\n\nsecond ; x=1\n", "auto\nmore", "",
-                {skipped(4, "first"), skipped(7, "second ; x=1")}},
+                {skipped(4, "first"), skipped(7, "second ; x=1"),
+                 "Warning: line 5 of orvantel.ini begins with blanks, so it continues vitaIP's value: remove them"}},
     WarningCase{"SectionWithoutItsBracket", "[General\nvitaIP=auto\nappID=5\n", "NULL", "",
                 {kNoVitaIP, kNoAppID,
-                 "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]"}},
+                 "Warning: line 1 of orvantel.ini ([General) is skipped: a section name needs its closing ]",
+                 "Warning: line 2 of orvantel.ini: vitaIP comes before any section, so it is not read: write "
+                 "[General] above it"}},
     WarningCase{"OtherSectionsAreNoSkippedLines", "[General]\nvitaIP=auto\nappID=5\n[Other]\nlinkURL=https://a.example/\n",
                 "auto", "", {}},
     WarningCase{"SkippedLineIsShownWithoutControlBytes", "[General]\nvitaIP=auto\nappID=5\n\x1b[2J broken\n", "auto", "",
@@ -278,7 +281,7 @@ TEST(ConfigFile, Utf16FileReadsLikeItsUtf8Twin)
         EXPECT_EQ(config->vitaTimeout, expected->vitaTimeout);
         EXPECT_EQ(config->statusDisplay, expected->statusDisplay);
         EXPECT_EQ(config->imageURL, expected->imageURL);
-        EXPECT_EQ(config->warnings, expected->warnings);
+        EXPECT_EQ(warning_texts(config->warnings), warning_texts(expected->warnings));
     }
 }
 
@@ -303,8 +306,45 @@ TEST(ConfigFile, ShippedExampleWarnsOnlyOfItsPlaceholderAppID)
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->vitaIP, "auto");
     EXPECT_EQ(config->appID, kExampleAppID);
-    EXPECT_EQ(config->warnings, std::vector<std::string>{"Warning: appID 123456789012345678 in orvantel.ini is the "
+    EXPECT_EQ(warning_texts(config->warnings), std::vector<std::string>{"Warning: appID 123456789012345678 in orvantel.ini is the "
                                                          "example's placeholder; write your Discord application's id there"});
+}
+
+// A cut badge address would name the same wrong picture for every game.
+TEST(ConfigFile, CutSmallImageIsNotUsed)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file(
+        "orvantel.ini", "[General]\nvitaIP=auto\nappID=5\nsmallImage=https://img.example/" + std::string(200, 'p') + "\n"));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->smallImage, "");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: line 4 of orvantel.ini (smallImage) is longer than 199 bytes, the "
+                                       "most that is read of one line; no small image is sent"});
+}
+
+// Older Notepad saves in the ANSI code page: on Windows the file is read in
+// it, with a word that it was; elsewhere each line that is not UTF-8 is
+// named, and the rest of the file is read as it is.
+TEST(ConfigFile, TextThatIsNotUtf8IsReadInTheAnsiCodePageOrNamedByItsLine)
+{
+    testsupport::TempDir dir;
+    const auto config = read_config(dir.write_file(
+        "orvantel.ini", "[General]\nvitaIP=auto\nappID=5\nsmallText=Pok\xE9mon Caf\xE9 \x96 S\xFC\xDF\n"
+                        "statusDisplay=state\n; \xA9 2027\n"));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->statusDisplay, "state");
+#ifdef _WIN32
+    EXPECT_EQ(config->smallText, "Pok\xC3\xA9mon Caf\xC3\xA9 \xE2\x80\x93 S\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: orvantel.ini is not UTF-8 text, so it is read in the ANSI code page "
+                                       "(1252); save it as UTF-8 to keep every letter as written"});
+#else
+    EXPECT_EQ(config->smallText, "Pok\xE9mon Caf\xE9 \x96 S\xFC\xDF");
+    EXPECT_EQ(warning_texts(config->warnings),
+              std::vector<std::string>{"Warning: line 4 of orvantel.ini (and 1 more line) is not UTF-8 text, and what "
+                                       "cannot be read shows as ?; save the file as UTF-8"});
+#endif
 }
 
 TEST(ConfigFile, MissingFileIsReported)

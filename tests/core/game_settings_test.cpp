@@ -43,9 +43,9 @@ class SectionsTest : public testing::TestWithParam<SectionsCase> {};
 
 TEST_P(SectionsTest, ReadsEachKeyOfTheSectionsNamedByATitleId)
 {
-    std::vector<std::string> warnings;
-    EXPECT_EQ(read_game_settings(GetParam().ini, warnings), GetParam().expected);
-    EXPECT_EQ(warnings, std::vector<std::string>{});
+    std::vector<ConfigWarning> warnings;
+    EXPECT_EQ(read_game_settings(read_ini_text(GetParam().ini), warnings), GetParam().expected);
+    EXPECT_EQ(warning_texts(warnings), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(IniTexts, SectionsTest, testing::Values(
@@ -86,12 +86,12 @@ class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusalTest, WarnsOnceNamingSectionAndKeyAndLeavesTheKeyOut)
 {
-    std::vector<std::string> warnings{"Warning: before"};
-    const GameSettingsMap games = read_game_settings("[PCSE00120]\n" + GetParam().section, warnings);
+    std::vector<ConfigWarning> warnings{{"", "", 0, "Warning: before"}};
+    const GameSettingsMap games = read_game_settings(read_ini_text("[PCSE00120]\n" + GetParam().section), warnings);
     EXPECT_EQ(game_settings_for(games, "PCSE00120"), GetParam().expected);
     std::vector<std::string> expected{"Warning: before"};
     expected.insert(expected.end(), GetParam().warnings.begin(), GetParam().warnings.end());
-    EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(warning_texts(warnings), expected);
 }
 
 const std::string kIn = " in [PCSE00120] of orvantel.ini ";
@@ -102,7 +102,8 @@ const std::string kNotALink = "is not an https:// URL of at most 256 bytes of pr
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusalTest, testing::Values(
     RefusalCase{"UnknownKeyOnceThoughTwice", "title=P4G\ncolour=red\nColour=blue\n", titled("P4G"),
-        {"Warning: colour" + kIn + "is not a key of a game's section (title, image, link, type, hide); it is ignored"}},
+        {"Warning: colour" + kIn
+         + "is not a key of a game's section (title, image, link, type, hide, button1, button2); it is ignored"}},
     RefusalCase{"UnknownType", "type=walking\n", {},
         {"Warning: type \"walking\"" + kIn + "is not playing, listening, watching or competing; playing is used"}},
     RefusalCase{"StreamingIsNoTypeOverIpc", "type=streaming\n", {},
@@ -126,15 +127,16 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusalTest, testing::Values(
     RefusalCase{"ControlBytesInTheWarningArePlaceholders", "type=\x1b[2J\n", {},
         {"Warning: type \"?[2J\"" + kIn + "is not playing, listening, watching or competing; playing is used"}},
     RefusalCase{"RepeatedKeyKeepsTheFirst", "title=P4G\ntitle=Persona\n", titled("P4G"),
-        {"Warning: title" + kIn + "is given more than once, or continued on the next line; the first value is used"}},
+        {"Warning: title" + kIn + "is given more than once; the first value is used"}},
     RefusalCase{"ContinuedValueKeepsItsFirstLine", "title=P4G\n  Golden\n", titled("P4G"),
-        {"Warning: title" + kIn + "is given more than once, or continued on the next line; the first value is used"}}),
+        {"Warning: line 3 of orvantel.ini begins with blanks, so it continues title's value: remove them; the first "
+         "line is used"}}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(GameSettings, AreFoundByTitleIdInAnyLetterCaseAndDefaultWithoutASection)
 {
-    std::vector<std::string> warnings;
-    const GameSettingsMap games = read_game_settings("[PCSE00120]\ntitle=P4G\n", warnings);
+    std::vector<ConfigWarning> warnings;
+    const GameSettingsMap games = read_game_settings(read_ini_text("[PCSE00120]\ntitle=P4G\n"), warnings);
     EXPECT_EQ(game_settings_for(games, "PCSE00120"), titled("P4G"));
     EXPECT_EQ(game_settings_for(games, "pcse00120"), titled("P4G"));
     EXPECT_EQ(game_settings_for(games, "PCSE00121"), GameSettings{});
@@ -154,7 +156,7 @@ TEST(GameSettings, ReadConfigReadsThemWithTheGlobalKeys)
     EXPECT_EQ(config->smallImage, "vita");
     EXPECT_EQ(config->smallText, "PS Vita");
     EXPECT_EQ(game_settings_for(config->games, "PCSE00120"), titled("P4G"));
-    EXPECT_EQ(config->warnings, std::vector<std::string>{
+    EXPECT_EQ(warning_texts(config->warnings), std::vector<std::string>{
         "Warning: type \"running\"" + kIn + "is not playing, listening, watching or competing; playing is used"});
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <INIReader.h>
+#include <ini.h>
 
 #include "core/ini_text.h"
 #include "core/vita_address.h"
@@ -100,17 +100,18 @@ TEST(SkippedLines, AreTheLinesInihSkips)
     };
     for (const SkippedCase& c : cases) {
         std::vector<int> numbers;
-        for (const SkippedLine& line : skipped_lines(c.text))
+        for (const SkippedLine& line : read_ini_text(c.text).skippedLines)
             numbers.push_back(line.number);
         EXPECT_EQ(numbers, c.numbers) << c.name;
-        const INIReader reader(c.text.data(), c.text.size());
-        EXPECT_EQ(reader.ParseError(), c.numbers.empty() ? 0 : c.numbers.front()) << c.name;
+        const auto ignore = [](void*, const char*, const char*, const char*) { return 1; };
+        EXPECT_EQ(ini_parse_string(c.text.c_str(), ignore, nullptr), c.numbers.empty() ? 0 : c.numbers.front())
+            << c.name;
     }
 }
 
 TEST(SkippedLines, KeepTheTrimmedTextAndTellAnOpenSectionApart)
 {
-    const std::vector<SkippedLine> skipped = skipped_lines("[General]\n  vitaIP 10.0.0.9 \r\n[General\n");
+    const std::vector<SkippedLine> skipped = read_ini_text("[General]\n  vitaIP 10.0.0.9 \r\n[General\n").skippedLines;
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].text, "vitaIP 10.0.0.9");
     EXPECT_FALSE(skipped[0].section);
@@ -119,19 +120,83 @@ TEST(SkippedLines, KeepTheTrimmedTextAndTellAnOpenSectionApart)
 }
 
 // inih reads a long line in pieces; the rest of a cut line is its own piece
-// (and may be skipped by inih), but cut_lines names the line, so only lines
+// (and may be skipped by inih), but the cut names the line, so only lines
 // are reported, by their number in the file.
 TEST(SkippedLines, CountLinesOfTheFileNotThePiecesInihReads)
 {
     const std::string longComment = "; " + std::string(250, 'c');
     const std::string longBroken = std::string(250, 'b');
     const std::vector<SkippedLine> skipped =
-        skipped_lines("[General]\n" + longComment + "\n" + longBroken + "\nbroken\n");
+        read_ini_text("[General]\n" + longComment + "\n" + longBroken + "\nbroken\n").skippedLines;
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].number, 3);
     EXPECT_EQ(skipped[0].text, std::string(199, 'b'));
     EXPECT_EQ(skipped[1].number, 4);
     EXPECT_EQ(skipped[1].text, "broken");
+}
+
+// What each line held, by its line of the file: a continuation is told
+// apart from a repeat, and the pieces of a cut line from lines of their own.
+TEST(IniText, TellsEachPairItsLineAndWhatKindOfLineItIs)
+{
+    const IniText ini = read_ini_text("[General]\nappID=1\n\n  more\nappID=2\n[Other]\nk=" + std::string(500, 'v')
+                                      + "\nlast=x\n");
+    ASSERT_EQ(ini.pairs.size(), 5u);
+    const auto expect = [&](std::size_t at, const char* name, int line, bool continuation, bool cut, bool rest) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(ini.pairs[at].name, name);
+        EXPECT_EQ(ini.pairs[at].line, line);
+        EXPECT_EQ(ini.pairs[at].continuation, continuation);
+        EXPECT_EQ(ini.pairs[at].cut, cut);
+        EXPECT_EQ(ini.pairs[at].rest, rest);
+    };
+    expect(0, "appID", 2, false, false, false);
+    expect(1, "appID", 4, true, false, false);
+    expect(2, "appID", 5, false, false, false);
+    expect(3, "k", 7, false, true, false);
+    expect(4, "last", 8, false, false, false);
+    EXPECT_EQ(ini.pairs[3].section, "Other");
+    EXPECT_EQ(ini.pairs[3].value, std::string(197, 'v'));
+    ASSERT_EQ(ini.sections.size(), 2u);
+    EXPECT_EQ(ini.sections[1].name, "Other");
+    EXPECT_EQ(ini.sections[1].line, 6);
+    // Cut once, though its rest fills two pieces.
+    ASSERT_EQ(ini.cutLines.size(), 1u);
+    EXPECT_EQ(ini.cutLines[0].number, 7);
+    EXPECT_EQ(ini.cutLines[0].key, "k");
+    EXPECT_EQ(ini.cutLines[0].section, "Other");
+    const IniValues values(ini.pairs);
+    EXPECT_EQ(values.get_string("general", "APPID", "-"), "1\nmore\n2");
+    EXPECT_EQ(values.get_integer("General", "appID", 7), 1);
+    EXPECT_EQ(values.get_string("General", "missing", "-"), "-");
+}
+
+// inih's cut of a long line does not leave half a character at the end of
+// the value read.
+TEST(IniText, ACutValueLosesItsHalfCharacter)
+{
+    // "title=" and 64 kana are 198 bytes; the cut falls after the first byte of the 65th.
+    std::string kana;
+    for (int i = 0; i < 70; ++i)
+        kana += "\xE3\x81\x82";
+    const IniText ini = read_ini_text("[PCSE00120]\ntitle=" + kana + "\n");
+    ASSERT_FALSE(ini.pairs.empty());
+    EXPECT_TRUE(ini.pairs[0].cut);
+    EXPECT_EQ(ini.pairs[0].value, kana.substr(0, 64 * 3));
+}
+
+// A stop asked for while a huge file is read ends the read before the next
+// piece; what was read by then is kept.
+TEST(IniText, AStopEndsTheReadBeforeTheNextPiece)
+{
+    const std::string text = "[General]\nappID=1\n; " + std::string(4 << 20, 'c') + "\nvitaIP=auto\n";
+    int asked = 0;
+    const IniText ini = read_ini_text(text, [&] { return ++asked == 10; });
+    EXPECT_TRUE(ini.stopped);
+    EXPECT_EQ(asked, 10);
+    ASSERT_EQ(ini.pairs.size(), 1u);
+    EXPECT_EQ(ini.pairs[0].name, "appID");
+    EXPECT_FALSE(read_ini_text(text, [] { return false; }).stopped);
 }
 
 } // namespace

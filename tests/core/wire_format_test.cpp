@@ -41,6 +41,20 @@ TEST(GameData, TextsEndAtTheFirstNul)
     EXPECT_EQ(game_title(record), "Some Game");
 }
 
+// 43 kana and the first byte of the 44th fill the title's 130 bytes: the
+// title ends after the 43rd, without half a character.
+TEST(GameData, ATitleCutByItsFieldLosesItsHalfCharacter)
+{
+    std::string kana;
+    for (int i = 0; i < 43; ++i)
+        kana += "\xE3\x81\x82";
+    unsigned char bytes[kGameDataSize] = {};
+    std::memcpy(bytes + 18, (kana + "\xE3").data(), 130);
+    EXPECT_EQ(game_title(record_from(bytes)), kana);
+    std::memcpy(bytes + 18 + 127, "\xF0\x9F\x98", 3); // the first three bytes of an emoji
+    EXPECT_EQ(game_title(record_from(bytes)), kana.substr(0, 127));
+}
+
 TEST(SharedState, StartsEmpty)
 {
     const GameText text = copy_game_text();

@@ -58,6 +58,8 @@ TEST_P(Demo, LeavesNothingInTheUsersHome)
     Process demo(options);
     EXPECT_TRUE(demo.wait_output_contains(discordRunning ? "Using your Discord desktop client" : "using the stand-in Discord"));
     ASSERT_TRUE(demo.wait_output_contains("Playing: Some Game (ABCD12345)")) << demo.output();
+    // The demo's own configuration is one the program has nothing to say about.
+    EXPECT_EQ(demo.output().find("Warning:"), std::string::npos) << demo.output();
     if (discordRunning) {
         EXPECT_TRUE(discord->wait_count("set_activity", 1));
     }

@@ -36,6 +36,24 @@ TEST(TextFit, InvalidUtf8BecomesReplacementPerMaximalPart)
         EXPECT_EQ(valid_utf8(c.in), c.out) << c.in;
 }
 
+// A text cut at a byte limit before it came (the handheld's title field)
+// ends without its half character, not with U+FFFD; a broken byte inside
+// the text is still replaced.
+TEST(TextFit, AHalfCharacterAtTheEndIsDropped)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"ab\xF0\x9F\x98", "ab"},
+        {"ab\xC3", "ab"},
+        {"ab\xFF", "ab" + kFffd},
+        {"a\xE8" "b", "a" + kFffd + "b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_text(c.in), c.out) << c.in;
+}
+
 std::string repeat(const std::string& text, int times)
 {
     std::string out;

@@ -177,8 +177,8 @@ TEST_F(DebPackage, HoldsEveryInstalledFileBelowUsrAndNothingElse)
 }
 
 // dpkg-shlibdeps must have named, for every shared library a packaged binary
-// links, the installed package that provides it (on Debian 12 the INI reader
-// is libinireader0, which brings libinih1).
+// links, the installed package that provides it (on Debian 12 the INI parser
+// is libinih1).
 TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
 {
     std::set<std::string> depends;
@@ -197,12 +197,12 @@ TEST_F(DebPackage, DependsOnThePackageOfEveryLinkedLibrary)
                 libraries.insert(line.substr(open + 17, line.find(']', open) - open - 17));
         }
     }
-    ASSERT_TRUE(libraries.count("libINIReader.so.0")) << "the program no longer links inih's INIReader?";
+    ASSERT_TRUE(libraries.count("libinih.so.1")) << "the program no longer links inih?";
 
     for (const auto& library : libraries) {
         const auto owners = run({DPKG_QUERY_PATH, "-S", "*/" + library});
         ASSERT_EQ(owners.status, 0) << library << ": " << owners.errors;
-        // One line per match, e.g. "libinireader0:amd64: /usr/lib/x86_64-linux-gnu/libINIReader.so.0";
+        // One line per match, e.g. "libinih1:amd64: /usr/lib/x86_64-linux-gnu/libinih.so.1";
         // other architectures' copies may match too, so one owner suffices.
         bool named = false;
         for (const auto& line : split(owners.output, '\n'))

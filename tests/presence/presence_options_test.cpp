@@ -22,11 +22,11 @@ TEST_P(OptionsTest, InterpretsTheKeys)
     Config config;
     config.statusDisplay = GetParam().statusDisplay;
     config.imageURL = GetParam().imageURL;
-    std::vector<std::string> warnings;
+    std::vector<ConfigWarning> warnings;
     const PresenceOptions options = presence_options(config, warnings);
     EXPECT_EQ(options.statusDisplay, GetParam().expectedDisplay);
     EXPECT_EQ(options.imageURL, GetParam().expectedURL);
-    EXPECT_EQ(warnings, GetParam().expectedWarnings);
+    EXPECT_EQ(warning_texts(warnings), GetParam().expectedWarnings);
 }
 
 const std::string kCovers = "https://img.example/{titleId}.png";
@@ -82,11 +82,11 @@ TEST(LookOptions, ActivityNameAndHomeScreen)
         Config config;
         config.activityName = c.activityName;
         config.homeScreen = c.homeScreen;
-        std::vector<std::string> warnings;
+        std::vector<ConfigWarning> warnings;
         const PresenceOptions options = presence_options(config, warnings);
         EXPECT_EQ(options.activityName, c.expectedName) << c.activityName;
         EXPECT_EQ(options.homeScreen, c.expectedHome) << c.homeScreen;
-        EXPECT_EQ(warnings, c.warnings) << c.activityName << " " << c.homeScreen;
+        EXPECT_EQ(warning_texts(warnings), c.warnings) << c.activityName << " " << c.homeScreen;
     }
 }
 
@@ -119,13 +119,13 @@ TEST(LookOptions, LinkUrlSmallImageAndSections)
         config.smallImage = c.smallImage;
         config.smallText = "PS Vita";
         config.games["pcse00120"].title = "P4G";
-        std::vector<std::string> warnings;
+        std::vector<ConfigWarning> warnings;
         const PresenceOptions options = presence_options(config, warnings);
         EXPECT_EQ(options.linkURL, c.expectedLink) << c.linkURL;
         EXPECT_EQ(options.smallImage, c.expectedSmall) << c.smallImage;
         EXPECT_EQ(options.smallText, "PS Vita");
         EXPECT_EQ(game_settings_for(options.games, "PCSE00120").title, "P4G");
-        EXPECT_EQ(warnings, c.warnings) << c.linkURL << " " << c.smallImage;
+        EXPECT_EQ(warning_texts(warnings), c.warnings) << c.linkURL << " " << c.smallImage;
     }
 }
 

@@ -612,8 +612,9 @@ TEST(Sections, BadValuesWarnOnceAndAreLeftOut)
               "Warning: image \"ftp://img.example/p4g.png\"" + in + "is neither an asset key (at most 32 bytes of "
               "printable ASCII without blanks) nor an https:// URL of at most 256 bytes of printable ASCII without "
               "blanks; it is not used\n"
-              "Warning: colour" + in + "is not a key of a game's section (title, image, link, type, hide); it is "
-              "ignored\n"
+              "Warning: colour" + in
+                  + "is not a key of a game's section (title, image, link, type, hide, button1, button2); it is "
+                    "ignored\n"
               "Warning: link \"http://example.org/\"" + in + "is not an https:// URL of at most 256 bytes of printable "
               "ASCII without blanks; it is not used\n");
 }

@@ -507,13 +507,19 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
 TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
+    const std::string usage = "Usage: orvantel [--check | --verbose | --version | --help | -h]\r\n";
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
-                                                           {"--help", "Usage: orvantel [--version | --help | -h]\r\n"}};
+                                                           {"--help", usage}};
     for (const auto& [option, start] : answers) {
         Process program(under_wine(windows_program("orvantel.exe"), {option}, dir.path()));
         EXPECT_EQ(program.wait_exit(kLongDeadline), 0) << option << ": " << program.errors();
         EXPECT_EQ(program.output().substr(0, start.size()), start) << option;
     }
+    // The DOS way of asking is no option here: it is named, with the usage.
+    Process asked(under_wine(windows_program("orvantel.exe"), {"/?"}, dir.path()));
+    EXPECT_EQ(asked.wait_exit(kLongDeadline), 2) << asked.errors();
+    EXPECT_EQ(asked.errors().rfind("orvantel: unknown option /?\r\n" + usage, 0), 0u) << asked.errors();
+    EXPECT_EQ(asked.output(), "");
 }
 
 } // namespace
@@ -550,11 +556,14 @@ TEST(WindowsProgram, CheckTellsNoDiscordAndAHandheldAwayThenPassesWithBoth)
         EXPECT_EQ(check.wait_exit(kLongDeadline), 1) << check.output();
         const auto lines = lines_of(check.output());
         for (const std::string& start :
-             {std::string("         tried \\\\?\\pipe\\discord-ipc-0: no answer"),
-              std::string("         tried \\\\?\\pipe\\discord-ipc-9: no answer"),
-              std::string("problem  Discord: no desktop client answered at any of the 10 places above"),
+             {std::string("problem  Discord: none of the 10 places answered"),
+              std::string("         tried \\\\.\\pipe\\discord-ipc-0: no answer"),
+              std::string("         and 7 more (orvantel --check --verbose lists them all)"),
               std::string("problem  handheld 127.0.9.70:51966: cannot connect: ")})
             EXPECT_TRUE(has_line_starting(lines, start)) << start << "\nin:\n" << check.output();
+        // The system's text within a sentence, with the error's number.
+        EXPECT_EQ(check.output().find(".;"), std::string::npos) << check.output();
+        EXPECT_NE(check.output().find(" (error 10061); check"), std::string::npos) << check.output();
     }
 
     HandheldSim handheld("127.0.9.70", {"--title", "Some Game", "--title-id", "ABCD12345"});
@@ -565,7 +574,7 @@ TEST(WindowsProgram, CheckTellsNoDiscordAndAHandheldAwayThenPassesWithBoth)
     EXPECT_EQ(check.wait_exit(kLongDeadline), 0) << check.output();
     const auto lines = lines_of(check.output());
     for (const std::string& line :
-         {std::string("ok       Discord answered at \\\\?\\pipe\\discord-ipc-0 (the one used)"),
+         {std::string("ok       Discord answered at \\\\.\\pipe\\discord-ipc-0 (the one used)"),
           std::string("ok       Discord user: alex (id 987)"),
           std::string("ok       handheld 127.0.9.70:51966 answered: Playing: Some Game (ABCD12345)")})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\nin:\n" << check.output();

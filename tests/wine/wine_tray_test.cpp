@@ -457,7 +457,7 @@ TEST(BackgroundProgram, CheckSetupWritesTheConsoleProgramsReportIntoTheLog)
     ASSERT_EQ(poke("check-setup").status, 0);
     EXPECT_TRUE(wait_log("Check setup: done, no problem found\r\n")) << log_text();
     EXPECT_TRUE(in_order(log_text(), {"Check setup: ok       configuration file: ",
-                                      "Check setup: ok       Discord answered at \\\\?\\pipe\\discord-ipc-0 (the one used)\r\n",
+                                      "Check setup: ok       Discord answered at \\\\.\\pipe\\discord-ipc-0 (the one used)\r\n",
                                       "Check setup: ok       Discord user: alex (id 123456789012345678)\r\n",
                                       "Check setup: ok       handheld 127.0.10.7:51966 answered: Playing: Some Game "
                                       "(ABCD12345)\r\n"}))

@@ -6,6 +6,10 @@ namespace discord_ipc {
 
 namespace {
 
+// The library's own small UTF-8 reader: it builds apart from the program's
+// sources, so it keeps this copy of the rules in base/utf8.h instead of
+// linking them.
+
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 bool is_continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
@@ -47,6 +51,22 @@ long sequence_length(std::string_view text, std::size_t at)
     return static_cast<long>(length);
 }
 
+// The length of `text` without a sequence cut short at its very end: a
+// lead byte and fewer continuation bytes than it needs.
+std::size_t whole_length(std::string_view text)
+{
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const std::size_t at = text.size() - back;
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (is_continuation(lead))
+            continue;
+        const long length = sequence_length(text, at);
+        const bool leads = lead >= 0xC2 && lead <= 0xF4;
+        return leads && length < 0 && at + static_cast<std::size_t>(-length) == text.size() ? at : text.size();
+    }
+    return text.size();
+}
+
 // What the UTF-8 byte `byte` adds to a UTF-16 length: a lead byte of four
 // (a character beyond U+FFFF, a surrogate pair) two, other lead bytes one,
 // continuation bytes nothing.
@@ -86,7 +106,9 @@ std::size_t utf16_length(std::string_view text)
 
 std::string fit_text(std::string_view text)
 {
-    std::string out = valid_utf8(text);
+    // A text cut at a byte limit before it came here (a field of fixed
+    // size) ends without its half character, not with U+FFFD for it.
+    std::string out = valid_utf8(text.substr(0, whole_length(text)));
     std::size_t units = 0;
     for (std::size_t at = 0; at < out.size(); ++at) {
         const std::size_t more = utf16_units_of(static_cast<unsigned char>(out[at]));

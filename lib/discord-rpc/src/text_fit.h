@@ -27,7 +27,8 @@ std::string valid_utf8(std::string_view text);
 // The length of valid UTF-8 `text` in UTF-16 code units.
 std::size_t utf16_length(std::string_view text);
 
-// A presence text: repaired, cut to at most kMaxTextLength units without
+// A presence text: without a half character at its end (a text cut at a
+// byte limit before), repaired, cut to at most kMaxTextLength units without
 // splitting a character, a text of one unit padded with a space. Empty
 // stays empty (left out of what is sent).
 std::string fit_text(std::string_view text);

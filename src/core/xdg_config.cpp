@@ -1,4 +1,4 @@
-#include "tray_linux/xdg_config.h"
+#include "core/xdg_config.h"
 
 #include <cstdlib>
 
