@@ -148,7 +148,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
-# on Debian 12 inih's parser is libinih1.
+# on Debian 12 inih's parser is libinih1, and the cover-art lookup's
+# libcurl is libcurl4 (which recommends ca-certificates, the CAs it checks
+# SteamGridDB against).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-mime records the launch handler as the default for its URL scheme;
 # without it the program runs, and says once that it could not.

@@ -5,15 +5,34 @@
 #include "discovery/discovery.h"
 #include "handheld/poller.h"
 #include "history/history_recorder.h"
+#include "platform/state_dir.h"
 #include "presence/presence_publisher.h"
 
+namespace {
+
+std::unique_ptr<ArtLookup> art_lookup_for(const PresenceOptions& options)
+{
+    if (options.artKey.empty())
+        return nullptr;
+    return std::make_unique<ArtLookup>(options.artKey, art_service_from_environment(), state_directory());
+}
+
+PresenceOptions with_art(PresenceOptions options, ArtSource* art)
+{
+    options.art = art;
+    return options;
+}
+
+} // namespace
+
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
+    : art_(art_lookup_for(presenceOptions))
 {
     // The pause is read before the publisher starts, so a paused game is
     // never shown for a moment.
     load_sharing_pause();
     pauseThread_ = std::thread(runPauseWatch);
-    discordThread_ = std::thread(runDiscord, config.appID, config.updateTimer, presenceOptions);
+    discordThread_ = std::thread(runDiscord, config.appID, config.updateTimer, with_art(presenceOptions, art_.get()));
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf;
     hostOf.next = [host = config.vitaIP] { return host; };
@@ -40,4 +59,5 @@ void Workers::join()
     for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_, &pauseThread_, &historyThread_})
         if (thread->joinable())
             thread->join();
+    art_.reset();
 }

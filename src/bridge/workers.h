@@ -3,13 +3,14 @@
 #include <memory>
 #include <thread>
 
+#include "art/art_lookup.h"
 #include "core/config.h"
 #include "discovery/discovery.h"
 #include "presence/presence_options.h"
 
 // The bridge's worker threads, as every front end starts them: the pause
-// watcher (sharing_pause.h), once the pause has been read, the presence
-// publisher, then, with vitaIP=auto, discovery, then the handheld
+// watcher (sharing_pause.h), once the pause has been read, with an artKey
+// the cover-art lookup, the presence publisher, then, with vitaIP=auto, discovery, then the handheld
 // poller, then the play history's recorder (unless history=no), each with
 // its own copies of the configured values. All end once `work` is false.
 //
@@ -29,6 +30,7 @@ public:
 private:
     std::thread pauseThread_;
     std::unique_ptr<Discovery> discovery_; // with vitaIP=auto; outlives the threads
+    std::unique_ptr<ArtLookup> art_; // none without an artKey; outlives the publisher
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;

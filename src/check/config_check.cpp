@@ -50,6 +50,7 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         {"homeScreen", config->homeScreen},
         {"button1", config->button1},
         {"button2", config->button2},
+        {"artKey", config->artKey.empty() ? std::string() : masked_key(config->artKey)},
     };
     std::vector<bool> told(warnings.size(), false);
     for (const auto& [key, value] : keys) {

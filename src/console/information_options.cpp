@@ -86,7 +86,8 @@ int write_text(std::FILE* stream, const std::string& text)
 std::optional<int> answer_information_options(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        bool known = false;
+        // --check "Persona 4 Golden": the game whose cover art the check looks up.
+        bool known = i > 1 && std::strcmp(argv[i - 1], "--check") == 0 && argv[i][0] != '-';
         for (const ConsoleOption& option : kOptions)
             known = known || is_option(option, argv[i]);
         if (!known) {

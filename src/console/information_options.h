@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// When an argument is no option of the program (--chek, /?), writes it and
+// When an argument is no option of the program (--chek, /?) nor the game
+// named right after --check (--check "Persona 4 Golden"), writes it and
 // the usage to standard error and returns 2; when one is --version, --help
 // or -h, writes `orvantel <version>` or the usage to standard output and
 // returns the exit status (0, or 1 when the text could not be written);

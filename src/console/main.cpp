@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     if (!init_socket_layer())
         return fail_start({"WASStartup() failure"});
     if (option_given(argc, argv, "--check"))
-        return run_check_command(config_places(), option_given(argc, argv, "--verbose"));
+        return run_check_command(config_places(), option_given(argc, argv, "--verbose"), check_title(argc, argv));
     // Only what publishes is one per user: the options above run beside it.
     const InstanceLock single("the console program");
     if (single.state() == InstanceLock::State::kAnotherRuns)

@@ -74,12 +74,22 @@ void handle_cut_lines(const IniText& ini, Config& config)
 
 // One warning per line that inih skips, so that a line such as
 // "vitaIP 10.0.0.9" is not lost without a word.
+// A line that starts with artKey shows only that: the rest may be the key,
+// which is never shown.
+std::string shown_skipped_line(const std::string& text)
+{
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start != std::string::npos && ascii_iequal(text.substr(start, 6), "artKey"))
+        return "artKey ...";
+    return terminal_safe(text);
+}
+
 void handle_skipped_lines(const IniText& ini, Config& config)
 {
     for (const SkippedLine& line : ini.skippedLines)
         config.warnings.push_back(
             {"", "", line.number,
-             "Warning: " + line_of_file(line.number) + " (" + terminal_safe(line.text) + ") is skipped: "
+             "Warning: " + line_of_file(line.number) + " (" + shown_skipped_line(line.text) + ") is skipped: "
                  + (line.section ? "a section name needs its closing ]"
                                  : "a setting needs = between its name and its value")});
 }
@@ -319,6 +329,7 @@ std::optional<Config> read_config(const std::string& path, const std::function<b
     config.button2 = reader.get_string(kGeneral, "button2", defaults.button2);
     config.history = read_switch(reader, "history", defaults.history, config);
     config.historyHidden = read_switch(reader, "historyHidden", defaults.historyHidden, config);
+    config.artKey = reader.get_string(kGeneral, "artKey", defaults.artKey);
     config.games = read_game_settings(ini, config.warnings);
     handle_cut_lines(ini, config);
     handle_skipped_lines(ini, config);

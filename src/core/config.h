@@ -37,6 +37,7 @@ struct Config {
     bool historyHidden = false; // keep hidden games in it too
     std::string button1; // "Label | link template", as presence_options.h reads it
     std::string button2;
+    std::string artKey; // a SteamGridDB API key: cover art looked up by the game's title
     GameSettingsMap games; // the sections named by a title id
     // What the reader noticed for the user, one each: a missing vitaIP or
     // appID, a port written in vitaIP, the example's appID or one that is

@@ -1,5 +1,6 @@
 #include "presence/presence_options.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/ascii.h"
@@ -48,6 +49,19 @@ std::string unknown_value(const char* key, const std::string& value, const char*
 {
     return std::string("Warning: ") + key + " \"" + terminal_safe(value) + "\" in " + kConfigFileName + " is not "
         + known + "; " + used;
+}
+
+// The key goes into a request header: a line end in it would add a header
+// of its own, and a blank or a byte beyond ASCII is no key SteamGridDB gives.
+std::optional<std::string> art_key_problem(const std::string& key)
+{
+    const bool usable = std::all_of(key.begin(), key.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) > 0x20 && static_cast<unsigned char>(byte) < 0x7F;
+    });
+    if (usable)
+        return std::nullopt;
+    return std::string("Warning: artKey in ") + kConfigFileName
+        + " holds a blank or a byte that is not printable ASCII; no cover art is looked up";
 }
 
 } // namespace
@@ -104,10 +118,24 @@ PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning
         return button_is_usable(value) ? value : std::string();
     };
     options.buttons = {checked("General", "button1", config.button1), checked("General", "button2", config.button2)};
+    if (!config.artKey.empty()) {
+        if (const auto problem = art_key_problem(config.artKey))
+            warn("artKey", *problem);
+        else
+            options.artKey = config.artKey;
+    }
     options.games = config.games;
     for (auto& [id, settings] : options.games)
         for (std::size_t i = 0; i < settings.buttons.size(); ++i)
             if (settings.buttons[i])
                 settings.buttons[i] = checked(id, "button" + std::to_string(i + 1), *settings.buttons[i]);
     return options;
+}
+
+std::string masked_key(const std::string& key)
+{
+    constexpr std::size_t kShown = 4;
+    if (key.size() <= 2 * kShown)
+        return "****";
+    return "****" + key.substr(key.size() - kShown);
 }

@@ -8,6 +8,7 @@
 #include <discord_rpc.h>
 
 #include "core/config.h"
+#include "presence/art_source.h"
 
 // The name after "Playing" in Discord: the application's own (App), or the
 // running game's title (Game), sent as the activity's name.
@@ -34,7 +35,11 @@ struct PresenceOptions {
     // when usable, else empty; a section's that are not usable are empty
     // in `games`, so that game shows none.
     std::array<std::string, 2> buttons;
+    std::string artKey;     // a usable SteamGridDB API key, or empty: no cover art is looked up
     GameSettingsMap games;
+    // Where the publisher gets the pictures the cover-art lookup found: set
+    // by whoever runs the lookup (not owned; it outlives the publisher), or none.
+    ArtSource* art = nullptr;
 };
 
 // The options for `config`. statusDisplay is "name", "state" or "details",
@@ -43,5 +48,11 @@ struct PresenceOptions {
 // value leaves the default. An unknown value, an imageURL or linkURL that
 // can never give a usable URL, or a smallImage that is neither an asset key
 // nor an https:// URL, is left out and adds one line to `warnings`; so is a
-// button that cannot be made (buttons.h), of [General] or of a section.
+// button that cannot be made (buttons.h), of [General] or of a section, and
+// an artKey that is not printable ASCII without blanks (the line never
+// holds the key).
 PresenceOptions presence_options(const Config& config, std::vector<ConfigWarning>& warnings);
+
+// `key` as it may be shown: hidden but for its last 4 characters, and
+// wholly when it is too short to show any of it safely.
+std::string masked_key(const std::string& key);

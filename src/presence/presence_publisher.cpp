@@ -135,7 +135,7 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
     presence.smallImageKey = options.smallImage.c_str();
     presence.smallImageText = options.smallText.c_str();
     PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
-                            options.games, options.buttons);
+                            options.games, options.buttons, options.art);
 
     Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);

@@ -13,6 +13,15 @@ bool image_value_is_url(const std::string& image)
 
 } // namespace
 
+std::string PresenceTracker::art_found(const GameText& game, const GameSettings& settings) const
+{
+    // The home screen and a hidden game are never looked up; the lookup
+    // goes by the handheld's title, not a section's.
+    if (!art_ || homeScreen_ || settings.hide)
+        return "";
+    return art_->art_for(game.titleId, game.title);
+}
+
 void PresenceTracker::publish(const GameText& game)
 {
     homeScreen_ = game.homeScreen;
@@ -28,6 +37,9 @@ void PresenceTracker::publish(const GameText& game)
         imageText_ = image_value_is_url(settings.image) ? title : std::string();
     } else if (!url.empty()) {
         imageKey_ = url;
+        imageText_ = title;
+    } else if (const std::string found = art_found(game, settings); !found.empty()) {
+        imageKey_ = found;
         imageText_ = title;
     } else {
         imageKey_ = image_key_for(game.titleId);

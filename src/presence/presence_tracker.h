@@ -7,6 +7,7 @@
 
 #include "core/game_settings.h"
 #include "core/shared_state.h"
+#include "presence/art_source.h"
 
 // What the publisher hands to Discord for the running game. The start time
 // is the stored record's (when its title first arrived), so a link that
@@ -29,13 +30,18 @@ public:
     // type and may hide the game.
     // `buttons` are [General]'s button1 and button2 (buttons.h), each
     // replaced for a game by its section's; their links filled as linkURL's.
+    // With an `art` source (not owned), a game with neither a section's
+    // image nor a URL from the template shows the picture the source found
+    // for its title, with the title as hover text, once it has one.
     explicit PresenceTracker(std::string imageURL = {}, bool titleAsName = false, std::string linkURL = {},
-                             GameSettingsMap games = {}, std::array<std::string, 2> buttons = {})
+                             GameSettingsMap games = {}, std::array<std::string, 2> buttons = {},
+                             ArtSource* art = nullptr)
         : imageURL_(std::move(imageURL)),
           titleAsName_(titleAsName),
           linkURL_(std::move(linkURL)),
           games_(std::move(games)),
-          buttons_(std::move(buttons))
+          buttons_(std::move(buttons)),
+          art_(art)
     {
     }
 
@@ -64,11 +70,14 @@ public:
     bool hidden() const { return hidden_; }
 
 private:
+    std::string art_found(const GameText& game, const GameSettings& settings) const;
+
     std::string imageURL_;
     bool titleAsName_;
     std::string linkURL_;
     GameSettingsMap games_;
     std::array<std::string, 2> buttons_;
+    ArtSource* art_;
     std::string name_;
     std::string state_;
     // Zero until a title is first published: no start time is sent then.

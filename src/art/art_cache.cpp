@@ -1,0 +1,110 @@
+#include "art/art_cache.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "base/ascii.h"
+#include "core/game_settings.h"
+
+namespace {
+
+std::vector<std::string> fields_of(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::optional<std::int64_t> time_of(const std::string& text)
+{
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool is_art_title_id(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+std::optional<ArtCache> parse_art_cache(const std::string& text)
+{
+    ArtCache cache;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> fields = fields_of(line);
+        if (fields[0] == "last" && fields.size() == 3 && is_art_title_id(fields[1])) {
+            cache.lastTitleId = fields[1];
+            cache.lastTitle = art_cache_title(fields[2]);
+            continue;
+        }
+        const bool art = fields[0] == "art" && fields.size() == 4;
+        const bool none = fields[0] == "none" && fields.size() == 3;
+        if (!(art || none) || !is_art_title_id(fields[1]))
+            return std::nullopt;
+        const auto time = time_of(fields[2]);
+        if (!time || (art && link_value_problem(fields[3])))
+            return std::nullopt;
+        cache.entries[ascii_lower(fields[1])] = ArtEntry{art ? fields[3] : std::string(), *time};
+    }
+    return cache;
+}
+
+std::string format_art_cache(const ArtCache& cache)
+{
+    std::string text = "# Orvantel: cover art found per title id\n";
+    if (!cache.lastTitleId.empty())
+        text += "last\t" + cache.lastTitleId + "\t" + art_cache_title(cache.lastTitle) + "\n";
+    for (const auto& [titleId, entry] : cache.entries) {
+        if (entry.link.empty())
+            text += "none\t" + titleId + "\t" + std::to_string(entry.time) + "\n";
+        else
+            text += "art\t" + titleId + "\t" + std::to_string(entry.time) + "\t" + entry.link + "\n";
+    }
+    return text;
+}
+
+bool art_entry_fresh(const ArtEntry& entry, std::int64_t now)
+{
+    const std::int64_t kept = entry.link.empty() ? kArtNoneKeptSeconds : kArtLinkKeptSeconds;
+    return entry.time <= now && now - entry.time < kept;
+}
+
+void remember_art(ArtCache& cache, const std::string& titleId, const ArtEntry& entry)
+{
+    cache.entries[ascii_lower(titleId)] = entry;
+    while (cache.entries.size() > kArtCacheMaxTitles) {
+        const auto oldest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                             [](const auto& a, const auto& b) { return a.second.time < b.second.time; });
+        cache.entries.erase(oldest);
+    }
+}
+
+std::string art_cache_title(const std::string& title)
+{
+    std::string kept = title;
+    for (char& c : kept)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return kept;
+}
