@@ -6,7 +6,7 @@
 #include "presence/presence_publisher.h"
 
 Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
-    : discordThread_(runDiscord, config.appID, config.updateTimer, presenceOptions)
+    : discordThread_(runDiscord, config.appID, presenceOptions)
 {
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf{[host = config.vitaIP] { return host; }, {}, {}};

@@ -19,6 +19,7 @@
 #include "console/status_screen.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/stop.h"
 #include "core/wire_format.h"
 #include "platform/executable_dir.h"
 #include "platform/interrupt.h"
@@ -75,7 +76,11 @@ int main(int argc, char** argv)
     console.emplace();
     install_output_sink(&*console);
     // Before anything that can block, so that a stop signal is always heard.
-    interrupts.start(signalHandler, [] { return !work.load(); });
+    interrupts.start(signalHandler, [] { return !work.load(); }, [] {
+        // Nobody reads the frames any more: stop in order, as a stop signal does.
+        post_message("Standard output closed, exiting gracefully...");
+        request_stop();
+    });
 
     const ConfigPlaces places = config_places();
     const auto found = find_config_file(places);

@@ -57,7 +57,7 @@ TEST(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
         std::lock_guard<std::mutex> lock(gameLock);
         game = GameData{};
     }
-    std::thread publisher(runDiscord, "123456789012345678", 50L, PresenceOptions{});
+    std::thread publisher(runDiscord, "123456789012345678", PresenceOptions{});
 
     ASSERT_TRUE(sim.wait_count("set_activity", 1));
     const auto first = sim.events("set_activity");
