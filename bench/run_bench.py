@@ -106,8 +106,8 @@ def main():
     print("scenario tray_idle: the tray program beside the console program, idle (about a minute) ...",
           file=sys.stderr)
     all_scenarios.append(tray_bench.scenario(bin_dir))
-    print("scenario reaction: records, READYs and lost links mid-pass, now and before (about three minutes) ...",
-          file=sys.stderr)
+    print("scenario reaction: changes, lost links, a vanished handheld and READYs, now and before, side by side "
+          "(about a minute and a half) ...", file=sys.stderr)
     all_scenarios.append(reaction_bench.scenario(bin_dir, args.old_bin_dir and os.path.abspath(args.old_bin_dir)))
 
     print("scenario discovery: vitaIP=auto on a namespace network (about two minutes) ...", file=sys.stderr)
