@@ -29,7 +29,7 @@ from dataclasses import dataclass
 import discovery_bench
 import runs
 from sandbox import Sandbox
-from scenarios import Figure, Scenario, spread
+from scenarios import Scenario, spread
 
 UPDATE_TIMER = 5000
 VITA_TIMEOUT = 5000
