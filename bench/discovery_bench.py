@@ -115,6 +115,12 @@ class Network:
         _run("ip", "-n", device, "addr", "del", old_cidr, "dev", "eth0")
         _run("ip", "-n", device, "addr", "add", new_cidr, "dev", "eth0")
 
+    @staticmethod
+    def link(device, up):
+        """Takes `device` off its segment (its link down: it answers nothing,
+        not even ARP) or puts it back."""
+        _run("ip", "-n", device, "link", "set", "eth0", "up" if up else "down")
+
     def renumber(self, link, old_cidr, new_cidr):
         _run("ip", "-n", self.computer, "addr", "del", old_cidr, "dev", link)
         _run("ip", "-n", self.computer, "addr", "add", new_cidr, "dev", link)

@@ -1,20 +1,18 @@
-// What this machine charges for the two things every pass of the program
-// must do, measured bare: one timed wait on a condition variable (each of
-// the program's loops pauses once per pass) and one TCP exchange with the
-// handheld stand-in (socket, connect, read, close). The benchmark prints
-// these beside the program's own figures, so a figure can be read against
-// the machine it was taken on.
+// The least any program that polls the handheld must do, measured bare on
+// this machine: one thread that makes one TCP exchange with the handheld
+// stand-in (socket, connect, read, close) and then sleeps, pass after pass.
+// The benchmark prints its costs beside the program's own figures, so a
+// figure can be read against the machine it was taken on.
 //
 // Usage: orvantel-bench-floor HOST PAUSE_MS COUNT
-// Prints two lines: "wait_us N" and "exchange_us N", CPU microseconds each.
+// Prints two lines: "sleep_us N" and "exchange_us N", CPU microseconds of
+// one sleep of PAUSE_MS and of one exchange.
 //
 // Usage: orvantel-bench-floor --passes HOST PAUSE_MS
-// Runs the least a pass of the program can be, until it is killed: three
-// threads that each pause PAUSE_MS per pass on one condition variable, as
-// the program's three loops do, one of them making one TCP exchange first.
-// The benchmark reads its CPU time beside the program's, in the same
-// windows, so the ratio of the two is the program's overhead on this
-// machine at that moment.
+// Runs those passes on its one thread until it is killed; it ends with
+// status 1 at the first exchange that brings no record. The benchmark reads
+// its CPU time beside the program's, in the same windows, so the ratio of
+// the two is the program's overhead on this machine at that moment.
 
 #include <arpa/inet.h>
 #include <sys/resource.h>
@@ -22,11 +20,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -38,12 +34,9 @@ double cpu_us()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
-void timed_wait(long pauseMs)
+void sleep_ms(long ms)
 {
-    static std::mutex mutex;
-    static std::condition_variable never;
-    std::unique_lock<std::mutex> lock(mutex);
-    never.wait_for(lock, std::chrono::milliseconds(pauseMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool exchange(const sockaddr_in& address)
@@ -67,22 +60,12 @@ bool parse_address(const char* host, sockaddr_in& address)
 
 [[noreturn]] void run_passes(const sockaddr_in& address, long pauseMs)
 {
-    std::thread pausers[] = {
-        std::thread([pauseMs] {
-            for (;;)
-                timed_wait(pauseMs);
-        }),
-        std::thread([pauseMs] {
-            for (;;)
-                timed_wait(pauseMs);
-        }),
-    };
     for (;;) {
         if (!exchange(address)) {
             std::fputs("orvantel-bench-floor: no record from the stand-in\n", stderr);
             std::exit(1);
         }
-        timed_wait(pauseMs);
+        sleep_ms(pauseMs);
     }
 }
 
@@ -115,12 +98,12 @@ int main(int argc, char** argv)
 
     double start = cpu_us();
     for (int i = 0; i < count; ++i)
-        timed_wait(pauseMs);
-    std::printf("wait_us %.1f\n", (cpu_us() - start) / count);
+        sleep_ms(pauseMs);
+    std::printf("sleep_us %.1f\n", (cpu_us() - start) / count);
 
-    // Paced like the program, so caches are as cold as between its passes;
-    // the pause's own cost, just measured, is taken off.
-    double paused = 0;
+    // Paced like the passes, so caches are as cold as between them; the
+    // sleep's own cost, just measured, is taken off.
+    double slept = 0;
     start = cpu_us();
     for (int i = 0; i < count; ++i) {
         if (!exchange(address)) {
@@ -128,9 +111,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const double before = cpu_us();
-        timed_wait(pauseMs);
-        paused += cpu_us() - before;
+        sleep_ms(pauseMs);
+        slept += cpu_us() - before;
     }
-    std::printf("exchange_us %.1f\n", (cpu_us() - start - paused) / count);
+    std::printf("exchange_us %.1f\n", (cpu_us() - start - slept) / count);
     return 0;
 }

@@ -2,11 +2,17 @@
 bounded waits for lines, for the process's end and for its exit after SIGINT."""
 
 import os
+import re
 import select
 import signal
 import subprocess
 import threading
 import time
+
+
+# What a terminal gets beside the text: cursor and clear sequences, and the
+# carriage return before each newline.
+_TERMINAL_CONTROL = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\r")
 
 
 class Child:
@@ -15,10 +21,15 @@ class Child:
     (time.time()) at which it was read; a pipe delivers a line the moment the
     program writes it, so these times are the times of the writes."""
 
-    def __init__(self, argv, cwd, env, stdout=subprocess.PIPE):
+    def __init__(self, argv, cwd, env, stdout=subprocess.PIPE, terminal=False):
         """`stdout`: a descriptor to hand the child instead of a collected
-        pipe (it is closed here once the child has it)."""
+        pipe (it is closed here once the child has it). `terminal`: standard
+        output is a pseudo-terminal, collected as a pipe is, its lines
+        without the clear sequences and carriage returns a terminal gets."""
         self.argv = argv
+        screen = None
+        if terminal:
+            screen, stdout = os.openpty()
         self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                      stdout=stdout, stderr=subprocess.PIPE)
         if stdout != subprocess.PIPE:
@@ -28,7 +39,8 @@ class Child:
         self._changed = threading.Condition()
         self.out_lines = []  # (time, text)
         self.err_lines = []
-        streams = [(self.proc.stdout, self.out_lines), (self.proc.stderr, self.err_lines)]
+        output = self.proc.stdout if screen is None else os.fdopen(screen, "rb", buffering=0)
+        streams = [(output, self.out_lines), (self.proc.stderr, self.err_lines)]
         streams = [(stream, lines) for stream, lines in streams if stream is not None]
         self._open_streams = len(streams)
         self._readers = [threading.Thread(target=self._collect, args=stream, daemon=True) for stream in streams]
@@ -36,11 +48,16 @@ class Child:
             reader.start()
 
     def _collect(self, stream, lines):
-        for raw in iter(stream.readline, b""):
-            stamp = time.time()
-            with self._changed:
-                lines.append((stamp, raw.decode("utf-8", "replace").rstrip("\n")))
-                self._changed.notify_all()
+        try:
+            for raw in iter(stream.readline, b""):
+                stamp = time.time()
+                text = _TERMINAL_CONTROL.sub("", raw.decode("utf-8", "replace").rstrip("\n"))
+                with self._changed:
+                    lines.append((stamp, text))
+                    self._changed.notify_all()
+        except OSError:
+            pass  # a pseudo-terminal's reading end fails once its last writer has gone
+        stream.close()
         with self._changed:
             self._open_streams -= 1
             self._changed.notify_all()

@@ -14,16 +14,26 @@ def _verdict(figure):
     return {True: "ok", False: "MISS", None: ""}[figure.meets]
 
 
+def _spread(figure):
+    if figure.low is None:
+        return "-"
+    return f"{_number(figure.low)}-{_number(figure.high)}"
+
+
 def print_table(machine, scenarios, out):
-    rows = [("scenario", "figure", "value", "bound", "")]
+    """One row per figure: the value (the median of its windows), their
+    least and most, the bound and whether the figure keeps it."""
+    rows = [("scenario", "figure", "value", "min-max", "bound", "")]
     for figure in machine:
-        rows.append(("machine", figure.name, f"{_number(figure.value)} {figure.unit}", "-", ""))
+        rows.append(("machine", figure.name, f"{_number(figure.value)} {figure.unit}", _spread(figure), "-", ""))
     for scenario in scenarios:
         for figure in scenario.figures:
             bound = "-" if figure.bound is None else f"<= {_number(figure.bound)} {figure.unit}"
-            rows.append((scenario.key, figure.name, f"{_number(figure.value)} {figure.unit}", bound,
-                         _verdict(figure)))
-    widths = [max(len(row[column]) for row in rows) for column in range(5)]
+            if figure.every and figure.bound is not None:
+                bound += ", each"
+            rows.append((scenario.key, figure.name, f"{_number(figure.value)} {figure.unit}", _spread(figure),
+                         bound, _verdict(figure)))
+    widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
     for index, row in enumerate(rows):
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip(), file=out)
         if index == 0:
@@ -34,8 +44,9 @@ def print_table(machine, scenarios, out):
 
 
 def _figure_json(figure):
-    return {"figure": figure.name, "value": figure.value, "unit": figure.unit, "bound": figure.bound,
-            "meets": figure.meets, "note": figure.note}
+    return {"figure": figure.name, "value": figure.value, "min": figure.low, "max": figure.high,
+            "unit": figure.unit, "bound": figure.bound, "bound_each": figure.every, "meets": figure.meets,
+            "note": figure.note, "failure": figure.failure}
 
 
 def write_json(path, context, machine, scenarios):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures what the program costs per pass in eight states, against the real
+"""Measures what the program costs per pass in nine states, against the real
 binary and the stand-ins, and discovery (vitaIP=auto) on a network of
 namespaces; prints one table (figure, value, bound); the same results go to
 a JSON file.
@@ -33,14 +33,14 @@ from scenarios import Figure
 
 
 def machine_floor(bin_dir):
-    """The bare cost, on this machine, of one timed 100 ms wait and one TCP
+    """The bare cost, on this machine, of one 100 ms sleep and one TCP
     exchange with the stand-in: the least any pass of the program can cost."""
     with Sandbox(bin_dir, 100, 1000) as box:
         box.start_handheld()
         floor = subprocess.run([os.path.join(bin_dir, "orvantel-bench-floor"), box.vita_host, "100", "50"],
                                capture_output=True, text=True, timeout=60, check=True)
     values = dict(line.split() for line in floor.stdout.splitlines())
-    return [Figure("one timed 100 ms wait, CPU", float(values["wait_us"]) / 1000.0, "ms"),
+    return [Figure("one 100 ms sleep, CPU", float(values["sleep_us"]) / 1000.0, "ms"),
             Figure("one TCP exchange with the stand-in, CPU", float(values["exchange_us"]) / 1000.0, "ms")]
 
 
@@ -70,9 +70,12 @@ def measure(bin_dir, scenario, healthy_cpu_ms, network_prefix):
         worker.join()
     if set(results) != {"timing", "trace"}:
         raise RuntimeError(f"scenario {scenario.key}: a run failed")
-    scenario.figures = (scenarios.timing_figures(scenario, results["timing"], healthy_cpu_ms)
-                        + scenarios.trace_figures(scenario, results["trace"]))
-    return results["timing"].cpu_ns / results["timing"].passes / 1e6
+    timing, trace = results["timing"], results["trace"]
+    scenario.figures = (scenarios.timing_figures(scenario, timing, healthy_cpu_ms)
+                        + scenarios.trace_figures(scenario, trace))
+    if timing.failure or trace.failure:
+        scenarios.fail_bounds(scenario.figures, timing.failure or trace.failure)
+    return next(figure.value for figure in scenario.figures if figure.name == "CPU per pass")
 
 
 def main():
@@ -104,8 +107,8 @@ def main():
     print("scenario tray_idle: the tray program beside the console program, idle (about a minute) ...",
           file=sys.stderr)
     all_scenarios.append(tray_bench.scenario(bin_dir))
-    print("scenario reaction: records, READYs and lost links mid-pass, now and before (about three minutes) ...",
-          file=sys.stderr)
+    print("scenario reaction: changes, lost links, a vanished handheld and READYs, now and before, side by side "
+          "(about a minute and a half) ...", file=sys.stderr)
     all_scenarios.append(reaction_bench.scenario(bin_dir, args.old_bin_dir and os.path.abspath(args.old_bin_dir)))
 
     print(f"scenario discord_start: Discord started {discord_start_bench.HEAD_START_S} s after the program, "

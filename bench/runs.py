@@ -34,35 +34,61 @@ class Setup:
     warmup_passes: int = 5
     floor_windows: int = 0        # windows in which the floor probe runs beside the program
     stalled_output: bool = False  # the program's standard output is a full pipe nobody reads
+    terminal: bool = False        # the program's standard output is a pseudo-terminal
     discord_options: tuple = ()   # the Discord stand-in's fault options
+    windows: int = 5              # the measured passes are read in this many windows
 
     @property
     def window_s(self):
         return self.passes * self.update_timer / 1000.0
 
+    @property
+    def handheld_answers(self):
+        """The handheld stand-in sends its record at once: every pass is one exchange with it."""
+        return self.handheld is not None and not {"--delay", "--close"} & set(self.handheld)
+
+
+@dataclass
+class Window:
+    """One window of a run, read at its two ends."""
+    seconds: float
+    passes: float
+    cpu_ns: int = 0          # the program's CPU (timing run)
+    calls: object = None     # strace_trace.TraceCounts (traced run)
+    sessions: int = 0        # exchanges the handheld stand-in finished in it
+    discord_connects: int = 0  # "connected" events of the Discord stand-in in it
+    threads: int = 0         # the program's threads at its end
+
 
 @dataclass
 class Timing:
-    passes: float
-    cpu_ns: int
-    cpu_ticks_ns: int
+    windows: list      # Window each
+    cpu_ticks_ns: int  # the whole measured span, in clock ticks
     total_cpu_us: int  # wait4 of the reaped program: whole run
     vm_hwm_kib: int
-    threads: int
     exit_ms: float     # None: it did not exit in time
     exit_status: int
-    handheld_sessions: int  # connection lines of the handheld stand-in in the window
-    discord_connects: int   # "connected" events of the Discord stand-in in the window
-    window_s: float
+    failure: str = None  # why the run does not count (the program ended early, say)
     floor_ratios: list = field(default_factory=list)  # program CPU / floor probe CPU, per window
     last_request_clears: bool = None  # Discord was left with no presence at the exit
+
+    @property
+    def passes(self):
+        return sum(window.passes for window in self.windows)
+
+    @property
+    def window_s(self):
+        return sum(window.seconds for window in self.windows)
+
+    @property
+    def cpu_ns(self):
+        return sum(window.cpu_ns for window in self.windows)
 
 
 @dataclass
 class Trace:
-    passes: float
-    window_s: float
-    counts: strace_trace.TraceCounts
+    windows: list   # Window each, with its counts
+    failure: str = None
 
 
 @dataclass
@@ -107,7 +133,7 @@ def _start_world(box, setup, prefix=()):
         if not _wait_playing(box, _READY_TIMEOUT):
             raise RuntimeError("the program with a stalled output never published a game")
     else:
-        program = box.start_program(prefix)
+        program = box.start_program(prefix, terminal=setup.terminal)
     if setup.steady_text and not setup.stalled_output and not program.wait_line(
             lambda line: setup.steady_text in line[1], _READY_TIMEOUT):
         raise RuntimeError(f"the program never showed {setup.steady_text!r}")
@@ -115,22 +141,82 @@ def _start_world(box, setup, prefix=()):
     return program, handheld
 
 
-def _floor_ratios(box, setup, program):
-    """Runs the floor probe beside the program against the same stand-in and
-    reads both CPU times at the same moments, window by window: the
-    program's CPU over the probe's in each window."""
-    probe = box.start_floor_probe(setup.update_timer)
+def _sessions(handheld, start, end):
+    """Exchanges the handheld stand-in finished between two time.time() values."""
+    if handheld is None:
+        return 0
+    return sum(1 for stamp, text in handheld.lines() if start <= stamp <= end and " sent " in text)
+
+
+def _wait_window(program, seconds, ended_why):
+    """Waits out one window; why it does not count when the program (or
+    whatever `program` is: a tracer) ended during it, else None."""
+    if program.wait_end(seconds):
+        return ended_why
+    return None
+
+
+def _missed_passes(setup, handheld, window, start, end, who="the program"):
+    """Why a window does not count when the handheld stand-in did not see
+    `who`'s passes in it, else None. Half the passes is the least: a window's
+    edges fall between exchanges, and a loaded machine runs late."""
+    if not setup.handheld_answers:
+        return None
+    seen = _sessions(handheld, start, end)
+    if seen >= window.passes / 2:
+        return None
+    return (f"the handheld stand-in saw {seen} exchanges with {who} in a window of {window.passes:.0f} passes "
+            f"({window.seconds:.1f} s)")
+
+
+def _read_windows(setup, program, handheld, count, window_s, read, ended_why):
+    """Reads `count` windows of `window_s` one after the other: read(window,
+    start, end) fills each in at its end. Stops at the first window that
+    does not count; the windows read and why (None: all counted)."""
+    windows = []
+    start_wall, start_mono = time.time(), time.monotonic()
+    for _ in range(count):
+        failure = _wait_window(program, window_s, ended_why)
+        end_wall, end_mono = time.time(), time.monotonic()
+        window = Window(seconds=end_mono - start_mono, passes=(end_mono - start_mono) * 1000.0 / setup.update_timer)
+        if failure is None:
+            failure = read(window, start_wall, end_wall)
+        if failure is None:
+            failure = _missed_passes(setup, handheld, window, start_wall, end_wall)
+        if failure is not None:
+            return windows, failure
+        windows.append(window)
+        start_wall, start_mono = end_wall, end_mono
+    return windows, None
+
+
+def _floor_ratios(box, setup, program, handheld):
+    """Runs the floor probe beside the program, against a handheld stand-in
+    of its own, and reads both CPU times at the same moments, window by
+    window: the program's CPU over the probe's in each window, and why the
+    windows stopped counting (None: they all count)."""
+    probe, probe_handheld = box.start_floor_probe(setup.update_timer)
     time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
-    window_s = FLOOR_WINDOW_PASSES * setup.update_timer / 1000.0
     ratios = []
     before = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
-    for _ in range(setup.floor_windows):
-        time.sleep(window_s)
+
+    def read(window, start, end):
+        nonlocal before
+        if not probe.running():
+            return "the floor probe ended: " + " / ".join(text for _, text in probe.lines(True)[-2:])
+        missed = _missed_passes(setup, probe_handheld, window, start, end, "the floor probe")
+        if missed:
+            return missed
         after = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
         ratios.append((after[0] - before[0]) / max(after[1] - before[1], 1))
         before = after
+        return None
+
+    _, failure = _read_windows(setup, program, handheld, setup.floor_windows,
+                               FLOOR_WINDOW_PASSES * setup.update_timer / 1000.0, read,
+                               "the program ended beside the floor probe")
     probe.stop()
-    return ratios
+    return ratios, failure
 
 
 def _discord_events(box, event, start, end):
@@ -144,34 +230,42 @@ def _discord_events(box, event, start, end):
 def timing_run(bin_dir, setup, prefix=()):
     with Sandbox(bin_dir, setup.update_timer, setup.vita_timeout, setup.vita_host) as box:
         program, handheld = _start_world(box, setup, prefix)
-        start_wall, start_mono = time.time(), time.monotonic()
-        cpu0, ticks0 = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ticks_ns(program.pid)
-        time.sleep(setup.window_s)
-        cpu1, ticks1 = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ticks_ns(program.pid)
-        end_wall, end_mono = time.time(), time.monotonic()
-        hwm = proc_stats.vm_hwm_kib(program.pid)
-        threads = proc_stats.thread_count(program.pid)
-        floor_ratios = _floor_ratios(box, setup, program) if setup.floor_windows else []
-        exit_ms = program.interrupt(_EXIT_TIMEOUT)
-        if exit_ms is None:
+        cpu = [proc_stats.cpu_ns(program.pid)]
+        ticks0 = proc_stats.cpu_ticks_ns(program.pid)
+
+        def read(window, start, end):
+            cpu.append(proc_stats.cpu_ns(program.pid))
+            window.cpu_ns = cpu[-1] - cpu[-2]
+            window.threads = proc_stats.thread_count(program.pid)
+            window.sessions = _sessions(handheld, start, end)
+            window.discord_connects = len(_discord_events(box, "connected", start, end))
+            return None
+
+        windows, failure = _read_windows(setup, program, handheld, setup.windows, setup.window_s / setup.windows,
+                                         read, "the program ended during the measured windows")
+        alive = program.running()
+        ticks1 = proc_stats.cpu_ticks_ns(program.pid) if alive else ticks0
+        hwm = proc_stats.vm_hwm_kib(program.pid) if alive else None
+        floor_ratios = []
+        if setup.floor_windows and failure is None:
+            floor_ratios, failure = _floor_ratios(box, setup, program, handheld)
+        ended = not program.running()
+        exit_ms = None if ended else program.interrupt(_EXIT_TIMEOUT)
+        if not ended and exit_ms is None:
             os.kill(program.pid, signal.SIGKILL)
         status, usage = program.reap()
+        if ended:
+            failure = f"{failure or 'the program ended before the stop'} (exit status {status}; last words: " \
+                + " / ".join(text for _, text in program.lines(True)[-3:]) + ")"
         last_request_clears = None
         if setup.discord:
             # None at all, or a clear last: Discord shows nothing once the program is gone.
             requests = _discord_events(box, "set_activity", 0, time.time())
             last_request_clears = not requests or "activity" not in requests[-1]["args"]
-        sessions = 0
-        if handheld is not None:
-            sessions = sum(1 for stamp, text in handheld.lines()
-                           if start_wall <= stamp <= end_wall and " sent " in text)
-        window = end_mono - start_mono
-        return Timing(passes=window * 1000.0 / setup.update_timer, cpu_ns=cpu1 - cpu0,
-                      cpu_ticks_ns=ticks1 - ticks0,
+        return Timing(windows=windows, cpu_ticks_ns=ticks1 - ticks0,
                       total_cpu_us=int((usage.ru_utime + usage.ru_stime) * 1e6), vm_hwm_kib=hwm,
-                      threads=threads, exit_ms=exit_ms, exit_status=status, handheld_sessions=sessions,
-                      discord_connects=len(_discord_events(box, "connected", start_wall, end_wall)),
-                      window_s=window, floor_ratios=floor_ratios, last_request_clears=last_request_clears)
+                      exit_ms=exit_ms, exit_status=status, failure=failure, floor_ratios=floor_ratios,
+                      last_request_clears=last_request_clears)
 
 
 def _tracee_pid(tracer_pid):
@@ -189,20 +283,28 @@ def _tracee_pid(tracer_pid):
 def trace_run(bin_dir, setup, prefix=()):
     with Sandbox(bin_dir, setup.update_timer, setup.vita_timeout, setup.vita_host) as box:
         trace_file = box.path("strace.txt")
-        tracer, _ = _start_world(box, setup, [*prefix, "strace", "-f", "-ttt", "-qq", "-o", trace_file])
-        start = time.time()
-        time.sleep(setup.window_s)
-        end = time.time()
-        tracee = _tracee_pid(tracer.pid)
-        os.kill(tracee, signal.SIGINT)
-        if not tracer.wait_end(_EXIT_TIMEOUT):
-            # The timing run reports the missed exit; the counts still stand.
-            os.kill(tracee, signal.SIGKILL)
+        tracer, handheld = _start_world(box, setup, [*prefix, "strace", "-f", "-ttt", "-qq", "-o", trace_file])
+        spans = []
+
+        def read(window, start, end):
+            spans.append((window, start, end))
+            return None
+
+        # strace ends with the last of its tracees.
+        windows, failure = _read_windows(setup, tracer, handheld, setup.windows, setup.window_s / setup.windows,
+                                         read, "the traced program ended during the measured windows")
+        if failure is None:
+            tracee = _tracee_pid(tracer.pid)
+            os.kill(tracee, signal.SIGINT)
             if not tracer.wait_end(_EXIT_TIMEOUT):
-                raise RuntimeError("the traced program did not stop")
+                # The timing run reports the missed exit; the counts still stand.
+                os.kill(tracee, signal.SIGKILL)
+                if not tracer.wait_end(_EXIT_TIMEOUT):
+                    raise RuntimeError("the traced program did not stop")
         tracer.reap()
-        counts = strace_trace.count_trace(trace_file, start, end, box.discord_socket)
-        return Trace(passes=(end - start) * 1000.0 / setup.update_timer, window_s=end - start, counts=counts)
+        for window, start, end in spans:
+            window.calls = strace_trace.count_trace(trace_file, start, end, box.discord_socket)
+        return Trace(windows=windows, failure=failure)
 
 
 def _write_title(path, title):
@@ -237,6 +339,9 @@ def latency_run(bin_dir, setup, changes, spacing_s, rate_window_s):
                 for e in _discord_events(box, "set_activity", began, time.time())):
             time.sleep(0.1)
         ended = time.time()
+        if not program.running():
+            raise RuntimeError("the program ended during the title changes: "
+                               + " / ".join(text for _, text in program.lines(True)[-3:]))
         frames = program.lines()
         sends = _discord_events(box, "set_activity", began, ended)
         result = Latency(update_timer=setup.update_timer, spacing_s=spacing_s, activity_sends=len(sends),

@@ -61,8 +61,8 @@ class Sandbox:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def _start(self, argv, ready_text, errors=False):
-        child = Child(argv, self.dir, self._environment())
+    def _start(self, argv, ready_text, errors=False, terminal=False):
+        child = Child(argv, self.dir, self._environment(), terminal=terminal)
         self._children.append(child)
         if ready_text is not None and not child.wait_line(lambda line: ready_text in line[1],
                                                           _START_TIMEOUT, errors):
@@ -87,21 +87,29 @@ class Sandbox:
                             "--socket", self.discord_socket, "--log", self.discord_log, *options],
                            "listening on")
 
-    def start_program(self, prefix=(), stalled_output=False):
+    def start_program(self, prefix=(), stalled_output=False, terminal=False):
         """The program, optionally under `prefix` (a tracer, unshare); ready
         once its first frame is out. With `stalled_output` its standard
-        output is a pipe that is full and never read, and it is not waited for."""
+        output is a pipe that is full and never read, and it is not waited
+        for; with `terminal` it is a pseudo-terminal, whose lines are
+        collected as a pipe's are."""
         argv = [*prefix, os.path.join(self.bin_dir, "orvantel")]
-        if not stalled_output:
-            return self._start(argv, "Discord ID:")
-        child = Child(argv, self.dir, self._environment(), stdout=full_pipe())
-        self._children.append(child)
-        return child
+        if stalled_output:
+            child = Child(argv, self.dir, self._environment(), stdout=full_pipe())
+            self._children.append(child)
+            return child
+        return self._start(argv, "Discord ID:", terminal=terminal)
 
     def start_floor_probe(self, pause_ms):
-        """The floor probe's passes against this run's handheld stand-in."""
-        return self._start([os.path.join(self.bin_dir, "orvantel-bench-floor"), "--passes", self.vita_host,
-                            str(pause_ms)], "running")
+        """The floor probe's passes against a handheld stand-in of its own,
+        so that each stand-in's count of exchanges is one client's: the
+        probe and that stand-in."""
+        host = fresh_loopback_address()
+        handheld = self._start([os.path.join(self.bin_dir, "orvantel-handheld-sim"), "--listen", host],
+                               "Listening on")
+        probe = self._start([os.path.join(self.bin_dir, "orvantel-bench-floor"), "--passes", host, str(pause_ms)],
+                            "running")
+        return probe, handheld
 
     def close(self):
         for child in reversed(self._children):

@@ -32,7 +32,7 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     // never shown for a moment.
     load_sharing_pause();
     pauseThread_ = std::thread(runPauseWatch);
-    discordThread_ = std::thread(runDiscord, config.appID, config.updateTimer, with_art(presenceOptions, art_.get()));
+    discordThread_ = std::thread(runDiscord, config.appID, with_art(presenceOptions, art_.get()));
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf;
     hostOf.next = [host = config.vitaIP] { return host; };

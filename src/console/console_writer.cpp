@@ -34,12 +34,12 @@ struct ConsoleWriter::State {
     void draw(const std::string& text)
     {
         if (terminal) {
-            console_clear_screen();
-        } else {
-            if (text == lastFrame)
-                return;
-            lastFrame = text;
+            console_draw_frame(text);
+            return;
         }
+        if (text == lastFrame)
+            return;
+        lastFrame = text;
         write_standard_stream(StandardStream::output, text);
     }
 

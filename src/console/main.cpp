@@ -22,6 +22,7 @@
 #include "console/status_screen.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/change_signal.h"
 #include "core/wire_format.h"
 #include "core/xdg_config.h"
 #include "platform/executable_dir.h"
@@ -85,7 +86,11 @@ int main(int argc, char** argv)
     console.emplace();
     install_output_sink(&*console);
     // Before anything that can block, so that a stop signal is always heard.
-    interrupts.start(signalHandler, [] { return !work.load(); });
+    interrupts.start(signalHandler, [] { return !work.load(); }, [] {
+        // Nobody reads the frames any more: stop in order, as a stop signal does.
+        post_message("Standard output closed, exiting gracefully...");
+        request_stop();
+    });
 
     const ConfigPlaces places = config_places();
     // A stop during the read ends it; the program then stops at once below.

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "core/change_signal.h"
-#include "core/output_sink.h"
+#include "core/shared_state.h"
 #include "core/status_lines.h"
+#include "core/wait_limit.h"
 #include "platform/console.h"
-#include "platform/standard_streams.h"
 
 std::string render_frame(const StatusSnapshot& snapshot)
 {
@@ -44,12 +44,8 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
             console.output_line("Client disconnected");
             lossesShown = losses;
         }
-        if (stdout_reader_gone()) {
-            // Nobody reads the frames any more: stop in order, as a stop signal does.
-            post_message("Standard output closed, exiting gracefully...");
-            request_stop();
-            break;
-        }
-        wait_for_change(seen, pauseMs);
+        // A terminal redraws every pass; anywhere else nothing is due before
+        // a change or a stop.
+        wait_for_change(seen, terminal ? pauseMs : kLongestWaitMs);
     }
 }

@@ -11,16 +11,15 @@
 std::string render_frame(const StatusSnapshot& snapshot);
 
 // Hands `console` the status frame while `work` is true: at once, then as
-// soon as a shared record changes (change_signal.h), and otherwise after
-// `pauseMs` without a change. On a terminal every frame starts
-// on a cleared screen; elsewhere (pipe, file, journal) no clear sequence is
+// soon as a shared record changes (change_signal.h). On a terminal every
+// frame starts on a cleared screen, and one is drawn after `pauseMs`
+// without a change too; elsewhere (pipe, file, journal) no clear sequence is
 // written and a frame only when it differs from the last one, which is
-// only ever after a change: a pass without one draws nothing. On a terminal
-// each frame ends with `warnings`, which a clear would otherwise wipe as soon
-// as they were printed; elsewhere they were printed once before and frames
-// leave them out. After a frame, "Client disconnected" when a handheld
-// connection was lost since the last pass. Never waits for the console. When
-// standard output's reader has gone, posts a notice, asks every loop to stop
-// and returns.
+// only ever after a change: without one the loop sleeps until a change or a
+// stop. On a terminal each frame ends with `warnings`, which a clear would
+// otherwise wipe as soon as they were printed; elsewhere they were printed
+// once before and frames leave them out. After a frame, "Client
+// disconnected" when a handheld connection was lost since the last pass.
+// Never waits for the console.
 void run_status_screen(ConsoleOutput& console, const std::string& appID, const std::string& vitaIP, int port,
                        long pauseMs, const std::vector<std::string>& warnings, const GameSettingsMap& games);

@@ -15,9 +15,9 @@ bool stdout_is_terminal();
 // terminal, one file), where what goes to each must be written in order.
 bool standard_streams_share_target();
 
-// Clears the console window so the next frame starts on an empty screen.
-// Its result is ignored.
-void console_clear_screen();
+// Clears the console window and writes `frame` from its top, as
+// write_standard_stream writes to standard output. Its result is ignored.
+void console_draw_frame(const std::string& frame);
 
 // Writes all of `text` (UTF-8, lines ended by "\n") to `stream`. A Windows
 // console gets it as UTF-16 through the console itself, whatever its code

@@ -19,10 +19,11 @@ bool standard_streams_share_target()
         && output.st_dev == error.st_dev && output.st_ino == error.st_ino;
 }
 
-void console_clear_screen()
+void console_draw_frame(const std::string& frame)
 {
-    // Home, clear the screen, clear the scrollback.
-    write_standard_stream(StandardStream::output, "\x1b[H\x1b[2J\x1b[3J");
+    // Home, clear the screen, clear the scrollback, then the frame: one
+    // write, so that the terminal takes it in one piece.
+    write_standard_stream(StandardStream::output, "\x1b[H\x1b[2J\x1b[3J" + frame);
 }
 
 void write_standard_stream(StandardStream stream, const std::string& text)

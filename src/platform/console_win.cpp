@@ -76,20 +76,21 @@ bool standard_streams_share_target()
         && outputFile.nFileIndexHigh == errorFile.nFileIndexHigh && outputFile.nFileIndexLow == errorFile.nFileIndexLow;
 }
 
-void console_clear_screen()
+void console_draw_frame(const std::string& frame)
 {
     // The whole screen buffer, scrollback included, becomes blanks in the
     // current colours, and the cursor goes home.
     const HANDLE console = stream_handle(StandardStream::output);
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(console, &info))
-        return;
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-    const COORD home{0, 0};
-    DWORD written = 0;
-    FillConsoleOutputCharacterW(console, L' ', cells, home, &written);
-    FillConsoleOutputAttribute(console, info.wAttributes, cells, home, &written);
-    SetConsoleCursorPosition(console, home);
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        const COORD home{0, 0};
+        DWORD written = 0;
+        FillConsoleOutputCharacterW(console, L' ', cells, home, &written);
+        FillConsoleOutputAttribute(console, info.wAttributes, cells, home, &written);
+        SetConsoleCursorPosition(console, home);
+    }
+    write_standard_stream(StandardStream::output, frame);
 }
 
 void write_standard_stream(StandardStream stream, const std::string& text)

@@ -13,8 +13,10 @@
 // was closed) in the calling thread; made before any other thread exists,
 // every thread inherits the mask and a
 // signal stays pending instead of killing the process. start() then
-// runs a thread that takes these signals with sigwait and calls
-// the handler in ordinary thread context, where waking the pauses is safe.
+// runs a thread that takes these signals through a signal descriptor and
+// calls the handler in ordinary thread context, where waking the pauses is
+// safe. The same thread sleeps on standard output too, when asked to, so
+// that nothing has to look at it once a pass.
 // A stop signal that comes while `stopping` says the program is already
 // stopping (a second Ctrl-C, say) ends the process at once by that signal's
 // default action.
@@ -38,11 +40,21 @@ public:
     // handled at once. `onSignal` gets the signal number; `stopping` tells
     // whether an orderly stop is already under way. Both run on the
     // watcher's thread (POSIX) or on Windows' console event thread.
-    void start(std::function<void(int)> onSignal, std::function<bool()> stopping);
+    // `onOutputLost`, when given, runs once on the watcher's thread when
+    // standard output is a pipe or socket whose reader has gone
+    // (`orvantel | head -1` after head has ended) and no stop is under way.
+    // On Windows a write to a pipe without reader just fails, and it never
+    // runs.
+    void start(std::function<void(int)> onSignal, std::function<bool()> stopping,
+               std::function<void()> onOutputLost = {});
 
 private:
+    void watch();
+    void take(int sig);
+
     std::function<void(int)> onSignal_;
     std::function<bool()> stopping_;
+    std::function<void()> onOutputLost_;
     std::atomic<bool> closing_{false};
     std::thread thread_;
 };

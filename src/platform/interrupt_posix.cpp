@@ -1,8 +1,11 @@
 #include "platform/interrupt.h"
 
+#include <cerrno>
 #include <csignal>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 
@@ -52,19 +55,56 @@ InterruptWatcher::~InterruptWatcher()
     thread_.join();
 }
 
-void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> stopping)
+void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> stopping,
+                             std::function<void()> onOutputLost)
 {
     onSignal_ = std::move(onSignal);
     stopping_ = std::move(stopping);
-    thread_ = std::thread([this] {
-        sigset_t set = stop_signals();
+    onOutputLost_ = std::move(onOutputLost);
+    thread_ = std::thread([this] { watch(); });
+}
+
+void InterruptWatcher::take(int sig)
+{
+    // The orderly stop is already under way and may be stuck (on a
+    // terminal that takes no output, say): end at once.
+    if (stopping_())
+        end_by_signal(sig);
+    onSignal_(sig);
+}
+
+void InterruptWatcher::watch()
+{
+    const sigset_t set = stop_signals();
+    const int signals = signalfd(-1, &set, SFD_CLOEXEC);
+    if (signals < 0) {
+        // No descriptor to spare: the signals alone, as they come.
         int sig = 0;
-        while (sigwait(&set, &sig) == 0 && !closing_.load()) {
-            // The orderly stop is already under way and may be stuck (on a
-            // terminal that takes no output, say): end at once.
-            if (stopping_())
-                end_by_signal(sig);
-            onSignal_(sig);
+        while (sigwait(&set, &sig) == 0 && !closing_.load())
+            take(sig);
+        return;
+    }
+    // A terminal that goes sends SIGHUP; a pipe or socket whose reader has
+    // gone polls as an error or a hang-up, asked for or not. A file never does.
+    bool watchOutput = static_cast<bool>(onOutputLost_) && isatty(STDOUT_FILENO) == 0;
+    for (;;) {
+        pollfd events[] = {{signals, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+        if (poll(events, watchOutput ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
         }
-    });
+        if ((events[0].revents & POLLIN) != 0) {
+            signalfd_siginfo info{};
+            if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info) || closing_.load())
+                break;
+            take(static_cast<int>(info.ssi_signo));
+        } else if (watchOutput && (events[1].revents & (POLLERR | POLLHUP)) != 0) {
+            // Once: the descriptor stays in that state.
+            watchOutput = false;
+            if (!stopping_())
+                onOutputLost_();
+        }
+    }
+    close(signals);
 }

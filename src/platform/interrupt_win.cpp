@@ -86,8 +86,10 @@ InterruptWatcher::~InterruptWatcher()
 }
 
 // Windows counts interrupts itself (first_interrupt), so `stopping` is not
-// needed here.
-void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> /*stopping*/)
+// needed here; a write to a pipe whose reader has gone fails without a
+// signal, and the program runs on.
+void InterruptWatcher::start(std::function<void(int)> onSignal, std::function<bool()> /*stopping*/,
+                             std::function<void()> /*onOutputLost*/)
 {
     int held = 0;
     {

@@ -10,7 +10,3 @@
 // standard output whose reader has gone fail with an error instead of
 // ending the process. False when a closed stream cannot be opened.
 bool prepare_standard_streams();
-
-// True once standard output is a pipe or socket whose reader has closed it
-// (`orvantel | head -1` after head has ended).
-bool stdout_reader_gone();

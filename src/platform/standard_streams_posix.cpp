@@ -4,7 +4,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 bool prepare_standard_streams()
@@ -20,16 +19,8 @@ bool prepare_standard_streams()
             return false;
         }
     }
-    // EPIPE instead of SIGPIPE: the status screen notices the lost reader
-    // and stops in order.
+    // EPIPE instead of SIGPIPE: the signal watcher notices the lost reader
+    // (interrupt.h) and the program stops in order.
     std::signal(SIGPIPE, SIG_IGN);
     return true;
-}
-
-bool stdout_reader_gone()
-{
-    // A pipe without reader polls as an error, a socket whose peer has
-    // closed as a hang-up; neither waits.
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
 }

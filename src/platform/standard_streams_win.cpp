@@ -8,9 +8,3 @@ bool prepare_standard_streams()
 {
     return true;
 }
-
-// Writes to a pipe whose reader has gone just fail; the program runs on.
-bool stdout_reader_gone()
-{
-    return false;
-}

@@ -6,6 +6,7 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/wait_limit.h"
 #include "presence/presence_tracker.h"
 
 namespace {
@@ -123,7 +124,7 @@ void handleDiscordPresenceAccepted()
     set_discord_notice("");
 }
 
-void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options)
+void runDiscord(const std::string& appID, const PresenceOptions& options)
 {
     DiscordEventHandlers handlers{};
     handlers.ready = handleDiscordReady;
@@ -154,7 +155,10 @@ void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& o
             handedAt = seen;
         }
         Discord_RunCallbacks();
-        wait_for_change(seen, pauseMs);
+        // Nothing is due but on a change: a record, a lost link, a stop, or
+        // an event of the library's (its wake notes a change). The library
+        // sends, reconnects and paces on its own thread.
+        wait_for_change(seen, kLongestWaitMs);
     }
 
     // The clear is handed over before the library goes, so Discord drops

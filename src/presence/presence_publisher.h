@@ -7,14 +7,14 @@
 #include "presence/presence_options.h"
 
 // The presence publisher thread's body. Connects to the local Discord client
-// under `appID` through the Discord library and, once per pass of `pauseMs`
-// milliseconds while `work` is true, publishes the running game while the
-// handheld link is up and has delivered a record (the link record's
-// `hasRecord`), and clears the presence otherwise. A pass also begins as soon as a shared record
-// changes or the library queues an event (change_signal.h), so a record, a
-// lost link or Discord's answer is handled at once. The presence is built
-// and handed over only at a pass that follows a change: the library keeps
-// the last one and sends it whenever it (re)connects. `options` decide the
+// under `appID` through the Discord library and, while `work` is true,
+// publishes the running game while the handheld link is up and has
+// delivered a record (the link record's `hasRecord`), and clears the presence otherwise. A
+// pass runs at the start and then only when a shared record changes or the
+// library queues an event (change_signal.h), so a record, a lost link or
+// Discord's answer is handled at once and a quiet link wakes nothing. The
+// presence is built and handed over only at a pass that follows a change:
+// the library keeps the last one and sends it whenever it (re)connects. `options` decide the
 // status display type, the pictures and the badge, the links, the
 // activity's name and type, each game's own settings, and whether the home
 // screen or a game is shown or
@@ -22,7 +22,7 @@
 // more and shuts the library down, in that order; the shutdown waits a
 // bounded time for Discord to confirm the clear. It owns the library from
 // initialise to shutdown, its handler table and its presence record.
-void runDiscord(const std::string& appID, long pauseMs, const PresenceOptions& options);
+void runDiscord(const std::string& appID, const PresenceOptions& options);
 
 // The library's handlers. All run on the publisher thread, inside
 // Discord_RunCallbacks, and write only the shared records (and one message).

@@ -53,7 +53,7 @@ TEST_F(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
     discordtest::Sim sim(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log");
 
     testsupport::write_link_record([](LinkState& link) { link.vitaOk = true; });
-    std::thread publisher(runDiscord, "123456789012345678", 50L, PresenceOptions{});
+    std::thread publisher(runDiscord, "123456789012345678", PresenceOptions{});
 
     ASSERT_TRUE(sim.wait_count("set_activity", 1));
     const auto first = sim.events("set_activity");
