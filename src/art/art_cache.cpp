@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/text_lines.h"
 #include "core/game_settings.h"
 
 namespace {
@@ -41,15 +42,7 @@ bool is_art_title_id(const std::string& text)
 std::optional<ArtCache> parse_art_cache(const std::string& text)
 {
     ArtCache cache;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : text_lines(text)) {
         if (line.empty() || line[0] == '#')
             continue;
         const std::vector<std::string> fields = fields_of(line);

@@ -1,9 +1,9 @@
 #include "core/sharing_pause.h"
 
+#include "base/text_lines.h"
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
-#include "core/change_signal.h"
 #include "core/terminal_text.h"
 #include "platform/directory_watch.h"
 #include "platform/files.h"
@@ -24,18 +24,9 @@ void take(bool paused)
 
 bool pause_text_says_paused(const std::string& text)
 {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : text_lines(text))
         if (line == "paused=yes")
             return true;
-        start = end + 1;
-    }
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/text_lines.h"
+
 namespace {
 
 std::string escaped(const std::string& text)
@@ -93,17 +95,13 @@ JournalContent read_journal(const std::string& text)
     JournalContent content;
     // Where each session (title id and start) is in `sessions`.
     std::map<std::pair<std::string, std::int64_t>, std::size_t> where;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            content.cutLastLine = true;
-            break;
-        }
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    std::vector<std::string> lines = text_lines(text);
+    // A last line without its line end is what a crash cut short.
+    if (!text.empty() && text.back() != '\n') {
+        content.cutLastLine = true;
+        lines.pop_back();
+    }
+    for (const std::string& line : lines) {
         if (line.empty() || line[0] == '#')
             continue;
         const auto session = parse_line(line);

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <regex>
 
 #include "handheld/stand_ins.h"
 #include "support/process.h"
@@ -387,9 +386,14 @@ TEST(BackgroundProgram, SecondStartLeavesTheFirstAndTheSessionEndStopsInOrderWit
     Finished box;
     EXPECT_TRUE(testsupport::wait_until([&] { return (box = poke("message-box")).status == 0; }, kLongDeadline))
         << box.errors;
-    const std::regex named("Orvantel is already running: the tray program, process [0-9]+\\. Its icon is in the "
-                           "notification area of the taskbar .*");
-    EXPECT_TRUE(std::regex_match(trimmed(box.output), named)) << box.output;
+    // "… process <digits>. Its icon is in the notification area of the taskbar …"
+    const std::string said = trimmed(box.output);
+    const std::string named = "Orvantel is already running: the tray program, process ";
+    const std::size_t digits = said.rfind(named, 0) == 0 ? said.find_first_not_of("0123456789", named.size()) : 0;
+    EXPECT_GT(digits, named.size()) << box.output;
+    ASSERT_LT(digits, said.size()) << box.output;
+    const std::string icon = ". Its icon is in the notification area of the taskbar ";
+    EXPECT_EQ(said.compare(digits, icon.size(), icon), 0) << box.output;
     EXPECT_EQ(second->wait_exit(kLongDeadline), 1);
     EXPECT_EQ(trimmed(poke("windows").output), "1");
 
