@@ -51,6 +51,8 @@ std::optional<Config> check_config(const ConfigPlaces& places, const CheckReport
         {"button1", config->button1},
         {"button2", config->button2},
         {"artKey", config->artKey.empty() ? std::string() : masked_key(config->artKey)},
+        {"history", config->history ? "yes" : "no"},
+        {"historyHidden", config->historyHidden ? "yes" : "no"},
     };
     std::vector<bool> told(warnings.size(), false);
     for (const auto& [key, value] : keys) {
