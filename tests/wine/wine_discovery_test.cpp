@@ -28,6 +28,7 @@ using testsupport::TestNetwork;
 using namespace std::chrono_literals;
 using winetest::default_local_app_data;
 using winetest::environment;
+using winetest::kDefaultLocalAppData;
 using winetest::set_local_app_data_args;
 using winetest::windows_path;
 
@@ -45,7 +46,11 @@ public:
         std::filesystem::copy(environment("WINEPREFIX"), prefix_,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
         run({"wineserver", "-p"});
-        run({environment("WINE"), "cmd", "/c", "exit"});
+        // The copy holds the registry as the tests' server last saved it,
+        // which may still name a folder that another test lent LocalAppData
+        // and has since given back: this session starts at Windows' own.
+        // The first wine program also starts wine's services.
+        set_local_app_data(kDefaultLocalAppData);
         localAppData_ = default_local_app_data(prefix_);
     }
 
@@ -74,14 +79,19 @@ public:
     void move_local_app_data(const std::string& folder)
     {
         std::filesystem::create_directories(folder);
-        const std::vector<std::string> args = set_local_app_data_args(windows_path(folder));
-        std::vector<std::string> argv = {environment("WINE")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        run(argv);
+        set_local_app_data(windows_path(folder));
         localAppData_ = folder;
     }
 
 private:
+    void set_local_app_data(const std::string& windowsFolder) const
+    {
+        const std::vector<std::string> args = set_local_app_data_args(windowsFolder);
+        std::vector<std::string> argv = {environment("WINE")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run(argv);
+    }
+
     // The server and wine's services stay behind holding whatever output
     // they were given: the null device, so nobody waits for its end.
     void run(const std::vector<std::string>& argv) const
@@ -174,7 +184,7 @@ TEST_F(WineDiscovery, FindsTheHandheldKeepsItAndProbesNoVirtualLink)
     const std::string stateFile = wine.local_app_data() + "/Orvantel/handheld";
     EXPECT_TRUE(testsupport::wait_until([&] {
         return testsupport::read_file(stateFile).find("address=10.70.1.20\n") != std::string::npos;
-    })) << stateFile << ": " << testsupport::read_file(stateFile);
+    })) << stateFile << ": " << testsupport::read_file(stateFile) << "\n" << program->output() << program->errors();
     stop(*program);
     EXPECT_NE(program->output().find("PS Vita: searching 10.70.1.0/24\r\n"), std::string::npos)
         << program->output();
@@ -215,7 +225,7 @@ TEST_F(WineDiscovery, FollowsAMoveAndKeepsTheNewAddress)
     const std::string stateFile = wine.local_app_data() + "/Orvantel/handheld";
     EXPECT_TRUE(testsupport::wait_until([&] {
         return testsupport::read_file(stateFile).find("address=10.70.2.33\n") != std::string::npos;
-    })) << stateFile << ": " << testsupport::read_file(stateFile);
+    })) << stateFile << ": " << testsupport::read_file(stateFile) << "\n" << program->output() << program->errors();
     stop(*program);
 }
 
