@@ -138,9 +138,8 @@ typedef struct DiscordButton {
  * accepts: their length counted as the client counts it, in UTF-16 code
  * units (a character beyond U+FFFF, such as an emoji, counts two), cut to at
  * most DISCORD_MAX_TEXT_LENGTH units without splitting a character, a text
- * of one unit padded
- * to two, invalid UTF-8 replaced in what is sent; the caller's bytes are
- * never changed.
+ * of one unit padded to two, invalid UTF-8 replaced in what is sent; the
+ * caller's bytes are never changed.
  * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
