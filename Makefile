@@ -76,8 +76,9 @@ fuzz: test-deps
 # Measures the program against the stand-ins in seven states, the tray
 # program idle beside it, how soon it shows and sends what it learns beside
 # the program built from BENCH_BASE (the code before the change signal;
-# unpacked and built under build/bench/base), and discovery on a network of
-# namespaces (root; about ten minutes): one table on the screen, the same in
+# unpacked and built under build/bench/base), discovery on a network of
+# namespaces (root; about ten minutes), and how soon cover art found on the
+# SteamGridDB stand-in reaches Discord: one table on the screen, the same in
 # build/bench/results.json.
 BENCH_BASE ?= c547930
 BENCH_BASE_DIR := build/bench/base

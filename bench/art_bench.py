@@ -4,6 +4,7 @@ SteamGridDB stand-in (tools/art-stand-in) reaches Discord, the first time
 (the lookup asks the stand-in) and cached (a second start, which asks
 nothing), and how long a stop takes while a request is stalled.
 
+Part of run_bench.py's table (make bench); alone:
 Usage: art_bench.py --bin-dir DIR [--out FILE]
 DIR holds orvantel, orvantel-handheld-sim and orvantel-discord-sim. Needs
 openssl (the stand-in's certificate) and python3; run it in a network
@@ -12,6 +13,7 @@ namespace of its own (unshare -rn) or beside nothing else on 127.0.0.1."""
 import argparse
 import datetime
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -20,7 +22,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
 import runs  # noqa: E402 (after the bytecode setting)
-from reaction_bench import _SENT_AFTER, _events, _stand_in_time  # noqa: E402
+from reaction_bench import _SENT_AFTER, _events, _record_sent  # noqa: E402
 from report import print_table, write_json  # noqa: E402
 from sandbox import Sandbox  # noqa: E402
 from scenarios import Figure, Scenario  # noqa: E402
@@ -72,11 +74,11 @@ def _record_to_presence(box, handheld):
     line = handheld.wait_line(lambda line: _SENT_AFTER.search(line[1]), EVENT_TIMEOUT_S)
     if line is None:
         raise RuntimeError("art bench: no record was read")
-    recorded_ms = (_stand_in_time(line) - int(_SENT_AFTER.search(line[1]).group(1)) / 1000.0) * 1000.0
+    recorded_ms = _record_sent(line) * 1000.0
     deadline = time.monotonic() + EVENT_TIMEOUT_S
     while time.monotonic() < deadline:
         shown = [(event["time_ms"], event["args"]["activity"].get("assets", {}).get("large_image"))
-                 for event in _events(box, "set_activity")
+                 for event in _events(box.discord_log, "set_activity")
                  if "activity" in event["args"] and event["time_ms"] >= recorded_ms - 50]
         with_art = [at for at, image in shown if image == ART]
         if with_art:
@@ -119,20 +121,18 @@ def _stop_while_stalled(bin_dir):
     return stops
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin-dir", required=True)
-    parser.add_argument("--out")
-    options = parser.parse_args()
-    first, cached = _first_and_cached(options.bin_dir)
-    stops = _stop_while_stalled(options.bin_dir)
-    scenario = Scenario("art", "record -> presence with art (first time / cached), stop while a request stalls",
-                        runs.Setup(update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT, passes=0,
-                                   handheld=[], steady_text="Playing:"))
-    def median(values):
-        return statistics.median(values)
-
-    scenario.figures = [
+def scenario(bin_dir):
+    """The art scenario, measured: its figures as the bench's table shows them."""
+    result = Scenario("art", "record -> presence with art (first time / cached), stop while a request stalls",
+                      runs.Setup(update_timer=UPDATE_TIMER, vita_timeout=VITA_TIMEOUT, passes=0,
+                                 handheld=[], steady_text="Playing:"))
+    if shutil.which("openssl") is None:
+        result.notes.append("skipped: openssl is not installed (scripts/install-deps installs it)")
+        return result
+    first, cached = _first_and_cached(bin_dir)
+    stops = _stop_while_stalled(bin_dir)
+    median = statistics.median
+    result.figures = [
         Figure("record -> presence, as without art (median)", median([p for p, _ in first + cached]), "ms"),
         Figure("record -> presence with art, first time (median)", median([a for _, a in first]), "ms"),
         Figure("record -> presence with art, first time (max)", max(a for _, a in first), "ms"),
@@ -141,10 +141,19 @@ def main():
         Figure("stop during a stalled request (max)", max(s for s in stops if s is not None), "ms", STOP_BOUND_MS,
                "" if None not in stops else "a stop did not end the program within 10 s"),
     ]
-    print_table([], [scenario], sys.stdout)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin-dir", required=True)
+    parser.add_argument("--out")
+    options = parser.parse_args()
+    scenario_run = scenario(os.path.abspath(options.bin_dir))
+    print_table([], [scenario_run], sys.stdout)
     if options.out:
-        write_json(options.out, {"date": datetime.datetime.now().isoformat(timespec="seconds")}, [], [scenario])
-    return 0 if all(figure.meets is not False for figure in scenario.figures) else 1
+        write_json(options.out, {"date": datetime.datetime.now().isoformat(timespec="seconds")}, [], [scenario_run])
+    return 0 if scenario_run.figures and all(figure.meets is not False for figure in scenario_run.figures) else 1
 
 
 if __name__ == "__main__":

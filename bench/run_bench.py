@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Measures what the program costs per pass in nine states, against the real
-binary and the stand-ins, and discovery (vitaIP=auto) on a network of
-namespaces; prints one table (figure, value, bound); the same results go to
-a JSON file.
+binary and the stand-ins, discovery (vitaIP=auto) on a network of
+namespaces, and how soon cover art found reaches Discord (art_bench.py);
+prints one table (figure, value, bound); the same results go to a JSON
+file.
 
 Usage: run_bench.py --bin-dir DIR [--old-bin-dir OLD] --out FILE
 DIR holds orvantel, orvantel-tray, orvantel-handheld-sim, orvantel-discord-sim
 and orvantel-bench-floor; OLD holds an orvantel built from older code, whose
 reaction figures are shown beside this one's. Needs Linux (/proc, pidfd),
-strace and unshare."""
+strace, unshare and openssl."""
 
 import argparse
 import datetime
@@ -20,7 +21,8 @@ import threading
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 
-import discord_start_bench  # noqa: E402 (after the bytecode setting)
+import art_bench  # noqa: E402 (after the bytecode setting)
+import discord_start_bench  # noqa: E402
 import discovery_bench  # noqa: E402
 import proc_stats  # noqa: E402
 import reaction_bench
@@ -114,6 +116,10 @@ def main():
     print(f"scenario discord_start: Discord started {discord_start_bench.HEAD_START_S} s after the program, "
           "then brief outages (about a minute and a half) ...", file=sys.stderr)
     all_scenarios.append(discord_start_bench.scenario(bin_dir))
+
+    print(f"scenario art: record -> presence with cover art, the first time and cached, {art_bench.RUNS} starts "
+          "each, and a stop while a request stalls (a few seconds) ...", file=sys.stderr)
+    all_scenarios.append(art_bench.scenario(bin_dir))
 
     print("scenario discovery: vitaIP=auto on a namespace network (about eleven minutes: the handheld sleeps ten) ...", file=sys.stderr)
     all_scenarios.append(discovery_bench.scenario(bin_dir))

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 ConsoleOutput::ConsoleOutput()
-    : terminal_(stdout_is_terminal()), output_(terminal_)
+    : output_(stdout_is_terminal())
 {
     if (!standard_streams_share_target())
         errors_ = std::make_unique<ConsoleWriter>(false);
@@ -21,13 +21,6 @@ void ConsoleOutput::message(const std::string& line)
 
 void ConsoleOutput::show_frame(const std::string& frame)
 {
-    // A pipe or file gets each frame once; the check here also spares the
-    // writer's thread a wake-up per pass.
-    if (!terminal_) {
-        if (frame == lastFrame_)
-            return;
-        lastFrame_ = frame;
-    }
     output_.show_frame(frame);
 }
 

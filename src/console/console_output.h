@@ -26,8 +26,8 @@ public:
     // Writes `line` to standard error. Any thread.
     void message(const std::string& line) override;
 
-    // Shows `frame`; off a terminal a frame equal to the last one shown is
-    // dropped here. From one thread (the status loop).
+    // Shows `frame` (off a terminal only when it differs from the last
+    // one, see ConsoleWriter). From one thread (the status loop).
     void show_frame(const std::string& frame);
 
     // Writes `line` to standard output, after the frame shown before it
@@ -40,8 +40,6 @@ public:
     bool finish(std::chrono::milliseconds grace);
 
 private:
-    const bool terminal_;
-    std::string lastFrame_; // the status loop's thread only
     ConsoleWriter output_;
     std::unique_ptr<ConsoleWriter> errors_; // null: output_ writes the messages too
 };

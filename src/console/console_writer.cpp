@@ -27,20 +27,14 @@ struct ConsoleWriter::State {
     std::size_t lines = 0; // entries in `waiting` that are not the frame
     bool finishing = false;
     bool done = false;
-
-    // Touched only by the writing thread.
-    std::string lastFrame;
+    std::string lastFrame; // off a terminal: the frame last taken to be written
 
     void draw(const std::string& text)
     {
-        if (terminal) {
+        if (terminal)
             console_draw_frame(text);
-            return;
-        }
-        if (text == lastFrame)
-            return;
-        lastFrame = text;
-        write_standard_stream(StandardStream::output, text);
+        else
+            write_standard_stream(StandardStream::output, text);
     }
 
     void run()
@@ -57,6 +51,9 @@ struct ConsoleWriter::State {
                 }
                 next.swap(waiting);
                 lines = 0;
+                const auto frame = std::find_if(next.begin(), next.end(), [](const Entry& e) { return e.frame; });
+                if (!terminal && frame != next.end())
+                    lastFrame = frame->text;
             }
             for (const Entry& entry : next) {
                 if (entry.frame)
@@ -86,6 +83,14 @@ void ConsoleWriter::show_frame(std::string frame)
         std::lock_guard<std::mutex> lock(state_->mutex);
         auto& waiting = state_->waiting;
         const auto waitingFrame = std::find_if(waiting.begin(), waiting.end(), [](const Entry& e) { return e.frame; });
+        // Off a terminal a pipe or file gets each frame once: one equal to
+        // the frame written last (or being written) takes the place of a
+        // newer one still waiting, and needs no wake-up.
+        if (!state_->terminal && frame == state_->lastFrame) {
+            if (waitingFrame != waiting.end())
+                waiting.erase(waitingFrame);
+            return;
+        }
         if (waitingFrame != waiting.end())
             waitingFrame->text = std::move(frame);
         else

@@ -28,7 +28,7 @@ public:
 
     // `terminal`: standard output is a terminal, and every frame is drawn on
     // a cleared screen. Otherwise a frame equal to the last one written is
-    // not written again. Starts the thread.
+    // not written again, and does not wake the thread. Starts the thread.
     explicit ConsoleWriter(bool terminal);
     // finish(kDefaultGrace) unless finish has run.
     ~ConsoleWriter();

@@ -9,16 +9,17 @@
 
 namespace {
 
-// The console program's options, one line each; the usage lists them in
+// The console program's options, one row each; the usage lists them in
 // this order.
 struct ConsoleOption {
     const char* name;
     const char* alias; // another spelling, or nullptr
-    const char* help;
+    const char* help;  // a "\n" starts a line under the first
 };
 
 const ConsoleOption kOptions[] = {
-    {"--check", nullptr, "look at the file, Discord and the PS Vita once, then exit"},
+    {"--check", nullptr, "look at the file, Discord and the PS Vita once, then exit;\n"
+                         "with artKey, also the cover art of title (or of the last game)"},
     {"--verbose", nullptr, "with --check: every place Discord was looked for"},
     {"--pause", nullptr, "show nothing in Discord (every running Orvantel) until --resume"},
     {"--resume", nullptr, "show the game in Discord again"},
@@ -34,20 +35,23 @@ bool is_option(const ConsoleOption& option, const char* argument)
     return std::strcmp(argument, option.name) == 0 || (option.alias && std::strcmp(argument, option.alias) == 0);
 }
 
-// "  <name>" padded to a column, then the text.
-std::string column(const std::string& name, const char* text)
+// "  <name>" padded to a column, then the text, each further line of it
+// starting at that column.
+std::string column(const std::string& name, const std::string& text)
 {
     constexpr std::size_t kWidth = 17;
     std::string line = "  " + name;
     line += name.size() + 2 < kWidth ? std::string(kWidth - 2 - name.size(), ' ') : " ";
-    return line + text + "\n";
+    for (const char c : text)
+        line += c == '\n' ? "\n" + std::string(kWidth, ' ') : std::string(1, c);
+    return line + "\n";
 }
 
 std::string usage()
 {
     // The options in the order of the table below, those that go with
     // another in brackets after it.
-    std::string text = "Usage: orvantel [--check [--verbose] | --pause | --resume | --version | --help]\n"
+    std::string text = "Usage: orvantel [--check [title] [--verbose] | --pause | --resume | --version | --help]\n"
                        "       orvantel --history [--csv [--sessions]]\n";
     text += "Shows the game running on a PS Vita as your Discord Rich Presence.\n\n";
     for (const ConsoleOption& option : kOptions)

@@ -1,7 +1,5 @@
 #include "console/status_screen.h"
 
-#include <optional>
-
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/status_lines.h"
@@ -21,23 +19,17 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
 {
     const bool terminal = stdout_is_terminal();
     unsigned lossesShown = 0;
-    std::optional<std::uint64_t> drawnAt; // the change count the last frame was drawn at
     while (work.load()) {
         // Taken before the snapshot: a change made while this frame is
         // drawn ends the wait below at once.
         const std::uint64_t seen = change_count();
-        // Off a terminal only a frame that differs is written, and the frame
-        // differs only after a change: a pass without one has nothing to draw.
-        if (terminal || drawnAt != seen) {
-            StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port, games);
-            // Off a terminal each warning was a line of its own, once.
-            if (terminal)
-                snapshot.warnings.insert(snapshot.warnings.begin(), warnings.begin(), warnings.end());
-            else
-                snapshot.warnings.clear();
-            console.show_frame(render_frame(snapshot));
-            drawnAt = seen;
-        }
+        StatusSnapshot snapshot = take_status_snapshot(appID, vitaIP, port, games);
+        // Off a terminal each warning was a line of its own, once.
+        if (terminal)
+            snapshot.warnings.insert(snapshot.warnings.begin(), warnings.begin(), warnings.end());
+        else
+            snapshot.warnings.clear();
+        console.show_frame(render_frame(snapshot));
         // However many connections were lost since the last pass: one line.
         const unsigned losses = copy_link().linkLosses;
         if (losses != lossesShown) {

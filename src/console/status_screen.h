@@ -14,9 +14,8 @@ std::string render_frame(const StatusSnapshot& snapshot);
 // soon as a shared record changes (change_signal.h). On a terminal every
 // frame starts on a cleared screen, and one is drawn after `pauseMs`
 // without a change too; elsewhere (pipe, file, journal) no clear sequence is
-// written and a frame only when it differs from the last one, which is
-// only ever after a change: without one the loop sleeps until a change or a
-// stop. On a terminal each frame ends with `warnings`, which a clear would
+// written, a frame only when it differs from the last one (console_writer.h),
+// and without a change the loop sleeps until a change or a stop. On a terminal each frame ends with `warnings`, which a clear would
 // otherwise wipe as soon as they were printed; elsewhere they were printed
 // once before and frames leave them out. After a frame, "Client
 // disconnected" when a handheld connection was lost since the last pass.

@@ -4,10 +4,12 @@
 #include <cctype>
 
 #include "base/ascii.h"
+#include "base/https_link.h"
 #include "core/config.h"
 #include "core/config_keys.h"
 #include "core/ini_text.h"
 #include "core/terminal_text.h"
+#include "discord_rpc.h"
 
 namespace {
 
@@ -24,19 +26,15 @@ bool printable_without_blanks(const std::string& text)
     });
 }
 
-bool starts_with(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 std::string url_rule()
 {
-    return "an https:// URL of at most " + std::to_string(kMaxUrlBytes) + " bytes of printable ASCII without blanks";
+    return "an https:// URL of at most " + std::to_string(DISCORD_MAX_IMAGE_URL_BYTES)
+        + " bytes of printable ASCII without blanks";
 }
 
 bool is_https_url(const std::string& text)
 {
-    return starts_with(text, "https://") && text.size() > 8 && text.size() <= kMaxUrlBytes
+    return starts_with_https(text) && text.size() > kHttpsScheme.size() && text.size() <= DISCORD_MAX_IMAGE_URL_BYTES
         && printable_without_blanks(text);
 }
 
@@ -200,9 +198,9 @@ std::optional<std::string> image_value_problem(const std::string& image)
 {
     const bool url = image.find("://") != std::string::npos;
     if (url ? is_https_url(image)
-            : image.size() <= kMaxAssetKeyBytes && !image.empty() && printable_without_blanks(image))
+            : image.size() <= DISCORD_MAX_ASSET_KEY_BYTES && !image.empty() && printable_without_blanks(image))
         return std::nullopt;
-    return "is neither an asset key (at most " + std::to_string(kMaxAssetKeyBytes)
+    return "is neither an asset key (at most " + std::to_string(DISCORD_MAX_ASSET_KEY_BYTES)
         + " bytes of printable ASCII without blanks) nor " + url_rule();
 }
 

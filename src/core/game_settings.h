@@ -6,7 +6,6 @@
 // type or keep the game from being published.
 
 #include <array>
-#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,11 +13,6 @@
 
 #include "core/config_warning.h"
 #include "core/ini_text.h"
-
-// The longest asset key and the longest URL (of a picture or a link) that
-// Discord takes, in bytes.
-constexpr std::size_t kMaxAssetKeyBytes = 32;
-constexpr std::size_t kMaxUrlBytes = 256;
 
 // The verb Discord puts before the activity's name.
 enum class ActivityType { Playing, Listening, Watching, Competing };
@@ -65,12 +59,13 @@ std::string continued_line_warning(int line, const std::string& key);
 // section for it.
 GameSettings game_settings_for(const GameSettingsMap& games, const std::string& titleId);
 
-// Why `image` is neither an asset key (1 to kMaxAssetKeyBytes bytes of
-// printable ASCII without blanks, not a URL) nor an https:// URL of at
-// most kMaxUrlBytes bytes of printable ASCII without blanks, as the end of
-// a sentence ("is neither ..."); nothing when it is one of them.
+// Why `image` is neither an asset key (1 to DISCORD_MAX_ASSET_KEY_BYTES bytes
+// of printable ASCII without blanks, not a URL) nor an https:// URL of at
+// most DISCORD_MAX_IMAGE_URL_BYTES bytes of printable ASCII without blanks
+// (the limits of discord_rpc.h), as the end of a sentence ("is neither
+// ..."); nothing when it is one of them.
 std::optional<std::string> image_value_problem(const std::string& image);
 
-// The same for a link: an https:// URL of at most kMaxUrlBytes bytes of
-// printable ASCII without blanks.
+// The same for a link: an https:// URL of at most DISCORD_MAX_IMAGE_URL_BYTES
+// bytes of printable ASCII without blanks.
 std::optional<std::string> link_value_problem(const std::string& link);

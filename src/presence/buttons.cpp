@@ -3,6 +3,7 @@
 #include "base/utf16.h"
 #include "core/config.h"
 #include "core/terminal_text.h"
+#include "discord_rpc.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -40,9 +41,9 @@ std::optional<std::string> button_problem(const std::string& key, const std::str
         return start + " has no label before |; the button is not sent";
     if (const auto problem = button_link_template_problem(key, button->linkTemplate))
         return problem;
-    if (label_length(button->label) > kMaxButtonLabelLength)
-        return start + " has a label longer than " + std::to_string(kMaxButtonLabelLength)
-            + " characters; Discord shows the first " + std::to_string(kMaxButtonLabelLength);
+    if (label_length(button->label) > DISCORD_MAX_BUTTON_LABEL_LENGTH)
+        return start + " has a label longer than " + std::to_string(DISCORD_MAX_BUTTON_LABEL_LENGTH)
+            + " characters; Discord shows the first " + std::to_string(DISCORD_MAX_BUTTON_LABEL_LENGTH);
     return std::nullopt;
 }
 

@@ -8,10 +8,6 @@
 #include <optional>
 #include <string>
 
-// The most characters of a label Discord shows, counted as it counts them
-// (UTF-16 code units); the library cuts a longer one there.
-constexpr std::size_t kMaxButtonLabelLength = 32;
-
 struct ButtonTemplate {
     std::string label;
     std::string linkTemplate;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/https_link.h"
 #include "core/config.h"
+#include "discord_rpc.h"
 #include "presence/image_key.h"
 
 namespace {
-
-constexpr const char* kHttps = "https://";
 
 bool is_unreserved(unsigned char byte)
 {
@@ -29,11 +29,6 @@ std::string expanded(const std::string& urlTemplate, const std::string& titleId)
 {
     const std::string lower = replace_all(urlTemplate, "{titleId}", percent_encoded(image_key_for(titleId)));
     return replace_all(lower, "{TITLEID}", percent_encoded(titleId));
-}
-
-bool starts_with_https(const std::string& url)
-{
-    return url.compare(0, std::char_traits<char>::length(kHttps), kHttps) == 0;
 }
 
 } // namespace
@@ -60,7 +55,7 @@ std::string expand_image_url(const std::string& urlTemplate, const std::string& 
     if (!starts_with_https(urlTemplate) || titleId.find_first_not_of('.') == std::string::npos)
         return {};
     std::string url = expanded(urlTemplate, titleId);
-    if (url.size() > kMaxImageUrlBytes)
+    if (url.size() > DISCORD_MAX_IMAGE_URL_BYTES)
         return {};
     return url;
 }
@@ -84,8 +79,8 @@ std::optional<std::string> template_problem(const char* key, const std::string& 
     if (!starts_with_https(urlTemplate))
         return start + " does not start with https://; " + instead;
     // The shortest URL the template can give is the one for an empty id.
-    if (expanded(urlTemplate, "").size() > kMaxImageUrlBytes)
-        return start + " is longer than " + std::to_string(kMaxImageUrlBytes) + " bytes; " + instead;
+    if (expanded(urlTemplate, "").size() > DISCORD_MAX_IMAGE_URL_BYTES)
+        return start + " is longer than " + std::to_string(DISCORD_MAX_IMAGE_URL_BYTES) + " bytes; " + instead;
     return std::nullopt;
 }
 

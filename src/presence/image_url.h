@@ -1,18 +1,12 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
-
-#include "core/game_settings.h"
 
 // Cover art by URL: the imageURL template expanded for a title id. Discord
 // fetches such images itself, so no asset has to be uploaded per game. The
 // linkURL template, the page a game's texts and picture open, follows the
 // same rules.
-
-// The longest image URL the Discord client accepts, in bytes.
-constexpr std::size_t kMaxImageUrlBytes = kMaxUrlBytes;
 
 // `bytes` with every byte that is not an unreserved URL character (ASCII
 // letters, digits, "-", ".", "_", "~") written as %XX with upper-case hex.
@@ -24,7 +18,7 @@ std::string percent_encoded(const std::string& bytes);
 // the lower-cased title id (as for the image key) and every "{TITLEID}" by
 // the title id as sent, both percent-encoded. Empty, so the image key is used
 // instead, when the template does not start with "https://" or the result is
-// longer than kMaxImageUrlBytes, and for an empty title id or one made only
+// longer than Discord takes, and for an empty title id or one made only
 // of dots (which would name another directory of the server).
 std::string expand_image_url(const std::string& urlTemplate, const std::string& titleId);
 

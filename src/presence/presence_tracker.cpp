@@ -1,5 +1,6 @@
 #include "presence/presence_tracker.h"
 
+#include "base/https_link.h"
 #include "presence/buttons.h"
 #include "presence/image_key.h"
 #include "presence/image_url.h"
@@ -8,7 +9,7 @@ namespace {
 
 bool image_value_is_url(const std::string& image)
 {
-    return image.compare(0, 8, "https://") == 0;
+    return starts_with_https(image);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--check [--verbose] | --pause | --resume | --version | --help]\n"
+const std::string kUsageStart = "Usage: orvantel [--check [title] [--verbose] | --pause | --resume | --version | --help]\n"
                                  "       orvantel --history [--csv [--sessions]]\n";
 
 struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "discord_rpc.h"
 #include "presence/image_url.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_P(ExpandTest, GivesTheUrlOrNothing)
 
 const std::string kCovers = "https://img.example/vita/";
 // A template whose URL is exactly the longest accepted for a 9-byte id.
-const std::string kLongest = kCovers + std::string(kMaxImageUrlBytes - kCovers.size() - 1 - 9, 'p') + "/{titleId}";
+const std::string kLongest = kCovers + std::string(DISCORD_MAX_IMAGE_URL_BYTES - kCovers.size() - 1 - 9, 'p') + "/{titleId}";
 
 INSTANTIATE_TEST_SUITE_P(Templates, ExpandTest, testing::Values(
     ExpandCase{"BothPlaceholders", kCovers + "{titleId}.png?id={TITLEID}", "ABCD12345",
@@ -56,7 +57,7 @@ TEST(ImageUrlTemplate, ProblemOnlyForTemplatesThatCanNeverBeUsed)
 {
     EXPECT_EQ(image_url_template_problem(kCovers + "{titleId}.png"), std::nullopt);
     EXPECT_EQ(image_url_template_problem(kLongest), std::nullopt);
-    const std::string longest = kCovers + std::string(kMaxImageUrlBytes - kCovers.size(), 'p');
+    const std::string longest = kCovers + std::string(DISCORD_MAX_IMAGE_URL_BYTES - kCovers.size(), 'p');
     EXPECT_EQ(image_url_template_problem(longest), std::nullopt);
     EXPECT_EQ(image_url_template_problem(longest + "{titleId}{TITLEID}"), std::nullopt);
 

@@ -101,13 +101,22 @@ typedef struct DiscordEventHandlers {
 #define DISCORD_ACTIVITY_TYPE_WATCHING 3
 #define DISCORD_ACTIVITY_TYPE_COMPETING 5
 
+/* What the client takes in a presence: a text (state, details, the image
+ * texts, name) of at most DISCORD_MAX_TEXT_LENGTH characters, counted as it
+ * counts them (UTF-16 code units); an image (largeImageKey, smallImageKey)
+ * that is an asset key of at most DISCORD_MAX_ASSET_KEY_BYTES or an https
+ * URL of at most DISCORD_MAX_IMAGE_URL_BYTES. */
+#define DISCORD_MAX_TEXT_LENGTH 128
+#define DISCORD_MAX_ASSET_KEY_BYTES 32
+#define DISCORD_MAX_IMAGE_URL_BYTES 256
+
 /* The longest link (detailsUrl, stateUrl, largeImageUrl, smallImageUrl) the
  * library sends, in bytes. Discord's documentation of the activity object
  * (Gateway Events, Activity Structure and Activity Assets) names these
  * fields without a length; the only URL length it gives for an activity is
- * a button's, 1 to 512 characters. Links are held to the 256 bytes that
- * the client takes in an image URL, so that no link costs the presence. */
-#define DISCORD_MAX_LINK_URL_BYTES 256
+ * a button's, 1 to 512 characters. Links are held to what the client takes
+ * in an image URL, so that no link costs the presence. */
+#define DISCORD_MAX_LINK_URL_BYTES DISCORD_MAX_IMAGE_URL_BYTES
 
 /* Buttons (DiscordRichPresence.buttons): at most this many; a label of 1 to
  * this many characters, counted as the client counts them (UTF-16 code
@@ -128,18 +137,18 @@ typedef struct DiscordButton {
  * are left out of what is sent. Texts are fitted to what the client
  * accepts: their length counted as the client counts it, in UTF-16 code
  * units (a character beyond U+FFFF, such as an emoji, counts two), cut to at
- * most 128 units without splitting a character, a text of one unit padded
- * to two, invalid UTF-8 replaced in what is sent; the caller's bytes are
- * never changed.
+ * most DISCORD_MAX_TEXT_LENGTH units without splitting a character, a text
+ * of one unit padded to two, invalid UTF-8 replaced in what is sent; the
+ * caller's bytes are never changed.
  * Timestamps are seconds since the Unix epoch. */
 typedef struct DiscordRichPresence {
     const char* state;
     const char* details;
     int64_t startTimestamp;
     int64_t endTimestamp;
-    /* An asset key of at most 32 bytes or an https URL of at most 256 bytes,
-     * sent as it is; anything longer is left out. The same for the small
-     * image. */
+    /* An asset key of at most DISCORD_MAX_ASSET_KEY_BYTES or an https URL of
+     * at most DISCORD_MAX_IMAGE_URL_BYTES, sent as it is; anything longer is
+     * left out. The same for the small image. */
     const char* largeImageKey;
     const char* largeImageText;
     const char* smallImageKey;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+// The library builds apart from the program's sources, so it keeps its own
+// small copies of two of their rules instead of linking them: the UTF-8
+// reader of base/utf8.h and the "https://" test of base/https_link.h.
+
 namespace discord_ipc {
 
 namespace {
-
-// The library's own small UTF-8 reader: it builds apart from the program's
-// sources, so it keeps this copy of the rules in base/utf8.h instead of
-// linking them.
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -124,11 +124,21 @@ std::string fit_text(std::string_view text)
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kHttps = "https://";
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
 std::string fit_image_key(std::string_view key)
 {
     std::string repaired = valid_utf8(key);
-    const std::string_view https = "https://";
-    const bool isUrl = repaired.compare(0, https.size(), https) == 0;
+    const bool isUrl = starts_with(repaired, kHttps);
     if (repaired.size() > (isUrl ? kMaxImageUrlBytes : kMaxAssetKeyBytes))
         return {};
     return repaired;
@@ -142,7 +152,7 @@ namespace {
 std::string usable_url(std::string_view url, std::initializer_list<std::string_view> schemes, std::size_t maxBytes)
 {
     const bool schemed = std::any_of(schemes.begin(), schemes.end(), [&](std::string_view scheme) {
-        return url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0;
+        return url.size() > scheme.size() && starts_with(url, scheme);
     });
     const bool printable = std::all_of(url.begin(), url.end(), [](char byte) {
         const auto value = static_cast<unsigned char>(byte);
@@ -157,7 +167,7 @@ std::string usable_url(std::string_view url, std::initializer_list<std::string_v
 
 std::string fit_link_url(std::string_view url)
 {
-    return usable_url(url, {"http://", "https://"}, kMaxLinkUrlBytes);
+    return usable_url(url, {"http://", kHttps}, kMaxLinkUrlBytes);
 }
 
 std::string fit_button_label(std::string_view label)
@@ -178,7 +188,7 @@ std::string fit_button_label(std::string_view label)
 
 std::string fit_button_url(std::string_view url)
 {
-    return usable_url(url, {"https://"}, kMaxButtonUrlBytes);
+    return usable_url(url, {kHttps}, kMaxButtonUrlBytes);
 }
 
 } // namespace discord_ipc

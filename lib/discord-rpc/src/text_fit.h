@@ -15,9 +15,9 @@ namespace discord_ipc {
 // Texts are counted as the client counts them: in UTF-16 code units, so a
 // character outside the Basic Multilingual Plane (an emoji, say) counts two.
 constexpr std::size_t kMinTextLength = 2;    // UTF-16 code units
-constexpr std::size_t kMaxTextLength = 128;  // UTF-16 code units
-constexpr std::size_t kMaxAssetKeyBytes = 32;
-constexpr std::size_t kMaxImageUrlBytes = 256;
+constexpr std::size_t kMaxTextLength = DISCORD_MAX_TEXT_LENGTH; // UTF-16 code units
+constexpr std::size_t kMaxAssetKeyBytes = DISCORD_MAX_ASSET_KEY_BYTES;
+constexpr std::size_t kMaxImageUrlBytes = DISCORD_MAX_IMAGE_URL_BYTES;
 constexpr std::size_t kMaxLinkUrlBytes = DISCORD_MAX_LINK_URL_BYTES;
 constexpr std::size_t kMaxButtonLabelLength = DISCORD_MAX_BUTTON_LABEL_LENGTH; // UTF-16 code units
 constexpr std::size_t kMaxButtonUrlBytes = DISCORD_MAX_BUTTON_URL_BYTES;

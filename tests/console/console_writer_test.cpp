@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "console/console_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Standard output sent to a file for the life of this object, as when the
+// program's output goes to a file or the journal.
+class OutputToFile {
+public:
+    explicit OutputToFile(const std::string& path)
+        : path_(path), saved_(dup(STDOUT_FILENO))
+    {
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+    }
+    ~OutputToFile()
+    {
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    OutputToFile(const OutputToFile&) = delete;
+    OutputToFile& operator=(const OutputToFile&) = delete;
+
+    // Waits until the file ends with `text`; false after a generous deadline.
+    bool wait_ends_with(const std::string& text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string written = testsupport::read_file(path_);
+            if (written.size() >= text.size() && written.compare(written.size() - text.size(), text.size(), text) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    int saved_;
+};
+
+// Off a terminal a frame equal to the last one written is not written
+// again, whatever lines came after it; one equal to an older frame is.
+TEST(ConsoleWriter, OffATerminalWritesAFrameOnlyWhenItDiffersFromTheLast)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/out";
+    bool finished = false;
+    bool firstWritten = false, secondWritten = false;
+    {
+        OutputToFile output(path);
+        ConsoleWriter writer(false);
+        writer.show_frame("A\n");
+        firstWritten = output.wait_ends_with("A\n");
+        writer.show_frame("A\n");
+        writer.write_line(StandardStream::output, "x");
+        writer.show_frame("A\n");
+        writer.show_frame("B\n");
+        secondWritten = output.wait_ends_with("B\n");
+        writer.show_frame("A\n");
+        finished = writer.finish(std::chrono::seconds(10));
+    }
+    EXPECT_TRUE(firstWritten);
+    EXPECT_TRUE(secondWritten);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(testsupport::read_file(path), "A\nx\nB\nA\n");
+}
+
+} // namespace
