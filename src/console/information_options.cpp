@@ -51,7 +51,8 @@ std::string usage()
 {
     // The options in the order of the table below, those that go with
     // another in brackets after it.
-    std::string text = "Usage: orvantel [--check [title] [--verbose] | --pause | --resume | --version | --help]\n"
+    std::string text = "Usage: orvantel [--check [title] [--verbose]]\n"
+                       "       orvantel [--pause | --resume | --version | --help]\n"
                        "       orvantel --history [--csv [--sessions]]\n";
     text += "Shows the game running on a PS Vita as your Discord Rich Presence.\n\n";
     for (const ConsoleOption& option : kOptions)

@@ -18,7 +18,7 @@ const std::vector<ConfigKey>& config_keys()
         {"linkURL", true, false, "optional: the page a game opens, {titleId} filled in"},
         {"smallImage", true, false, "optional: a badge, an asset key or an https:// address"},
         {"smallText", true, false, "optional: the badge's hover text"},
-        {"artKey", true, false, "optional: your SteamGridDB API key, for cover art found by itself"},
+        {"artKey", true, false, "optional: your SteamGridDB API key, for cover art"},
         {"history", true, false, "optional: keep a history of the games played"},
         {"historyHidden", true, false, "optional: whether hidden games enter the history"},
         {"title", false, true, "shown instead of the handheld's title"},

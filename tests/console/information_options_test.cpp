@@ -16,8 +16,9 @@ using testsupport::Process;
 using testsupport::ProcessOptions;
 using testsupport::TempDir;
 
-const std::string kUsageStart = "Usage: orvantel [--check [title] [--verbose] | --pause | --resume | --version | --help]\n"
-                                 "       orvantel --history [--csv [--sessions]]\n";
+const std::string kUsageStart = "Usage: orvantel [--check [title] [--verbose]]\n"
+                                "       orvantel [--pause | --resume | --version | --help]\n"
+                                "       orvantel --history [--csv [--sessions]]\n";
 
 struct Case {
     std::vector<std::string> args;

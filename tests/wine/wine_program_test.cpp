@@ -576,7 +576,8 @@ TEST(WindowsZip, HoldsOneFolderWithSelfContainedProgramsAndTextsWithCrlf)
 TEST(WindowsProgram, AnswersVersionAndHelpWithStatusZero)
 {
     TempDir dir;
-    const std::string usage = "Usage: orvantel [--check [title] [--verbose] | --pause | --resume | --version | --help]\r\n"
+    const std::string usage = "Usage: orvantel [--check [title] [--verbose]]\r\n"
+                              "       orvantel [--pause | --resume | --version | --help]\r\n"
                               "       orvantel --history [--csv [--sessions]]\r\n";
     const std::pair<const char*, std::string> answers[] = {{"--version", "orvantel " ORVANTEL_VERSION "\r\n"},
                                                            {"--help", usage}};
