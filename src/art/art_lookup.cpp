@@ -103,7 +103,7 @@ std::optional<std::string> ArtLookup::take_unsaved()
 
 void ArtLookup::save(const std::string& text)
 {
-    if (replace_state_file(stateDir_, kArtCacheFileName, text) || saveFailureTold_)
+    if (replace_whole_file(stateDir_, kArtCacheFileName, text) || saveFailureTold_)
         return;
     saveFailureTold_ = true;
     post_message("Warning: " + cache_path(stateDir_) + " cannot be written; cover art found is not kept between runs");

@@ -15,7 +15,7 @@
 #include "core/config.h"
 #include "core/config_places.h"
 #include "console/history_command.h"
-#include "console/information_options.h"
+#include "console/console_usage.h"
 #include "console/pause_command.h"
 #include "core/signal_handler.h"
 #include "console/startup_failure.h"
@@ -59,7 +59,7 @@ ConfigPlaces config_places()
 
 int main(int argc, char** argv)
 {
-    if (const auto status = answer_information_options(argc, argv))
+    if (const auto status = answer_information_options(argc, argv, kConsoleProgram))
         return *status;
     if (const auto status = answer_pause_options(argc, argv))
         return *status;

@@ -101,7 +101,9 @@ extern DiscoveryStatus discovery;
 // A copy of `discovery`, taken under discoveryLock.
 DiscoveryStatus copy_discovery();
 
-// What the presence and the screen show of a record.
+// What the presence and the screen show of the stored record: its title and
+// title id as text, whether it is the home screen, and when its title was
+// first stored.
 struct GameText {
     std::string title;
     std::string titleId;

@@ -59,7 +59,7 @@ bool set_sharing_paused(bool paused, std::string& error)
     bool kept = false;
     if (directory.empty())
         error = why_no_state_directory();
-    else if (!replace_state_file(directory, kPauseFileName, pause_text(paused)))
+    else if (!replace_whole_file(directory, kPauseFileName, pause_text(paused)))
         error = "cannot write " + state_file_path(directory, kPauseFileName);
     else
         kept = true;

@@ -41,7 +41,7 @@ std::optional<std::string> SystemEnv::read_state(const std::string& directory)
 
 bool SystemEnv::write_state(const std::string& directory, const std::string& text)
 {
-    return replace_state_file(directory, kStateFileName, text);
+    return replace_whole_file(directory, kStateFileName, text);
 }
 
 std::unique_ptr<ProbeRun> SystemEnv::probe(const std::vector<std::uint32_t>& candidates, FoundHandler onFound,

@@ -43,7 +43,7 @@ std::optional<std::string> write_history_table_file()
     }
     const HistoryReport report = history_report(journal_path(), HistoryForm::Table);
     const std::string text = (report.warning.empty() ? "" : report.warning + "\n\n") + report.text;
-    if (!replace_state_file(directory, kHistoryTableFileName, text)) {
+    if (!replace_whole_file(directory, kHistoryTableFileName, text)) {
         post_message("Cannot show the play history: cannot write "
                      + terminal_safe(state_file_path(directory, kHistoryTableFileName)));
         return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Where the program keeps what it learns between runs, and the few file
-// operations on it (state_dir_posix.cpp, state_dir_win.cpp). Paths are UTF-8.
+// operations on it and on other files written whole (state_dir_posix.cpp,
+// state_dir_win.cpp). Paths are UTF-8.
 
 #include <cstddef>
 #include <optional>
@@ -28,5 +29,7 @@ std::optional<std::string> read_state_file(const std::string& directory, const s
 
 // Writes `text` as the file `name` in `directory`, creating the directory (and the ones
 // above it) as needed. The file is replaced whole: a reader sees the old
-// content or the new, never a part. False when it cannot be written.
-bool replace_state_file(const std::string& directory, const std::string& name, const std::string& text);
+// content or the new, never a part. Any folder serves, not only the state
+// directory (the Linux autostart entry is written so too). False when it
+// cannot be written.
+bool replace_whole_file(const std::string& directory, const std::string& name, const std::string& text);

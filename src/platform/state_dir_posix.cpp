@@ -72,7 +72,7 @@ std::optional<std::string> read_state_file(const std::string& directory, const s
     return text;
 }
 
-bool replace_state_file(const std::string& directory, const std::string& name, const std::string& text)
+bool replace_whole_file(const std::string& directory, const std::string& name, const std::string& text)
 {
     if (!make_directories(directory))
         return false;

@@ -50,7 +50,7 @@ std::string percent_encoded(const std::string& bytes)
     return out;
 }
 
-std::string expand_image_url(const std::string& urlTemplate, const std::string& titleId)
+std::string expand_url_template(const std::string& urlTemplate, const std::string& titleId)
 {
     if (!starts_with_https(urlTemplate) || titleId.find_first_not_of('.') == std::string::npos)
         return {};

@@ -20,7 +20,7 @@ std::string percent_encoded(const std::string& bytes);
 // instead, when the template does not start with "https://" or the result is
 // longer than Discord takes, and for an empty title id or one made only
 // of dots (which would name another directory of the server).
-std::string expand_image_url(const std::string& urlTemplate, const std::string& titleId);
+std::string expand_url_template(const std::string& urlTemplate, const std::string& titleId);
 
 // Why `urlTemplate` can never give a usable URL, as one line for the user,
 // or nothing when some title id can. A template must be printable ASCII

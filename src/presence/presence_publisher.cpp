@@ -58,7 +58,7 @@ void hand_over_presence(PresenceTracker& tracker, DiscordRichPresence& presence,
         Discord_ClearPresence();
         return;
     }
-    tracker.publish(game_text(link));
+    tracker.build(game_text(link));
     presence.name = tracker.name().c_str();
     presence.state = tracker.state().c_str();
     presence.startTimestamp = tracker.startTimestamp();

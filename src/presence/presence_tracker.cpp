@@ -23,7 +23,7 @@ std::string PresenceTracker::art_found(const GameText& game, const GameSettings&
     return art_->art_for(game.titleId, game.title);
 }
 
-void PresenceTracker::publish(const GameText& game)
+void PresenceTracker::build(const GameText& game)
 {
     homeScreen_ = game.homeScreen;
     const GameSettings settings = game_settings_for(games_, game.titleId);
@@ -32,7 +32,7 @@ void PresenceTracker::publish(const GameText& game)
     state_ = title;
     startTime_ = game.startTime;
     // A picture by URL carries the title as its hover text; an asset none.
-    const std::string url = homeScreen_ ? std::string() : expand_image_url(imageURL_, game.titleId);
+    const std::string url = homeScreen_ ? std::string() : expand_url_template(imageURL_, game.titleId);
     if (!settings.image.empty()) {
         imageKey_ = settings.image;
         imageText_ = image_value_is_url(settings.image) ? title : std::string();
@@ -48,13 +48,13 @@ void PresenceTracker::publish(const GameText& game)
     }
     link_ = !settings.link.empty() ? settings.link
         : homeScreen_              ? std::string()
-                                   : expand_image_url(linkURL_, game.titleId);
+                                   : expand_url_template(linkURL_, game.titleId);
     type_ = settings.type;
     hidden_ = settings.hide;
     for (std::size_t i = 0; i < shownButtons_.size(); ++i) {
         const std::string& value = settings.buttons[i] ? *settings.buttons[i] : buttons_[i];
         const auto button = button_template_of(value);
-        const std::string url = button ? expand_image_url(button->linkTemplate, game.titleId) : std::string();
+        const std::string url = button ? expand_url_template(button->linkTemplate, game.titleId) : std::string();
         shownButtons_[i] = url.empty() ? Button{} : Button{button->label, url};
     }
 }

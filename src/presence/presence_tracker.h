@@ -50,12 +50,12 @@ public:
         std::string url;
     };
 
-    // Takes `game` as this pass's presence, its start time and home-screen
-    // flag as they were stored with the record.
-    void publish(const GameText& game);
+    // Builds the presence for `game`, its start time and home-screen flag
+    // as they were stored with the record; the publisher sends it.
+    void build(const GameText& game);
 
-    // The presence of the last publish. The strings stay valid, unchanged,
-    // until the next publish.
+    // The presence last built. The strings stay valid, unchanged, until the
+    // next build.
     const std::string& name() const { return name_; } // empty: none sent
     const std::string& state() const { return state_; }
     std::int64_t startTimestamp() const { return startTime_; }
@@ -64,7 +64,7 @@ public:
     const std::string& link() const { return link_; } // empty: none sent
     ActivityType type() const { return type_; }
     const std::array<Button, 2>& buttons() const { return shownButtons_; }
-    // True when the last publish was the handheld's home screen.
+    // True when the last build was for the handheld's home screen.
     bool homeScreen() const { return homeScreen_; }
     // True when the game's section asks for nothing to be published.
     bool hidden() const { return hidden_; }
@@ -80,7 +80,7 @@ private:
     ArtSource* art_;
     std::string name_;
     std::string state_;
-    // Zero until a title is first published: no start time is sent then.
+    // Zero until a presence is built for a title: no start time is sent then.
     std::int64_t startTime_ = 0;
     std::string imageKey_;
     std::string imageText_; // empty: none sent

@@ -124,7 +124,7 @@ bool set_start_at_login(const std::string& exePath, bool start, std::string& err
         return false;
     }
     const std::filesystem::path place(path);
-    if (!replace_state_file(place.parent_path().string(), place.filename().string(), entry)) {
+    if (!replace_whole_file(place.parent_path().string(), place.filename().string(), entry)) {
         error = "cannot write " + path;
         return false;
     }

@@ -6,8 +6,8 @@
 // away.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +18,7 @@
 #include "core/signal_handler.h"
 #include "core/config.h"
 #include "core/config_places.h"
+#include "core/information_options.h"
 #include "core/log_file.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
@@ -37,12 +38,25 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: orvantel-tray [--version | --help]\n"
-    "Runs Orvantel in the background with an icon in the notification area.\n"
-    "It reads orvantel.ini from the directory it is started in, or else from\n"
-    "~/.config/orvantel; its log is ~/.local/state/orvantel/orvantel-tray.log.\n"
-    "Manual: man orvantel-tray\n";
+const ProgramOption kOptions[] = {
+    {"--version", nullptr, "print the version"},
+    {"--help", "-h", "print this help"},
+};
+
+std::string usage();
+
+const ProgramInformation kTrayProgram{"orvantel-tray", ORVANTEL_VERSION, kOptions, std::size(kOptions), usage};
+
+std::string usage()
+{
+    return "Usage: orvantel-tray [--version | --help]\n"
+           "Runs Orvantel in the background with an icon in the notification area.\n\n" +
+        option_lines(kTrayProgram) +
+        "\n"
+        "It reads orvantel.ini from the directory it is started in, or else from\n"
+        "~/.config/orvantel; its log is ~/.local/state/orvantel/orvantel-tray.log.\n"
+        "Manual: man orvantel-tray\n";
+}
 
 // Before the log is open, and for a second start: standard error (the
 // journal under systemd).
@@ -86,12 +100,8 @@ int no_config_file(const ConfigPlaces& places)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0)
-            return std::printf("orvantel-tray " ORVANTEL_VERSION "\n") < 0;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return std::fputs(kUsage, stdout) < 0;
-    }
+    if (const auto status = answer_information_options(argc, argv, kTrayProgram))
+        return *status;
     if (!prepare_standard_streams())
         return say("Cannot open the null device for a closed standard stream", 1);
 

@@ -87,10 +87,10 @@ TEST_F(SharingPause, WatcherFollowsAnotherProgramsChoiceAndEndsAtTheStop)
     // watching yet, so the file is rewritten until the flag follows, and
     // it reads the file once it watches.
     ASSERT_TRUE(testsupport::wait_until([&] {
-        replace_state_file(state(), kPauseFileName, pause_text(true));
+        replace_whole_file(state(), kPauseFileName, pause_text(true));
         return sharingPaused.load();
     }));
-    ASSERT_TRUE(replace_state_file(state(), kPauseFileName, pause_text(false)));
+    ASSERT_TRUE(replace_whole_file(state(), kPauseFileName, pause_text(false)));
     EXPECT_TRUE(testsupport::wait_until([] { return !sharingPaused.load(); }));
     request_stop();
     watcher.join();

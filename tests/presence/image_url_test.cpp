@@ -18,7 +18,7 @@ class ExpandTest : public testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandTest, GivesTheUrlOrNothing)
 {
-    EXPECT_EQ(expand_image_url(GetParam().urlTemplate, GetParam().titleId), GetParam().expected);
+    EXPECT_EQ(expand_url_template(GetParam().urlTemplate, GetParam().titleId), GetParam().expected);
 }
 
 const std::string kCovers = "https://img.example/vita/";

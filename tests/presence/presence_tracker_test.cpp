@@ -22,7 +22,7 @@ TEST(Tracker, SendsTheStoredStartTimeAndHomeScreenFlag)
                   {kHome, 140, true}, {{"LiveArea", "livearea", false, 150}, 150, false}};
     PresenceTracker tracker;
     for (const auto& pass : passes) {
-        tracker.publish(pass.game);
+        tracker.build(pass.game);
         EXPECT_EQ(tracker.state(), pass.game.title);
         EXPECT_EQ(tracker.startTimestamp(), pass.start) << pass.game.title;
         EXPECT_EQ(tracker.homeScreen(), pass.homeScreen) << pass.game.title;
@@ -39,8 +39,8 @@ TEST(ActivityName, IsTheGamesTitleWhenAskedForAndNeverTheHomeScreens)
     PresenceTracker titled("", true);
     PresenceTracker plain;
     for (const auto& pass : passes) {
-        titled.publish(pass.game);
-        plain.publish(pass.game);
+        titled.build(pass.game);
+        plain.build(pass.game);
         EXPECT_EQ(titled.name(), pass.name) << pass.game.title;
         EXPECT_EQ(plain.name(), "") << pass.game.title;
         EXPECT_EQ(titled.homeScreen(), pass.homeScreen) << pass.game.title;
@@ -63,35 +63,35 @@ TEST(ImageKey, LowerCasesAsciiLettersOnly)
 TEST(ImageKey, PublishedKeyFollowsTheTitleId)
 {
     PresenceTracker tracker;
-    tracker.publish(kHome);
+    tracker.build(kHome);
     EXPECT_EQ(tracker.imageKey(), "livearea");
-    tracker.publish(kSome);
+    tracker.build(kSome);
     EXPECT_EQ(tracker.imageKey(), "abcd12345");
 }
 
 TEST(ImageUrl, GamesGetTheUrlAndTheirTitleAsHoverText)
 {
     PresenceTracker tracker("https://img.example/{titleId}.png");
-    tracker.publish(kSome);
+    tracker.build(kSome);
     EXPECT_EQ(tracker.imageKey(), "https://img.example/abcd12345.png");
     EXPECT_EQ(tracker.imageText(), "Some Game");
 
     // The home screen has its own asset.
-    tracker.publish(kHome);
+    tracker.build(kHome);
     EXPECT_EQ(tracker.imageKey(), "livearea");
     EXPECT_EQ(tracker.imageText(), "");
 
     // An id that gives no usable URL falls back to the key, without text.
-    tracker.publish({"Dots", ".."});
+    tracker.build({"Dots", ".."});
     EXPECT_EQ(tracker.imageKey(), "..");
     EXPECT_EQ(tracker.imageText(), "");
 
-    tracker.publish(kOther);
+    tracker.build(kOther);
     EXPECT_EQ(tracker.imageKey(), "https://img.example/wxyz00001.png");
     EXPECT_EQ(tracker.imageText(), "Other Game");
 
     // Before any record: no id, so no URL and nothing sent.
-    tracker.publish(kNone);
+    tracker.build(kNone);
     EXPECT_EQ(tracker.imageKey(), "");
     EXPECT_EQ(tracker.imageText(), "");
 }
@@ -99,7 +99,7 @@ TEST(ImageUrl, GamesGetTheUrlAndTheirTitleAsHoverText)
 TEST(ImageUrl, WithoutATemplateNoHoverTextIsSent)
 {
     PresenceTracker tracker;
-    tracker.publish(kSome);
+    tracker.build(kSome);
     EXPECT_EQ(tracker.imageKey(), "abcd12345");
     EXPECT_EQ(tracker.imageText(), "");
 }
@@ -135,7 +135,7 @@ TEST(GameSections, BeatTheTemplates)
     };
     PresenceTracker tracker("https://img.example/{titleId}.png", true, "https://links.example/{titleId}", sections());
     for (const auto& pass : passes) {
-        tracker.publish(pass.game);
+        tracker.build(pass.game);
         SCOPED_TRACE(pass.game.title + " " + pass.game.titleId);
         EXPECT_EQ(tracker.name(), pass.name);
         EXPECT_EQ(tracker.state(), pass.state);

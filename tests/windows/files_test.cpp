@@ -21,7 +21,7 @@ TEST(WindowsFiles, MakeWriteAndReadInFoldersOfAnyName)
     EXPECT_FALSE(is_regular_file(folder));
     EXPECT_FALSE(read_regular_file(folder));
 
-    ASSERT_TRUE(replace_state_file(folder, "handheld", "address=10.0.0.9\n"));
+    ASSERT_TRUE(replace_whole_file(folder, "handheld", "address=10.0.0.9\n"));
     EXPECT_EQ(read_state_file(folder, "handheld", 4096), "address=10.0.0.9\n");
     // "/" separates as well as "\", as config_places writes paths.
     for (const std::string& path : {folder + "\\handheld", dir.path() + "/" + kJapan + "/" + kLukasz + "/handheld"}) {
