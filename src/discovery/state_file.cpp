@@ -3,19 +3,8 @@
 #include <cctype>
 
 #include "base/ascii.h"
+#include "base/text_lines.h"
 #include "discovery/ipv4.h"
-
-namespace {
-
-// One line without its line end (LF, or CRLF as a Windows editor leaves it).
-std::string without_line_end(std::string line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
-} // namespace
 
 std::string normal_hardware_address(const std::string& text)
 {
@@ -41,13 +30,7 @@ std::optional<HandheldState> parse_handheld_state(const std::string& text)
 {
     std::optional<std::uint32_t> address;
     std::optional<std::string> hardware;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = without_line_end(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string& line : text_lines(text)) {
         if (line.empty() || line[0] == '#')
             continue;
         const std::size_t equals = line.find('=');
