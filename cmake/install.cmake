@@ -147,11 +147,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian ships binaries without their debug sections.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Depends is computed by dpkg-shlibdeps from the libraries the binaries link:
-# on Debian 12 inih's parser is libinih1, and the cover-art lookup's
-# libcurl is libcurl4 (which recommends ca-certificates, the CAs it checks
-# SteamGridDB against).
+# Depends is computed by dpkg-shlibdeps from the libraries the binaries link
+# (on Debian 12 inih's parser is libinih1), with libcurl4 beside them: the
+# cover-art lookup loads it when it first asks (so shlibdeps cannot see it),
+# and it recommends ca-certificates, the CAs it checks SteamGridDB against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcurl4)
 # xdg-mime records the launch handler as the default for its URL scheme;
 # without it the program runs, and says once that it could not.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

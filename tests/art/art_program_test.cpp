@@ -299,3 +299,36 @@ TEST(ArtProgram, AnExpiredLinkIsShownWhileItIsAskedForAgain)
 }
 
 } // namespace
+
+namespace {
+
+bool maps_libcurl(const Process& program)
+{
+    return testsupport::read_file("/proc/" + std::to_string(program.pid()) + "/maps").find("libcurl")
+        != std::string::npos;
+}
+
+} // namespace
+
+// libcurl and the libraries it brings are loaded by the first lookup: a
+// program without an artKey never maps them.
+TEST(ArtProgram, LibcurlIsLoadedOnlyWithAnArtKey)
+{
+    {
+        handheldtest::HandheldSim handheld("127.0.8.9", kPersona);
+        ASSERT_TRUE(handheld.listening());
+        TempDir dir;
+        dir.write_file("orvantel.ini", testsupport::ini_text("127.0.8.9", "112233445566778899", 300, 1000));
+        Process program(testsupport::sealed_program(dir));
+        ASSERT_TRUE(program.wait_output_contains("Playing: Persona 4 Golden (PCSE00120)")) << program.output();
+        EXPECT_FALSE(maps_libcurl(program));
+        program.send_signal(SIGINT);
+        EXPECT_EQ(program.wait_exit(), 0);
+    }
+    ArtStandIn art;
+    ASSERT_TRUE(art.listening());
+    TempDir dir;
+    ArtRun run(dir, art, "127.0.8.10", kPersona);
+    ASSERT_TRUE(run.wait_image(kP4gSquare));
+    EXPECT_TRUE(maps_libcurl(run.program()));
+}
