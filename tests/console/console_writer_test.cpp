@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/console_writer.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -34,14 +34,11 @@ public:
     // Waits until the file ends with `text`; false after a generous deadline.
     bool wait_ends_with(const std::string& text) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        return testsupport::wait_until([&] {
             const std::string written = testsupport::read_file(path_);
-            if (written.size() >= text.size() && written.compare(written.size() - text.size(), text.size(), text) == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return written.size() >= text.size()
+                && written.compare(written.size() - text.size(), text.size(), text) == 0;
+        });
     }
 
 private:
