@@ -237,6 +237,11 @@ private:
     {
         if (!hostOf_.failed)
             return false;
+        // No time is left to wait for the look: it is only asked for.
+        if (deadline <= Clock::now()) {
+            hostOf_.unanswered(passHost_);
+            return false;
+        }
         const std::string found = hostOf_.failed(passHost_, deadline);
         return !found.empty() && found != passHost_;
     }

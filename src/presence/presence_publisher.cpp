@@ -95,12 +95,16 @@ void handleDiscordReady(const DiscordUser* connectedUser)
 
 void handleDiscordDisconnected(int errorCode, const char* message)
 {
-    // Whoever was signed in is no longer connected, however the link ended.
+    // Whoever was signed in is no longer connected, however the link ended;
+    // a failed attempt with nobody signed in changes nothing to tell.
+    bool signedIn = false;
     {
         std::lock_guard<std::mutex> lock(userLock);
+        signedIn = !user.username.empty();
         user = UserData{};
     }
-    note_change(Change::discord);
+    if (signedIn)
+        note_change(Change::discord);
     if (errorCode >= 0)
         set_discord_notice(discord_says(errorCode, message));
     else if (errorCode == DISCORD_ERROR_NO_CLIENT)
