@@ -37,14 +37,7 @@ ArtLookup::ArtLookup(std::string key, ArtService service, std::string stateDir)
     : stateDir_(std::move(stateDir)),
       http_(service.extraCaFile),
       finder_(http_, std::move(service), std::move(key)),
-      stopListener_([this] {
-          {
-              std::lock_guard<std::mutex> guard(lock_);
-              stopping_ = true;
-          }
-          changed_.notify_all();
-          http_.stop();
-      })
+      stopListener_([this] { request_stop(); })
 {
     if (stateDir_.empty()) {
         post_message("Warning: no state directory (" + why_no_state_directory()
@@ -62,13 +55,18 @@ ArtLookup::ArtLookup(std::string key, ArtService service, std::string stateDir)
 
 ArtLookup::~ArtLookup()
 {
+    request_stop();
+    thread_.join();
+}
+
+void ArtLookup::request_stop()
+{
     {
         std::lock_guard<std::mutex> guard(lock_);
         stopping_ = true;
     }
     changed_.notify_all();
     http_.stop();
-    thread_.join();
 }
 
 std::string ArtLookup::art_for(const std::string& titleId, const std::string& title)
@@ -77,17 +75,23 @@ std::string ArtLookup::art_for(const std::string& titleId, const std::string& ti
         return "";
     const std::string id = ascii_lower(titleId);
     std::lock_guard<std::mutex> guard(lock_);
+    // The lookup's thread is woken only for work this call gave it: a game
+    // seen last to keep, or a title to ask for.
+    bool work = false;
     if (cache_.lastTitleId != id || cache_.lastTitle != art_cache_title(title)) {
         cache_.lastTitleId = id;
         cache_.lastTitle = art_cache_title(title);
-        unsaved_ = true;
+        unsaved_ = !stateDir_.empty();
+        work = unsaved_;
     }
     const auto entry = cache_.entries.find(id);
     const bool stored = entry != cache_.entries.end();
     const bool fresh = stored && art_entry_fresh(entry->second, seconds_now());
-    if (!fresh && (!wanted_ || wanted_->titleId != id))
+    if (!fresh && (!wanted_ || wanted_->titleId != id)) {
         wanted_ = Wanted{id, title};
-    if (unsaved_ || !fresh)
+        work = true;
+    }
+    if (work)
         changed_.notify_all();
     // A link past its time is still shown while it is asked for again.
     return stored ? entry->second.link : std::string();
@@ -152,7 +156,7 @@ void ArtLookup::run()
         failures_ = 0;
         told_ = ArtFailure::none;
         remember_art(cache_, asked.titleId, ArtEntry{outcome.link, seconds_now()});
-        unsaved_ = true;
+        unsaved_ = !stateDir_.empty();
         if (wanted_ && wanted_->titleId == asked.titleId)
             wanted_.reset();
         guard.unlock();

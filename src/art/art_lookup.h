@@ -48,6 +48,8 @@ private:
     };
 
     void run();
+    // Ends the lookup under way and the thread's wait; run() then returns.
+    void request_stop();
     // The cache's text to write, taken under `lock_`, or nothing when it is unchanged.
     std::optional<std::string> take_unsaved();
     void save(const std::string& text);

@@ -180,8 +180,9 @@ HttpsReply HttpsClient::get(const std::string& url, const std::string& bearerTok
             break;
         if (c.multi_perform(impl_->multi, &running) != CURLM_OK)
             break;
-        if (running > 0)
-            c.multi_poll(impl_->multi, nullptr, 0, 1000, nullptr);
+        // A poll that fails would make this loop spin: the transfer ends as failed.
+        if (running > 0 && c.multi_poll(impl_->multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            break;
     }
     int left = 0;
     bool done = false;

@@ -1,7 +1,8 @@
 #include "tray/check_summary.h"
 
-#include <sstream>
 #include <vector>
+
+#include "base/text_lines.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ struct ReportLine {
 std::vector<ReportLine> report_lines(const std::string& report)
 {
     std::vector<ReportLine> lines;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : text_lines(report)) {
         const std::size_t space = line.find(' ');
         const std::string tag = line.substr(0, space);
         const bool tagged = tag == "ok" || tag == "problem";
