@@ -31,10 +31,9 @@ void run_status_screen(ConsoleOutput& console, const std::string& appID, const s
             snapshot.warnings.clear();
         console.show_frame(render_frame(snapshot));
         // However many connections were lost since the last pass: one line.
-        const unsigned losses = copy_link().linkLosses;
-        if (losses != lossesShown) {
+        if (snapshot.linkLosses != lossesShown) {
             console.output_line("Client disconnected");
-            lossesShown = losses;
+            lossesShown = snapshot.linkLosses;
         }
         // A terminal redraws every pass; anywhere else nothing is due before
         // a change or a stop.

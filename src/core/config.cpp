@@ -94,6 +94,11 @@ void handle_skipped_lines(const IniText& ini, Config& config)
                                  : "a setting needs = between its name and its value")});
 }
 
+bool all_ascii_digits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // When there is no [General]: keys of it before any section header, and a
 // section meant as it but named otherwise ([Genral], [ General ]). A
 // section meant as a game's whose name is no title id ([PCSE0012]).
@@ -125,7 +130,7 @@ void handle_section_names(const IniText& ini, Config& config)
         while (letters < squeezed.size() && ascii_lower(squeezed[letters]) >= 'a' && ascii_lower(squeezed[letters]) <= 'z')
             ++letters;
         const bool digitsAfter = letters == 4 && squeezed.size() > letters
-            && std::all_of(squeezed.begin() + 4, squeezed.end(), [](char c) { return c >= '0' && c <= '9'; });
+            && all_ascii_digits(squeezed.substr(4));
         if (digitsAfter && !is_title_id(section.name))
             config.warnings.push_back({section.name, "", section.line,
                                        "Warning: " + shown + " is not a title id (four letters and five digits, such "
@@ -246,11 +251,6 @@ void handle_encoding(std::string& text, Config& config)
                                "Warning: " + line_of_file(lines.front()) + more
                                    + " is not UTF-8 text, and what cannot be read shows as ?; save the file as "
                                      "UTF-8"});
-}
-
-bool all_ascii_digits(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace

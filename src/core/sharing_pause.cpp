@@ -81,7 +81,7 @@ void runPauseWatch()
     const std::string directory = state_directory();
     DirectoryWatch watch;
     std::string error;
-    if (directory.empty() || !make_directories(directory) || !watch.open(directory, error)) {
+    if (directory.empty() || !make_directories(directory) || !watch.open(directory, kPauseFileName, error)) {
         post_message("Warning: the pause is not followed from other programs (orvantel --pause): cannot watch "
                      + terminal_safe(directory.empty() ? why_no_state_directory() : directory)
                      + (error.empty() ? "" : ": " + error));

@@ -12,6 +12,7 @@ StatusSnapshot take_status_snapshot(const std::string& appID, const std::string&
         snapshot.vitaIP = snapshot.discovery.host;
     snapshot.gameSettings = game_settings_for(games, snapshot.game.titleId);
     snapshot.paused = sharingPaused.load();
+    snapshot.linkLosses = link.linkLosses;
     {
         std::lock_guard<std::mutex> lock(lateWarningsLock);
         snapshot.warnings = lateWarnings;

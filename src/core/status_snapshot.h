@@ -25,6 +25,7 @@ struct StatusSnapshot {
     GameSettings gameSettings = {}; // the running game's section, from the configuration
     bool paused = false; // sharing paused (sharing_pause.h): nothing shown in Discord
     bool homeScreenHidden = false; // set by the front end: homeScreen=hide is configured
+    unsigned linkLosses = 0; // the link record's: connections that ended without a record
 };
 
 // Copies the shared records, each under its own lock (the warnings are the

@@ -18,8 +18,9 @@ DirectoryWatch::~DirectoryWatch()
         close(static_cast<int>(woken_));
 }
 
-bool DirectoryWatch::open(const std::string& directory, std::string& error)
+bool DirectoryWatch::open(const std::string& directory, const std::string& name, std::string& error)
 {
+    name_ = name;
     if (woken_ < 0) {
         error = std::strerror(errno);
         return false;
@@ -31,8 +32,7 @@ bool DirectoryWatch::open(const std::string& directory, std::string& error)
     }
     // A replacement by rename arrives as IN_MOVED_TO, a write in place as
     // IN_CLOSE_WRITE.
-    if (inotify_add_watch(fd, directory.c_str(),
-                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ONLYDIR)
+    if (inotify_add_watch(fd, directory.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR)
         < 0) {
         error = std::strerror(errno);
         close(fd);
@@ -55,11 +55,20 @@ bool DirectoryWatch::wait()
         }
         if (fds[0].revents != 0)
             return false;
-        // The events themselves do not matter: the reader looks again.
-        char events[4096];
-        while (read(static_cast<int>(watch_), events, sizeof events) > 0) {
+        // The other files of the directory (replaced beside it, written in
+        // place) end no wait.
+        bool named = false;
+        alignas(inotify_event) char events[4096];
+        ssize_t bytes;
+        while ((bytes = read(static_cast<int>(watch_), events, sizeof events)) > 0) {
+            for (ssize_t at = 0; at < bytes;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                named = named || (event->len > 0 && name_ == event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
         }
-        return true;
+        if (named)
+            return true;
     }
 }
 

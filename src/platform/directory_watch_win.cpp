@@ -28,8 +28,9 @@ DirectoryWatch::~DirectoryWatch()
         CloseHandle(handle_of(woken_));
 }
 
-bool DirectoryWatch::open(const std::string& directory, std::string& error)
+bool DirectoryWatch::open(const std::string& directory, const std::string& name, std::string& error)
 {
+    name_ = name;
     if (woken_ == kNone) {
         error = "error " + std::to_string(GetLastError());
         return false;
