@@ -1,12 +1,11 @@
 #include "bridge/workers.h"
 
+#include "bridge/publisher_thread.h"
 #include "core/sharing_pause.h"
 #include "core/wire_format.h"
 #include "discovery/discovery.h"
 #include "handheld/poller.h"
-#include "history/history_recorder.h"
 #include "platform/state_dir.h"
-#include "presence/presence_publisher.h"
 
 namespace {
 
@@ -31,8 +30,12 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
     // The pause is read before the publisher starts, so a paused game is
     // never shown for a moment.
     load_sharing_pause();
-    pauseThread_ = std::thread(runPauseWatch);
-    discordThread_ = std::thread(runDiscord, config.appID, with_art(presenceOptions, art_.get()));
+    // history=no: no journal is opened, nothing written.
+    std::optional<HistoryOptions> history;
+    const std::string journal = journal_path();
+    if (config.history && !journal.empty())
+        history = HistoryOptions{journal, config.historyHidden, config.games};
+    discordThread_ = std::thread(runDiscord, config.appID, with_art(presenceOptions, art_.get()), history);
     // vitaIP=auto: discovery finds the handheld and hands the poller its address.
     HostSource hostOf;
     hostOf.next = [host = config.vitaIP] { return host; };
@@ -43,10 +46,6 @@ Workers::Workers(const Config& config, const PresenceOptions& presenceOptions)
         hostOf = discovery_->host_source();
     }
     vitaThread_ = std::thread(runVita, hostOf, kVitaPort, config.vitaTimeout, config.updateTimer);
-    // history=no: no journal is opened, nothing written.
-    const std::string journal = journal_path();
-    if (config.history && !journal.empty())
-        historyThread_ = std::thread(runHistory, HistoryOptions{journal, config.historyHidden, config.games});
 }
 
 Workers::~Workers()
@@ -56,7 +55,7 @@ Workers::~Workers()
 
 void Workers::join()
 {
-    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_, &pauseThread_, &historyThread_})
+    for (std::thread* thread : {&discordThread_, &vitaThread_, &discoveryThread_})
         if (thread->joinable())
             thread->join();
     art_.reset();

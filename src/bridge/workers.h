@@ -8,11 +8,12 @@
 #include "discovery/discovery.h"
 #include "presence/presence_options.h"
 
-// The bridge's worker threads, as every front end starts them: the pause
-// watcher (sharing_pause.h), once the pause has been read, with an artKey
-// the cover-art lookup, the presence publisher, then, with vitaIP=auto, discovery, then the handheld
-// poller, then the play history's recorder (unless history=no), each with
-// its own copies of the configured values. All end once `work` is false.
+// The bridge's worker threads, as every front end starts them: with an
+// artKey the cover-art lookup, then, once the pause has been read, the
+// presence publisher, which keeps the pause and the play history
+// (publisher_thread.h; no history with history=no), then, with
+// vitaIP=auto, discovery, then the handheld poller, each with its own
+// copies of the configured values. All end once `work` is false.
 //
 // Owned by the root's thread, which is the only one to call join().
 class Workers {
@@ -28,11 +29,9 @@ public:
     void join();
 
 private:
-    std::thread pauseThread_;
     std::unique_ptr<Discovery> discovery_; // with vitaIP=auto; outlives the threads
     std::unique_ptr<ArtLookup> art_; // none without an artKey; outlives the publisher
     std::thread discordThread_;
     std::thread discoveryThread_; // not started without vitaIP=auto
     std::thread vitaThread_;
-    std::thread historyThread_; // not started with history=no
 };

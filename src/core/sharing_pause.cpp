@@ -5,7 +5,6 @@
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/terminal_text.h"
-#include "platform/directory_watch.h"
 #include "platform/files.h"
 #include "platform/state_dir.h"
 
@@ -76,21 +75,14 @@ void toggle_sharing_pause()
     post_message(pause ? "Pause sharing: on, nothing is shown in Discord" : "Pause sharing: off");
 }
 
-void runPauseWatch()
+bool watch_pause_file(DirectoryWatch& watch)
 {
     const std::string directory = state_directory();
-    DirectoryWatch watch;
     std::string error;
-    if (directory.empty() || !make_directories(directory) || !watch.open(directory, kPauseFileName, error)) {
-        post_message("Warning: the pause is not followed from other programs (orvantel --pause): cannot watch "
-                     + terminal_safe(directory.empty() ? why_no_state_directory() : directory)
-                     + (error.empty() ? "" : ": " + error));
-        return;
-    }
-    // Runs at once when the stop came first.
-    const StopListener stop([&watch] { watch.wake(); });
-    // A change between the start's load and the watch is not missed.
-    load_sharing_pause();
-    while (work.load() && watch.wait())
-        load_sharing_pause();
+    if (!directory.empty() && make_directories(directory) && watch.open(directory, kPauseFileName, error))
+        return true;
+    post_message("Warning: the pause is not followed from other programs (orvantel --pause): cannot watch "
+                 + terminal_safe(directory.empty() ? why_no_state_directory() : directory)
+                 + (error.empty() ? "" : ": " + error));
+    return false;
 }

@@ -5,14 +5,16 @@
 // shown. The choice is kept as the file kPauseFileName in the state
 // directory (state_dir.h), so it outlasts a restart and every Orvantel
 // program of the user follows it: whoever changes it writes the file, and a
-// running program watches the directory (runPauseWatch) and takes the new
-// value at once. The file is the one channel: no socket or pipe is opened,
+// running program watches the directory (watch_pause_file) and takes the
+// new value at once. The file is the one channel: no socket or pipe is opened,
 // and only the user who owns the state directory can write it.
 //
 //   # Orvantel: sharing with Discord is paused
 //   paused=yes
 
 #include <string>
+
+#include "platform/directory_watch.h"
 
 constexpr const char* kPauseFileName = "paused";
 
@@ -42,7 +44,8 @@ bool set_sharing_paused(bool paused, std::string& error);
 // message (and why it is kept for this run only, when it is).
 void toggle_sharing_pause();
 
-// The pause watcher thread's body: follows the file until `work` is false,
-// loading it whenever the state directory changes. A directory that cannot
-// be watched is said once, and the thread ends.
-void runPauseWatch();
+// Points `watch` at the file, making the state directory when it is
+// missing, so that its waits end when another program changes the pause;
+// the caller then loads it (load_sharing_pause) after such a wait. A
+// directory that cannot be watched is said once, and false returned.
+bool watch_pause_file(DirectoryWatch& watch);

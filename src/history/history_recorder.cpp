@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
-#include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
 #include "core/terminal_text.h"
@@ -72,32 +72,39 @@ std::string journal_path()
     return directory.empty() ? std::string() : state_file_path(directory, kJournalFileName);
 }
 
-void runHistory(const HistoryOptions& options)
+HistoryRecorder::HistoryRecorder(HistoryOptions options) : options_(std::move(options)), tracker_(options_.markMs)
 {
-    const std::size_t slash = options.journalPath.find_last_of("/\\");
+    const std::size_t slash = options_.journalPath.find_last_of("/\\");
     if (slash != std::string::npos)
-        make_directories(options.journalPath.substr(0, slash));
-    AppendFile journal;
-    if (!open_journal(options.journalPath, journal))
-        return;
-    SessionTracker tracker(options.markMs);
-    const auto write = [&](const std::vector<JournalWrite>& writes) {
-        for (const JournalWrite& one : writes) {
-            journal.write(one.line);
-            if (one.sessionEnded)
-                journal.sync();
-        }
-    };
-    std::uint64_t seen = change_count();
-    for (;;) {
-        // Once more after the stop's wake-up: a game that came just before
-        // it is still a session.
-        write(tracker.observe(now_ms(), played_now(options)));
-        if (!work.load())
-            break;
-        const auto mark = tracker.next_mark_ms();
-        seen = wait_for_change(seen, mark ? static_cast<long>(std::max<std::int64_t>(*mark - now_ms(), 1))
-                                          : static_cast<long>(kLongestWaitMs));
+        make_directories(options_.journalPath.substr(0, slash));
+    open_ = open_journal(options_.journalPath, journal_);
+}
+
+HistoryRecorder::~HistoryRecorder()
+{
+    if (open_)
+        write(tracker_.observe(now_ms(), std::nullopt));
+}
+
+void HistoryRecorder::follow()
+{
+    if (open_)
+        write(tracker_.observe(now_ms(), played_now(options_)));
+}
+
+std::optional<long> HistoryRecorder::ms_to_next_mark() const
+{
+    const auto mark = open_ ? tracker_.next_mark_ms() : std::nullopt;
+    if (!mark)
+        return std::nullopt;
+    return static_cast<long>(std::clamp<std::int64_t>(*mark - now_ms(), 1, kLongestWaitMs));
+}
+
+void HistoryRecorder::write(const std::vector<JournalWrite>& writes)
+{
+    for (const JournalWrite& one : writes) {
+        journal_.write(one.line);
+        if (one.sessionEnded)
+            journal_.sync();
     }
-    write(tracker.observe(now_ms(), std::nullopt));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Waits for the files of one directory to change (directory_watch_posix.cpp
-// with inotify, directory_watch_win.cpp with a change notification), so a
-// reader follows a file another program replaces without polling it.
+// A thread's one place to wait: for a file of one directory to change
+// (directory_watch_posix.cpp with inotify, directory_watch_win.cpp with a
+// change notification), for another thread's wake(), or for a time to pass,
+// so a reader follows a file another program replaces without polling it
+// and still hears what the program itself tells it.
 //
 // One thread calls wait(); any thread may call wake().
 
@@ -11,6 +13,9 @@
 
 class DirectoryWatch {
 public:
+    enum class Woken { fileChanged, woken, timedOut };
+
+    // Ready for wake() and timed waits; no file is watched until open().
     DirectoryWatch();
     ~DirectoryWatch();
     DirectoryWatch(const DirectoryWatch&) = delete;
@@ -20,19 +25,23 @@ public:
     // exist; false with the reason in `error`.
     bool open(const std::string& directory, const std::string& name, std::string& error);
 
-    // Blocks until the file is created, renamed or removed, or (Linux)
-    // closed after a write (true), or wake() has been called (false, now and
-    // at every later call). Changes that come together may end one wait. On
-    // Windows, whose notification names no file, any file's name change in
-    // the directory ends it.
-    bool wait();
+    // Blocks for at most `ms` milliseconds (within wait_limit.h's bound)
+    // until the watched file is created, renamed or removed, or (Linux)
+    // closed after a write, or wake() is called. A wake() made while no one
+    // waits ends the next wait; wakes and changes that come together may end
+    // one wait. On Windows, whose notification names no file, any file's
+    // name change in the directory ends it. Without the means to be woken
+    // (no descriptor could be made) it waits at most kShortestPauseMs
+    // (wait_limit.h) and returns `woken`: a stop is still heard soon, and
+    // nothing spins.
+    Woken wait(long ms);
 
-    // Ends the wait in progress and every later one.
+    // Ends the wait in progress, or the next one.
     void wake();
 
 private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t watch_ = kNone; // an inotify descriptor, or a change-notification HANDLE
-    std::intptr_t woken_ = kNone; // an eventfd, or a manual-reset event HANDLE
+    std::intptr_t woken_ = kNone; // an eventfd, or an auto-reset event HANDLE
     std::string name_;
 };

@@ -5,8 +5,34 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+
+#include "core/wait_limit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// True when the events waiting on `fd` name `name`; reads them all.
+bool names_file(int fd, const std::string& name)
+{
+    bool named = false;
+    alignas(inotify_event) char events[4096];
+    ssize_t bytes;
+    while ((bytes = read(fd, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at < bytes;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            named = named || (event->len > 0 && name == event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return named;
+}
+
+} // namespace
 
 DirectoryWatch::DirectoryWatch() : woken_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -42,33 +68,42 @@ bool DirectoryWatch::open(const std::string& directory, const std::string& name,
     return true;
 }
 
-bool DirectoryWatch::wait()
+namespace {
+
+// What a wait comes to without the means to be woken.
+DirectoryWatch::Woken short_sleep(long ms)
 {
-    if (watch_ < 0 || woken_ < 0)
-        return false;
+    poll(nullptr, 0, static_cast<int>(std::min<long long>(wait_ms(ms).count(), kShortestPauseMs)));
+    return DirectoryWatch::Woken::woken;
+}
+
+} // namespace
+
+DirectoryWatch::Woken DirectoryWatch::wait(long ms)
+{
+    if (woken_ < 0)
+        return short_sleep(ms);
+    const Clock::time_point end = Clock::now() + wait_ms(ms);
     pollfd fds[2] = {{static_cast<int>(woken_), POLLIN, 0}, {static_cast<int>(watch_), POLLIN, 0}};
+    const nfds_t count = watch_ >= 0 ? 2 : 1;
     for (;;) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        const int ready = poll(fds, count, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready < 0 && errno != EINTR)
+            return short_sleep(ms);
+        if (ready == 0)
+            return Woken::timedOut;
+        if (ready < 0)
+            continue;
+        if (fds[0].revents != 0) {
+            std::uint64_t wakes = 0;
+            (void)!read(static_cast<int>(woken_), &wakes, sizeof wakes);
+            return Woken::woken;
         }
-        if (fds[0].revents != 0)
-            return false;
         // The other files of the directory (replaced beside it, written in
         // place) end no wait.
-        bool named = false;
-        alignas(inotify_event) char events[4096];
-        ssize_t bytes;
-        while ((bytes = read(static_cast<int>(watch_), events, sizeof events)) > 0) {
-            for (ssize_t at = 0; at < bytes;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                named = named || (event->len > 0 && name_ == event->name);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        if (named)
-            return true;
+        if (names_file(static_cast<int>(watch_), name_))
+            return Woken::fileChanged;
     }
 }
 

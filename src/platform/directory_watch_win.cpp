@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/wide_text.h"
+#include "core/wait_limit.h"
 
 namespace {
 
@@ -15,7 +18,8 @@ HANDLE handle_of(std::intptr_t value)
 
 DirectoryWatch::DirectoryWatch()
 {
-    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Auto-reset: a wake ends one wait.
+    const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (event)
         woken_ = reinterpret_cast<std::intptr_t>(event);
 }
@@ -47,16 +51,29 @@ bool DirectoryWatch::open(const std::string& directory, const std::string& name,
     return true;
 }
 
-bool DirectoryWatch::wait()
+DirectoryWatch::Woken DirectoryWatch::wait(long ms)
 {
-    if (watch_ == kNone || woken_ == kNone)
-        return false;
+    const auto limit = static_cast<DWORD>(wait_ms(ms).count());
+    if (woken_ == kNone) {
+        Sleep(std::min<DWORD>(limit, kShortestPauseMs));
+        return Woken::woken;
+    }
     const HANDLE handles[2] = {handle_of(woken_), handle_of(watch_)};
-    const DWORD which = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    if (which != WAIT_OBJECT_0 + 1)
-        return false;
-    // Armed again for the next change before the reader looks.
-    return FindNextChangeNotification(handle_of(watch_)) != 0;
+    const DWORD which = WaitForMultipleObjects(watch_ != kNone ? 2 : 1, handles, FALSE, limit);
+    if (which == WAIT_TIMEOUT)
+        return Woken::timedOut;
+    if (which == WAIT_OBJECT_0 + 1) {
+        // Armed again for the next change before the reader looks; one that
+        // cannot be is given up, as it would stay signalled.
+        if (!FindNextChangeNotification(handle_of(watch_))) {
+            FindCloseChangeNotification(handle_of(watch_));
+            watch_ = kNone;
+        }
+        return Woken::fileChanged;
+    }
+    if (which != WAIT_OBJECT_0)
+        Sleep(std::min<DWORD>(limit, kShortestPauseMs));
+    return Woken::woken;
 }
 
 void DirectoryWatch::wake()

@@ -128,47 +128,43 @@ void handleDiscordPresenceAccepted()
     set_discord_notice("");
 }
 
-void runDiscord(const std::string& appID, const PresenceOptions& options)
+PresencePublisher::PresencePublisher(const std::string& appID, const PresenceOptions& options)
+    : options_(options),
+      tracker_(options.imageURL, options.activityName == ActivityName::Game, options.linkURL, options.games,
+               options.buttons, options.art)
 {
     DiscordEventHandlers handlers{};
     handlers.ready = handleDiscordReady;
     handlers.disconnected = handleDiscordDisconnected;
     handlers.errored = handleDiscordErrored;
     handlers.presenceAccepted = handleDiscordPresenceAccepted;
-    DiscordRichPresence presence{};
-    presence.statusDisplay = options.statusDisplay;
-    presence.smallImageKey = options.smallImage.c_str();
-    presence.smallImageText = options.smallText.c_str();
-    PresenceTracker tracker(options.imageURL, options.activityName == ActivityName::Game, options.linkURL,
-                            options.games, options.buttons, options.art);
+    presence_.statusDisplay = options_.statusDisplay;
+    presence_.smallImageKey = options_.smallImage.c_str();
+    presence_.smallImageText = options_.smallText.c_str();
 
     Discord_SetEventWake(wake_for_discord_event, nullptr);
     Discord_Initialize(appID.c_str(), &handlers, 1, nullptr);
     Discord_RunCallbacks();
+}
 
-    std::optional<std::uint64_t> handedAt; // the change count the last presence was built at
-    while (work.load()) {
-        // Taken before the records are read: a change made during the pass
-        // ends the wait below at once.
-        const std::uint64_t seen = change_count();
-        // What is handed over follows from the records alone, and the
-        // library keeps the last one (and drops a repeat): a pass without a
-        // change has nothing new to hand over.
-        if (handedAt != seen) {
-            hand_over_presence(tracker, presence, options);
-            handedAt = seen;
-        }
-        Discord_RunCallbacks();
-        // Nothing is due but on a change: a record, a lost link, a stop, or
-        // an event of the library's (its wake notes a change). The library
-        // sends, reconnects and paces on its own thread.
-        wait_for_change(seen, kLongestWaitMs);
-    }
-
+PresencePublisher::~PresencePublisher()
+{
     // The clear is handed over before the library goes, so Discord drops
     // the presence with the program.
     Discord_ClearPresence();
     Discord_RunCallbacks();
     Discord_Shutdown();
     Discord_SetEventWake(nullptr, nullptr);
+}
+
+void PresencePublisher::follow(std::uint64_t changeCount)
+{
+    // What is handed over follows from the records alone, and the library
+    // keeps the last one (and drops a repeat): a pass without a change has
+    // nothing new to hand over.
+    if (handedAt_ != changeCount) {
+        hand_over_presence(tracker_, presence_, options_);
+        handedAt_ = changeCount;
+    }
+    Discord_RunCallbacks();
 }

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "core/sharing_pause.h"
-#include "core/change_signal.h"
+#include "core/wait_limit.h"
+#include "platform/directory_watch.h"
+#include "core/output_sink.h"
 #include "platform/state_dir.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -17,6 +22,17 @@
 namespace {
 
 using testsupport::TempDir;
+
+// The messages posted while it lives.
+class Messages : public OutputSink {
+public:
+    Messages() : installed_(*this) {}
+    void message(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+
+private:
+    InstalledSink installed_;
+};
 
 class SharingPause : public testing::Test {
 protected:
@@ -79,21 +95,46 @@ TEST_F(SharingPause, UnwritableStateDirectorySaysWhyAndPausesThisRunOnly)
     EXPECT_TRUE(sharingPaused.load());
 }
 
-TEST_F(SharingPause, WatcherFollowsAnotherProgramsChoiceAndEndsAtTheStop)
+// The watch the publisher's thread waits on: another program's pause ends
+// a wait, the other state files replaced beside it do not, and a wake from
+// another thread ends one wait, whenever it came.
+TEST_F(SharingPause, WatchEndsAWaitForThePauseFileOrAWakeAlone)
 {
-    work.store(true);
-    std::thread watcher(runPauseWatch);
-    // Written as another program writes it; the watcher may not be
-    // watching yet, so the file is rewritten until the flag follows, and
-    // it reads the file once it watches.
-    ASSERT_TRUE(testsupport::wait_until([&] {
-        replace_whole_file(state(), kPauseFileName, pause_text(true));
-        return sharingPaused.load();
-    }));
-    ASSERT_TRUE(replace_whole_file(state(), kPauseFileName, pause_text(false)));
-    EXPECT_TRUE(testsupport::wait_until([] { return !sharingPaused.load(); }));
-    request_stop();
-    watcher.join();
+    using Woken = DirectoryWatch::Woken;
+    DirectoryWatch watch;
+    ASSERT_TRUE(watch_pause_file(watch));
+
+    // A replacement's events are queued when the rename returns.
+    ASSERT_TRUE(replace_whole_file(state(), "handheld", "vitaIP=192.168.1.20\n"));
+    EXPECT_EQ(watch.wait(0), Woken::timedOut);
+    ASSERT_TRUE(replace_whole_file(state(), kPauseFileName, pause_text(true)));
+    EXPECT_EQ(watch.wait(0), Woken::fileChanged);
+    EXPECT_TRUE(load_sharing_pause());
+    EXPECT_EQ(watch.wait(0), Woken::timedOut);
+
+    // Two wakes before the wait: one wait ends.
+    watch.wake();
+    watch.wake();
+    EXPECT_EQ(watch.wait(0), Woken::woken);
+    EXPECT_EQ(watch.wait(0), Woken::timedOut);
+
+    auto waiter = std::async(std::launch::async, [&watch] { return watch.wait(static_cast<long>(kLongestWaitMs)); });
+    watch.wake();
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), Woken::woken);
+}
+
+TEST_F(SharingPause, AStateDirectoryThatCannotBeWatchedIsSaidAndTheWatchStillWakes)
+{
+    // A file where the directory should be.
+    dir_.write_file("orvantel", "not a directory");
+    Messages messages;
+    DirectoryWatch watch;
+    EXPECT_FALSE(watch_pause_file(watch));
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_NE(messages.lines[0].find("the pause is not followed"), std::string::npos) << messages.lines[0];
+    watch.wake();
+    EXPECT_EQ(watch.wait(static_cast<long>(kLongestWaitMs)), DirectoryWatch::Woken::woken);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A stand-in for the program around the play history's recorder: it sets
 // the shared records as the handheld poller would for one game and runs the
-// recorder with the mark interval it is given, until it is killed. The
-// recorder's messages go to standard output.
+// recorder with the mark interval it is given, as the program's thread runs
+// it, until it is killed. The recorder's messages go to standard output.
 //
 // Usage: orvantel-history-driver MARK_MS TITLE_ID TITLE
 
@@ -10,8 +10,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
+#include "core/wait_limit.h"
 #include "history/history_recorder.h"
 
 namespace {
@@ -42,6 +44,11 @@ int main(int argc, char** argv)
     }
     std::printf("recording\n");
     std::fflush(stdout);
-    runHistory(HistoryOptions{journal_path(), false, {}, std::atol(argv[1])});
+    HistoryRecorder recorder(HistoryOptions{journal_path(), false, {}, std::atol(argv[1])});
+    std::uint64_t seen = change_count();
+    while (work.load()) {
+        recorder.follow();
+        seen = wait_for_change(seen, recorder.ms_to_next_mark().value_or(static_cast<long>(kLongestWaitMs)));
+    }
     return 0;
 }

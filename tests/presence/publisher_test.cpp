@@ -11,7 +11,7 @@
 #include "core/change_signal.h"
 #include "core/shared_state.h"
 #include "discord/sim_fixture.h"
-#include "presence/presence_publisher.h"
+#include "bridge/publisher_thread.h"
 #include "support/shared_records.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(Publisher, LinkWithoutARecordPublishesNothingUntilItsFirstRecord)
     discordtest::Sim sim(dir.path() + "/discord-ipc-0", dir.path() + "/discord.log");
 
     testsupport::write_link_record([](LinkState& link) { link.vitaOk = true; });
-    std::thread publisher(runDiscord, "123456789012345678", PresenceOptions{});
+    std::thread publisher(runDiscord, "123456789012345678", PresenceOptions{}, std::nullopt);
 
     ASSERT_TRUE(sim.wait_count("set_activity", 1));
     const auto first = sim.events("set_activity");
