@@ -25,6 +25,7 @@ struct ConsoleWriter::State {
     std::condition_variable finished; // done became true
     std::deque<Entry> waiting;
     std::size_t lines = 0; // entries in `waiting` that are not the frame
+    bool started = false;
     bool finishing = false;
     bool done = false;
     std::string lastFrame; // off a terminal: the frame last taken to be written
@@ -65,16 +66,21 @@ struct ConsoleWriter::State {
     }
 };
 
-ConsoleWriter::ConsoleWriter(bool terminal)
-    : state_(std::make_shared<State>(terminal))
-{
-    thread_ = std::thread([state = state_] { state->run(); });
-}
+ConsoleWriter::ConsoleWriter(bool terminal) : state_(std::make_shared<State>(terminal)) {}
 
 ConsoleWriter::~ConsoleWriter()
 {
-    if (thread_.joinable())
+    if (!finishCalled_)
         finish(kDefaultGrace);
+}
+
+void ConsoleWriter::start_if_idle()
+{
+    if (state_->started)
+        return;
+    state_->started = true;
+    // It waits for the mutex held here before it looks at what waits.
+    thread_ = std::thread([state = state_] { state->run(); });
 }
 
 void ConsoleWriter::show_frame(std::string frame)
@@ -95,6 +101,7 @@ void ConsoleWriter::show_frame(std::string frame)
             waitingFrame->text = std::move(frame);
         else
             waiting.push_back(Entry{true, StandardStream::output, std::move(frame)});
+        start_if_idle();
     }
     state_->wake.notify_one();
 }
@@ -110,6 +117,7 @@ void ConsoleWriter::write_line(StandardStream stream, std::string line)
         }
         waiting.push_back(Entry{false, stream, std::move(line) + "\n"});
         ++state_->lines;
+        start_if_idle();
     }
     state_->wake.notify_one();
 }
@@ -117,13 +125,21 @@ void ConsoleWriter::write_line(StandardStream stream, std::string line)
 bool ConsoleWriter::finish(std::chrono::milliseconds grace)
 {
     bool done = false;
-    if (!thread_.joinable()) {
+    if (finishCalled_) {
         std::lock_guard<std::mutex> lock(state_->mutex);
         return state_->done;
     }
+    finishCalled_ = true;
     {
         std::unique_lock<std::mutex> lock(state_->mutex);
         state_->finishing = true;
+        // Nothing was ever written: there is no thread to end, and nothing
+        // may start one now.
+        if (!state_->started) {
+            state_->started = true;
+            state_->done = true;
+            return true;
+        }
         state_->wake.notify_one();
         done = state_->finished.wait_for(lock, grace, [this] { return state_->done; });
         if (!done) {

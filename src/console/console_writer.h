@@ -8,7 +8,9 @@
 // handed over. At most one frame waits: a newer frame takes the place of one
 // not yet written, so a stalled stream costs only frames that nobody could
 // have seen. At most kMaxLines lines wait beside it; past that the oldest is
-// dropped. No lock is held while the thread writes.
+// dropped. No lock is held while the thread writes. The thread starts with
+// the first text handed over: a stream nothing is written to (standard
+// error of a run without warnings, until its stop) costs no thread.
 //
 // Thread contract: show_frame and write_line may be called from any thread;
 // finish from the owner's thread only.
@@ -28,7 +30,7 @@ public:
 
     // `terminal`: standard output is a terminal, and every frame is drawn on
     // a cleared screen. Otherwise a frame equal to the last one written is
-    // not written again, and does not wake the thread. Starts the thread.
+    // not written again, and does not wake the thread.
     explicit ConsoleWriter(bool terminal);
     // finish(kDefaultGrace) unless finish has run.
     ~ConsoleWriter();
@@ -52,6 +54,10 @@ public:
 
 private:
     struct State;
+    // Under the state's mutex: the first text starts the thread.
+    void start_if_idle();
+
     std::shared_ptr<State> state_; // shared with the thread, which may outlive this object
-    std::thread thread_;
+    std::thread thread_;           // set once, under the state's mutex, when it starts
+    bool finishCalled_ = false;    // the owner's thread only
 };

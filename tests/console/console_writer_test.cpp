@@ -74,3 +74,33 @@ TEST(ConsoleWriter, OffATerminalWritesAFrameOnlyWhenItDiffersFromTheLast)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t thread_count()
+{
+    const std::string status = testsupport::read_file("/proc/self/status");
+    const std::size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::stoul(status.substr(at + 9));
+}
+
+// A stream nothing is written to (standard error of a quiet run) costs no
+// thread; the first line starts one, and it is written.
+TEST(ConsoleWriter, StartsItsThreadWithTheFirstTextOnly)
+{
+    testsupport::TempDir dir;
+    const OutputToFile output(dir.path() + "/out");
+    const std::size_t before = thread_count();
+    ConsoleWriter writer(false);
+    EXPECT_EQ(thread_count(), before);
+    writer.write_line(StandardStream::output, "first");
+    EXPECT_EQ(thread_count(), before + 1);
+    EXPECT_TRUE(output.wait_ends_with("first\n"));
+    EXPECT_TRUE(writer.finish(std::chrono::seconds(20)));
+
+    ConsoleWriter quiet(false);
+    EXPECT_TRUE(quiet.finish(std::chrono::seconds(20)));
+    EXPECT_EQ(thread_count(), before);
+}
+
+} // namespace
