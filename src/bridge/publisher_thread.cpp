@@ -26,12 +26,13 @@ void runDiscord(const std::string& appID, const PresenceOptions& options, const 
     if (pauseWatched)
         load_sharing_pause();
 
-    // Declared in this order so that the journal's last session ends after
-    // the clear has gone to Discord.
+    // Declared first, so that the journal's last session ends after the
+    // clear has gone to Discord; read after the library has started to
+    // connect, which a long journal then does not hold up.
     std::optional<HistoryRecorder> recorder;
+    PresencePublisher publisher(appID, options);
     if (history)
         recorder.emplace(*history);
-    PresencePublisher publisher(appID, options);
     for (;;) {
         // Taken before the records are read, as follow() asks.
         const std::uint64_t seen = change_count();
