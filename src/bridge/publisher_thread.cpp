@@ -36,12 +36,15 @@ void runDiscord(const std::string& appID, const PresenceOptions& options, const 
     for (;;) {
         // Taken before the records are read, as follow() asks.
         const std::uint64_t seen = change_count();
-        publisher.follow(seen);
+        const bool running = work.load();
+        // After the stop only the clear goes to Discord.
+        if (running)
+            publisher.follow(seen);
         // Once more after the stop's wake-up: a game that came just before
         // it is still a session.
         if (recorder)
             recorder->follow();
-        if (!work.load())
+        if (!running)
             break;
         const std::optional<long> mark = recorder ? recorder->ms_to_next_mark() : std::nullopt;
         if (wait.wait(mark.value_or(static_cast<long>(kLongestWaitMs))) == DirectoryWatch::Woken::fileChanged)
