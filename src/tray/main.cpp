@@ -96,9 +96,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         post_message("Stopped");
     };
 
-    window.emplace(TrayOptions{config.appID, config.vitaIP, kVitaPort, config.updateTimer,
-                               wide_from_utf8(log.path()), wide_from_utf8(executable_path()), started->warnings,
-                               config.games, started->presence.homeScreen == HomeScreen::Hide},
+    const bool homeScreenHidden = started->presence.homeScreen == HomeScreen::Hide;
+    window.emplace(TrayOptions{tray_status_source(config, started->warnings, homeScreenHidden), config.updateTimer,
+                               wide_from_utf8(log.path()), wide_from_utf8(executable_path())},
                    finishStop);
     DWORD windowError = 0;
     if (!window->create(instance, windowError))

@@ -1,8 +1,11 @@
 #include "tray/status_text.h"
 
+#include <utility>
+
 #include "base/utf16.h"
 #include "core/status_lines.h"
 #include "core/terminal_text.h"
+#include "core/wire_format.h"
 
 namespace {
 
@@ -99,4 +102,18 @@ std::string mnemonic_safe(const std::string& text, char mark)
         label += c;
     }
     return label;
+}
+
+TrayStatusSource tray_status_source(const Config& config, std::vector<std::string> warnings, bool homeScreenHidden)
+{
+    return TrayStatusSource{config.appID, config.vitaIP, kVitaPort, std::move(warnings), config.games,
+                            homeScreenHidden};
+}
+
+TrayText current_tray_text(const TrayStatusSource& source)
+{
+    StatusSnapshot snapshot = take_status_snapshot(source.appID, source.vitaIP, source.port, source.games);
+    snapshot.homeScreenHidden = source.homeScreenHidden;
+    snapshot.warnings.insert(snapshot.warnings.begin(), source.warnings.begin(), source.warnings.end());
+    return render_tray_text(snapshot);
 }

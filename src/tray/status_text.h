@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/status_snapshot.h"
 #include "tray/icon_pixels.h"
 
@@ -46,6 +47,25 @@ struct TrayText {
 
 // All of them, from one rendering of the snapshot's lines.
 TrayText render_tray_text(const StatusSnapshot& snapshot);
+
+// What a background program's status shows beside the shared records, as
+// its start-up gave it.
+struct TrayStatusSource {
+    std::string appID; // shown as on the status screen
+    std::string vitaIP;
+    int port = 0;
+    std::vector<std::string> warnings; // the start-up warnings, shown in the menu
+    GameSettingsMap games;             // the per-game sections, for the game's line
+    bool homeScreenHidden = false;     // homeScreen=hide: the home screen is not shown in Discord
+};
+
+// The source for `config` read at start-up: its handheld on the handheld's
+// port, the start-up's `warnings`.
+TrayStatusSource tray_status_source(const Config& config, std::vector<std::string> warnings, bool homeScreenHidden);
+
+// The text of the shared records as they are now: a snapshot with the
+// start-up warnings before those learnt since, rendered.
+TrayText current_tray_text(const TrayStatusSource& source);
 
 // `text` as a menu item shows it where `mark` marks the next character as
 // the item's key (Windows' "&", dbusmenu's "_"): each `mark` doubled, so

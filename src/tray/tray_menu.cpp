@@ -3,6 +3,7 @@
 #include "base/wide_text.h"
 #include "core/terminal_text.h"
 #include "tray/status_text.h"
+#include "tray/tray_commands.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -10,6 +11,25 @@ namespace {
 void append_greyed(HMENU menu, const std::string& line)
 {
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(mnemonic_safe(terminal_safe(line), '&')).c_str());
+}
+
+WORD command_id(TrayCommand command)
+{
+    switch (command) {
+    case TrayCommand::kCheckSetup:
+        return kCommandCheckSetup;
+    case TrayCommand::kOpenLog:
+        return kCommandOpenLog;
+    case TrayCommand::kStartAtLogin:
+        return kCommandStartWithWindows;
+    case TrayCommand::kPauseSharing:
+        return kCommandPauseSharing;
+    case TrayCommand::kPlayHistory:
+        return kCommandPlayHistory;
+    case TrayCommand::kQuit:
+        break;
+    }
+    return kCommandQuit;
 }
 
 } // namespace
@@ -28,13 +48,11 @@ HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vec
             append_greyed(menu, warning);
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandCheckSetup, L"&Check setup");
-    AppendMenuW(menu, MF_STRING, kCommandOpenLog, L"&Open log");
-    AppendMenuW(menu, MF_STRING | (startsWithWindows ? MF_CHECKED : MF_UNCHECKED), kCommandStartWithWindows,
-                L"&Start with Windows");
-    AppendMenuW(menu, MF_STRING | (paused ? MF_CHECKED : MF_UNCHECKED), kCommandPauseSharing, L"&Pause sharing");
-    AppendMenuW(menu, MF_STRING, kCommandPlayHistory, L"Play &history");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kCommandQuit, L"&Quit");
+    for (const TrayCommandItem& item : tray_commands('&', "Start with Windows", startsWithWindows, paused)) {
+        if (item.separatorBefore)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        const UINT tick = item.checkable ? (item.checked ? MF_CHECKED : MF_UNCHECKED) : 0;
+        AppendMenuW(menu, MF_STRING | tick, command_id(item.command), wide_from_utf8(item.label).c_str());
+    }
     return menu;
 }

@@ -182,10 +182,7 @@ LRESULT TrayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void TrayWindow::refresh()
 {
-    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
-    snapshot.homeScreenHidden = options_.homeScreenHidden;
-    snapshot.warnings.insert(snapshot.warnings.begin(), options_.warnings.begin(), options_.warnings.end());
-    TrayText text = render_tray_text(snapshot);
+    TrayText text = current_tray_text(options_.status);
     statusLines_ = std::move(text.lines);
     warnings_ = std::move(text.warnings);
     if (text.logLine != statusLine_) {

@@ -33,17 +33,13 @@
 #include "tray/notify_icon.h"
 #include "tray/report_window.h"
 #include "tray/setup_check_run.h"
+#include "tray/status_text.h"
 
 struct TrayOptions {
-    std::string appID;    // shown as on the status screen
-    std::string vitaIP;
-    int port = 0;
+    TrayStatusSource status;
     long refreshMs = 0;   // the status is taken again at each change, and after each such pause without one
     std::wstring logPath; // what "Open log" opens
     std::wstring exePath; // what "Start with Windows" names
-    std::vector<std::string> warnings; // the start-up warnings, shown in the menu
-    GameSettingsMap games; // the per-game sections, for the game's line
-    bool homeScreenHidden = false; // homeScreen=hide: the home screen is not shown in Discord
 };
 
 class TrayWindow {

@@ -137,10 +137,10 @@ int main(int argc, char** argv)
 
     const std::string programDir = executable_dir();
     HelperPrograms helpers;
-    TrayLoop tray(TrayOptions{config.appID, config.vitaIP, kVitaPort, started->warnings, log.path(),
+    const bool homeScreenHidden = started->presence.homeScreen == HomeScreen::Hide;
+    TrayLoop tray(TrayOptions{tray_status_source(config, started->warnings, homeScreenHidden), log.path(),
                               programDir + "/orvantel-tray", programDir + "/orvantel",
-                              configPath.parent_path().string(), config.games,
-                              started->presence.homeScreen == HomeScreen::Hide},
+                              configPath.parent_path().string()},
                   helpers);
     Workers workers(config, started->presence);
     tray.run();

@@ -1,15 +1,35 @@
 #include "tray_linux/menu_layout.h"
 
 #include "tray/status_text.h"
+#include "tray/tray_commands.h"
 
 namespace {
 
-MenuItem action(int id, const char* label)
+MenuItem action(int id, const std::string& label)
 {
     MenuItem item;
     item.id = id;
     item.label = label;
     return item;
+}
+
+int menu_id(TrayCommand command)
+{
+    switch (command) {
+    case TrayCommand::kCheckSetup:
+        return kMenuCheckSetup;
+    case TrayCommand::kOpenLog:
+        return kMenuOpenLog;
+    case TrayCommand::kStartAtLogin:
+        return kMenuStartAtLogin;
+    case TrayCommand::kPauseSharing:
+        return kMenuPauseSharing;
+    case TrayCommand::kPlayHistory:
+        return kMenuPlayHistory;
+    case TrayCommand::kQuit:
+        break;
+    }
+    return kMenuQuit;
 }
 
 MenuItem separator(int id)
@@ -34,19 +54,14 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
         items.push_back(status);
     }
     items.push_back(separator(kMenuFirstSeparator));
-    items.push_back(action(kMenuCheckSetup, "_Check setup"));
-    items.push_back(action(kMenuOpenLog, "_Open log"));
-    MenuItem login = action(kMenuStartAtLogin, "_Start at login");
-    login.checkmark = true;
-    login.checked = startsAtLogin;
-    items.push_back(login);
-    MenuItem pause = action(kMenuPauseSharing, "_Pause sharing");
-    pause.checkmark = true;
-    pause.checked = paused;
-    items.push_back(pause);
-    items.push_back(action(kMenuPlayHistory, "Play _history"));
-    items.push_back(separator(kMenuSecondSeparator));
-    items.push_back(action(kMenuQuit, "_Quit"));
+    for (const TrayCommandItem& command : tray_commands('_', "Start at login", startsAtLogin, paused)) {
+        if (command.separatorBefore)
+            items.push_back(separator(kMenuSecondSeparator));
+        MenuItem item = action(menu_id(command.command), command.label);
+        item.checkmark = command.checkable;
+        item.checked = command.checked;
+        items.push_back(item);
+    }
     return items;
 }
 

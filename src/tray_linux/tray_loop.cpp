@@ -159,10 +159,7 @@ int TrayLoop::on_drop_bus(sd_event_source* source, void* userdata)
 
 void TrayLoop::refresh()
 {
-    StatusSnapshot snapshot = take_status_snapshot(options_.appID, options_.vitaIP, options_.port, options_.games);
-    snapshot.warnings.insert(snapshot.warnings.begin(), options_.warnings.begin(), options_.warnings.end());
-    snapshot.homeScreenHidden = options_.homeScreenHidden;
-    const TrayText text = render_tray_text(snapshot);
+    const TrayText text = current_tray_text(options_.status);
     if (text.logLine != statusLine_) {
         statusLine_ = text.logLine;
         post_message(statusLine_);

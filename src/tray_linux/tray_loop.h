@@ -20,21 +20,16 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
-#include "core/game_settings.h"
+#include "tray/status_text.h"
 #include "tray_linux/helper_programs.h"
 #include "tray_linux/status_item.h"
 
 struct TrayOptions {
-    std::string appID;  // shown as on the status screen
-    std::string vitaIP;
-    int port = 0;
-    std::vector<std::string> warnings;
+    TrayStatusSource status;
     std::string logPath;      // what "Open log" opens; "Play history" opens its table the same way
     std::string exePath;      // what "Start at login" names
     std::string checkProgram; // the console program, run as "<it> --check"
     std::string configDir;    // where the check runs, so it reads the same file
-    GameSettingsMap games;    // the per-game sections, for the game's line
-    bool homeScreenHidden = false; // homeScreen=hide: the home screen is not shown in Discord
 };
 
 class TrayLoop {
