@@ -3,7 +3,7 @@
 #include "base/wide_text.h"
 #include "core/terminal_text.h"
 #include "tray/status_text.h"
-#include "tray/tray_commands.h"
+#include "tray/tray_actions.h"
 #include "tray/window_commands.h"
 
 namespace {
@@ -13,20 +13,20 @@ void append_greyed(HMENU menu, const std::string& line)
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(mnemonic_safe(terminal_safe(line), '&')).c_str());
 }
 
-WORD command_id(TrayCommand command)
+WORD command_id(TrayAction action)
 {
-    switch (command) {
-    case TrayCommand::kCheckSetup:
+    switch (action) {
+    case TrayAction::kCheckSetup:
         return kCommandCheckSetup;
-    case TrayCommand::kOpenLog:
+    case TrayAction::kOpenLog:
         return kCommandOpenLog;
-    case TrayCommand::kStartAtLogin:
+    case TrayAction::kStartAtLogin:
         return kCommandStartWithWindows;
-    case TrayCommand::kPauseSharing:
+    case TrayAction::kPauseSharing:
         return kCommandPauseSharing;
-    case TrayCommand::kPlayHistory:
+    case TrayAction::kPlayHistory:
         return kCommandPlayHistory;
-    case TrayCommand::kQuit:
+    case TrayAction::kQuit:
         break;
     }
     return kCommandQuit;
@@ -48,11 +48,11 @@ HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vec
             append_greyed(menu, warning);
     }
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (const TrayCommandItem& item : tray_commands('&', "Start with Windows", startsWithWindows, paused)) {
+    for (const TrayActionItem& item : tray_actions('&', "Start with Windows", startsWithWindows, paused)) {
         if (item.separatorBefore)
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         const UINT tick = item.checkable ? (item.checked ? MF_CHECKED : MF_UNCHECKED) : 0;
-        AppendMenuW(menu, MF_STRING | tick, command_id(item.command), wide_from_utf8(item.label).c_str());
+        AppendMenuW(menu, MF_STRING | tick, command_id(item.action), wide_from_utf8(item.label).c_str());
     }
     return menu;
 }

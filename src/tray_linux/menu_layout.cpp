@@ -1,7 +1,7 @@
 #include "tray_linux/menu_layout.h"
 
 #include "tray/status_text.h"
-#include "tray/tray_commands.h"
+#include "tray/tray_actions.h"
 
 namespace {
 
@@ -13,20 +13,20 @@ MenuItem action(int id, const std::string& label)
     return item;
 }
 
-int menu_id(TrayCommand command)
+int menu_id(TrayAction action)
 {
-    switch (command) {
-    case TrayCommand::kCheckSetup:
+    switch (action) {
+    case TrayAction::kCheckSetup:
         return kMenuCheckSetup;
-    case TrayCommand::kOpenLog:
+    case TrayAction::kOpenLog:
         return kMenuOpenLog;
-    case TrayCommand::kStartAtLogin:
+    case TrayAction::kStartAtLogin:
         return kMenuStartAtLogin;
-    case TrayCommand::kPauseSharing:
+    case TrayAction::kPauseSharing:
         return kMenuPauseSharing;
-    case TrayCommand::kPlayHistory:
+    case TrayAction::kPlayHistory:
         return kMenuPlayHistory;
-    case TrayCommand::kQuit:
+    case TrayAction::kQuit:
         break;
     }
     return kMenuQuit;
@@ -54,10 +54,10 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
         items.push_back(status);
     }
     items.push_back(separator(kMenuFirstSeparator));
-    for (const TrayCommandItem& command : tray_commands('_', "Start at login", startsAtLogin, paused)) {
+    for (const TrayActionItem& command : tray_actions('_', "Start at login", startsAtLogin, paused)) {
         if (command.separatorBefore)
             items.push_back(separator(kMenuSecondSeparator));
-        MenuItem item = action(menu_id(command.command), command.label);
+        MenuItem item = action(menu_id(command.action), command.label);
         item.checkmark = command.checkable;
         item.checked = command.checked;
         items.push_back(item);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-enum class TrayCommand { kCheckSetup, kOpenLog, kStartAtLogin, kPauseSharing, kPlayHistory, kQuit };
+enum class TrayAction { kCheckSetup, kOpenLog, kStartAtLogin, kPauseSharing, kPlayHistory, kQuit };
 
-struct TrayCommandItem {
-    TrayCommand command;
+struct TrayActionItem {
+    TrayAction action;
     std::string label;          // with the platform's mark before the key character
     bool checkable = false;     // drawn with a tick
     bool checked = false;
@@ -22,4 +22,4 @@ struct TrayCommandItem {
 // starting with the desktop session ("Start with Windows", "Start at
 // login"), whose first character is the key. "Start …" and "Pause sharing"
 // are ticked as `startsAtLogin` and `paused` say.
-std::vector<TrayCommandItem> tray_commands(char mark, const std::string& startLabel, bool startsAtLogin, bool paused);
+std::vector<TrayActionItem> tray_actions(char mark, const std::string& startLabel, bool startsAtLogin, bool paused);
