@@ -32,26 +32,26 @@ void wake_waiters()
 
 } // namespace
 
-void note_change(Change what)
+void ChangeListener::tell(Change what)
 {
     wake_waiters();
+    // Under the lock, so a listener cannot be destroyed while its callback
+    // runs, nor one made now miss a stop: it sees `work` false already.
     std::lock_guard<std::mutex> lock(listenerMutex);
     for (ChangeListener* listener : listeners)
         if (listener->follows_ & static_cast<unsigned>(what))
             listener->onChange_();
 }
 
+void note_change(Change what)
+{
+    ChangeListener::tell(what);
+}
+
 void request_stop()
 {
-    if (!work.exchange(false))
-        return;
-    wake_waiters();
-    // Under the lock, so a listener cannot be destroyed while its callback
-    // runs, nor one made now miss the stop: it sees `work` false already.
-    std::lock_guard<std::mutex> lock(listenerMutex);
-    for (ChangeListener* listener : listeners)
-        if (listener->follows_ & static_cast<unsigned>(Change::stop))
-            listener->onChange_();
+    if (work.exchange(false))
+        ChangeListener::tell(Change::stop);
 }
 
 std::uint64_t change_count()

@@ -81,6 +81,8 @@ protected:
 private:
     friend void note_change(Change what);
     friend void request_stop();
+    // Wakes every wait and runs the listeners that follow `what`.
+    static void tell(Change what);
     void attach(bool runIfStopped);
 
     const unsigned follows_;

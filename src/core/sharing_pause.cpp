@@ -37,8 +37,7 @@ std::string pause_text(bool paused)
 
 std::string pause_file_path()
 {
-    const std::string directory = state_directory();
-    return directory.empty() ? std::string() : state_file_path(directory, kPauseFileName);
+    return state_directory_file(kPauseFileName);
 }
 
 bool load_sharing_pause()

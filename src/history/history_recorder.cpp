@@ -68,8 +68,7 @@ bool open_journal(const std::string& path, AppendFile& journal)
 
 std::string journal_path()
 {
-    const std::string directory = state_directory();
-    return directory.empty() ? std::string() : state_file_path(directory, kJournalFileName);
+    return state_directory_file(kJournalFileName);
 }
 
 HistoryRecorder::HistoryRecorder(HistoryOptions options) : options_(std::move(options)), tracker_(options_.markMs)

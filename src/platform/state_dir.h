@@ -22,6 +22,13 @@ std::string why_no_state_directory();
 // (a backslash between them on Windows), as the user is shown it.
 std::string state_file_path(const std::string& directory, const std::string& name);
 
+// The path of the file `name` in state_directory(); empty without one.
+inline std::string state_directory_file(const std::string& name)
+{
+    const std::string directory = state_directory();
+    return directory.empty() ? std::string() : state_file_path(directory, name);
+}
+
 // The content of the file `name` in `directory` when it is a regular file of
 // at most `maxBytes` bytes; nothing otherwise.
 std::optional<std::string> read_state_file(const std::string& directory, const std::string& name,
