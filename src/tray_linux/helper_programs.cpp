@@ -76,27 +76,32 @@ void HelperPrograms::finish()
 void HelperPrograms::start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
                            Kind kind, long limitMs, Ended ended)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (finished_)
-        return;
-    const auto last = waiters_.find(name);
-    if (last != waiters_.end()) {
-        if (!last->second.ended) {
-            post_message(name + ": still running");
+    std::thread lastThread; // of the program of this name that has ended: joined once the lock is let go
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (finished_)
             return;
+        const auto last = waiters_.find(name);
+        if (last != waiters_.end()) {
+            if (!last->second.ended) {
+                post_message(name + ": still running");
+                return;
+            }
+            lastThread = std::move(last->second.thread);
+            waiters_.erase(last);
         }
-        // Its thread has nothing left to do but return.
-        last->second.thread.join();
-        waiters_.erase(last);
+        try {
+            Waiter& waiter = waiters_[name];
+            waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
+        } catch (const std::exception& error) {
+            // No thread, no program: the name is free again.
+            waiters_.erase(name);
+            post_message("Cannot start " + name + ": " + error.what());
+        }
     }
-    try {
-        Waiter& waiter = waiters_[name];
-        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
-    } catch (const std::exception& error) {
-        // No thread, no program: the name is free again.
-        waiters_.erase(name);
-        post_message("Cannot start " + name + ": " + error.what());
-    }
+    // It has nothing left to do but tell how its program ended and return.
+    if (lastThread.joinable())
+        lastThread.join();
 }
 
 void HelperPrograms::ended(const std::string& name)
