@@ -122,12 +122,9 @@ void handle_section_names(const IniText& ini, Config& config)
                                        "[General], with no blanks inside the brackets"});
             continue;
         }
-        std::string squeezed;
-        for (const char c : section.name)
-            if (c != ' ' && c != '\t' && c != '-' && c != '_')
-                squeezed += c;
+        const std::string squeezed = folded_name(section.name);
         std::size_t letters = 0;
-        while (letters < squeezed.size() && ascii_lower(squeezed[letters]) >= 'a' && ascii_lower(squeezed[letters]) <= 'z')
+        while (letters < squeezed.size() && squeezed[letters] >= 'a' && squeezed[letters] <= 'z')
             ++letters;
         const bool digitsAfter = letters == 4 && squeezed.size() > letters
             && all_ascii_digits(squeezed.substr(4));

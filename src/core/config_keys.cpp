@@ -1,6 +1,7 @@
 #include "core/config_keys.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/ascii.h"
 
@@ -39,16 +40,6 @@ bool of_kind(const ConfigKey& key, bool game)
     return game ? key.game : key.general;
 }
 
-// The name as a slip of the keyboard leaves it comparable: lower case,
-// without the separators other programs' files put between words.
-std::string folded(const std::string& name)
-{
-    std::string out;
-    for (const char c : name)
-        if (c != '_' && c != '-' && c != ' ' && c != '.')
-            out += ascii_lower(c);
-    return out;
-}
 
 // Edits (an insertion, a deletion, a change, or two neighbours swapped)
 // that turn `a` into `b`.
@@ -69,7 +60,30 @@ std::size_t edit_distance(const std::string& a, const std::string& b)
     return d[a.size()][b.size()];
 }
 
+// How many edits apart `typed` is from `known`, when it is near enough to
+// be a slip of the keyboard for it.
+std::optional<std::size_t> slip_distance(const std::string& typed, const std::string& known)
+{
+    const std::string a = folded_name(typed);
+    const std::string b = folded_name(known);
+    if (a.empty() || a.size() > b.size() + 2)
+        return std::nullopt;
+    const std::size_t distance = edit_distance(a, b);
+    if (distance > (b.size() >= 8 ? 2u : b.size() >= 4 ? 1u : 0u))
+        return std::nullopt;
+    return distance;
+}
+
 } // namespace
+
+std::string folded_name(const std::string& name)
+{
+    std::string out;
+    for (const char c : name)
+        if (c != '_' && c != '-' && c != '.' && c != ' ' && c != '\t')
+            out += ascii_lower(c);
+    return out;
+}
 
 const ConfigKey* find_config_key(const std::string& name, bool game)
 {
@@ -81,11 +95,7 @@ const ConfigKey* find_config_key(const std::string& name, bool game)
 
 bool near_name(const std::string& typed, const std::string& known)
 {
-    const std::string a = folded(typed);
-    const std::string b = folded(known);
-    if (a.empty() || a.size() > b.size() + 2)
-        return false;
-    return edit_distance(a, b) <= (b.size() >= 8 ? 2u : b.size() >= 4 ? 1u : 0u);
+    return slip_distance(typed, known).has_value();
 }
 
 const ConfigKey* near_config_key(const std::string& name, bool game)
@@ -93,12 +103,10 @@ const ConfigKey* near_config_key(const std::string& name, bool game)
     const ConfigKey* nearest = nullptr;
     std::size_t best = 0;
     for (const ConfigKey& key : config_keys()) {
-        if (!of_kind(key, game) || !near_name(name, key.name))
-            continue;
-        const std::size_t distance = edit_distance(folded(name), folded(key.name));
-        if (!nearest || distance < best) {
+        const auto distance = of_kind(key, game) ? slip_distance(name, key.name) : std::nullopt;
+        if (distance && (!nearest || *distance < best)) {
             nearest = &key;
-            best = distance;
+            best = *distance;
         }
     }
     return nearest;

@@ -31,5 +31,9 @@ const ConfigKey* near_config_key(const std::string& name, bool game);
 // for a short name, two for a long one.
 bool near_name(const std::string& typed, const std::string& known);
 
+// `name` in lower case, without the separators (_ - . and blanks) other
+// programs' files put between words: the form slips are compared in.
+std::string folded_name(const std::string& name);
+
 // The names of the keys of that kind, joined by ", ".
 std::string config_key_names(bool game);

@@ -229,7 +229,11 @@ INSTANTIATE_TEST_SUITE_P(IniTexts, ConfigWarningTest, testing::Values(
                 {"Warning: vitaIP in orvantel.ini gives the port 1234; the handheld's port is fixed, so 51966 is used"}},
     WarningCase{"TheFixedPortToo", "[General]\nvitaIP=[::1]:51966\nappID=5\n", "::1", "",
                 {"Warning: vitaIP in orvantel.ini gives the port 51966; the handheld's port is fixed, so 51966 is used"}},
-    WarningCase{"BracketedIpv6IsTheAddress", "[General]\nvitaIP=[::1]\nappID=5\n", "::1", "", {}}),
+    WarningCase{"BracketedIpv6IsTheAddress", "[General]\nvitaIP=[::1]\nappID=5\n", "::1", "", {}},
+    // Four letters and five digits with a separator between: meant for a game.
+    WarningCase{"SectionNearlyATitleId", "[General]\nvitaIP=auto\nappID=5\n[PCSE.00120]\ntitle=P4G\n", "auto", "",
+                {"Warning: [PCSE.00120] on line 4 of orvantel.ini is not a title id (four letters and five digits, "
+                 "such as PCSE00120), so its keys are ignored"}}),
     [](const testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
 
 // `utf8` (well-formed) as UTF-16 with its byte order mark.
