@@ -105,20 +105,33 @@ std::size_t utf16_length(std::string_view text)
     return units;
 }
 
+namespace {
+
+// Cuts valid UTF-8 `text` to at most `maxUnits` UTF-16 code units; byte by
+// byte, as only a character's first byte adds units, so the cut never falls
+// inside one. Returns the units kept.
+std::size_t cut_to_units(std::string& text, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t more = utf16_units_of(static_cast<unsigned char>(text[at]));
+        if (units + more > maxUnits) {
+            text.resize(at);
+            break;
+        }
+        units += more;
+    }
+    return units;
+}
+
+} // namespace
+
 std::string fit_text(std::string_view text)
 {
     // A text cut at a byte limit before it came here (a field of fixed
     // size) ends without its half character, not with U+FFFD for it.
     std::string out = valid_utf8(text.substr(0, whole_length(text)));
-    std::size_t units = 0;
-    for (std::size_t at = 0; at < out.size(); ++at) {
-        const std::size_t more = utf16_units_of(static_cast<unsigned char>(out[at]));
-        if (units + more > kMaxTextLength) {
-            out.resize(at);
-            break;
-        }
-        units += more;
-    }
+    const std::size_t units = cut_to_units(out, kMaxTextLength);
     if (units > 0 && units < kMinTextLength)
         out += ' ';
     return out;
@@ -173,16 +186,7 @@ std::string fit_link_url(std::string_view url)
 std::string fit_button_label(std::string_view label)
 {
     std::string out = valid_utf8(label);
-    std::size_t units = 0;
-    // Byte by byte: only a character's first byte adds units, so the cut
-    // never falls inside one.
-    for (std::size_t at = 0; at < out.size(); ++at) {
-        units += utf16_length(std::string_view(out).substr(at, 1));
-        if (units > kMaxButtonLabelLength) {
-            out.resize(at);
-            break;
-        }
-    }
+    cut_to_units(out, kMaxButtonLabelLength);
     return out;
 }
 
