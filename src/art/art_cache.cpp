@@ -1,36 +1,11 @@
 #include "art/art_cache.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "base/ascii.h"
 #include "base/text_lines.h"
 #include "core/game_settings.h"
-
-namespace {
-
-std::vector<std::string> fields_of(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
-std::optional<std::int64_t> time_of(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || at != end || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 bool is_art_title_id(const std::string& text)
 {
@@ -45,7 +20,7 @@ std::optional<ArtCache> parse_art_cache(const std::string& text)
     for (const std::string& line : text_lines(text)) {
         if (line.empty() || line[0] == '#')
             continue;
-        const std::vector<std::string> fields = fields_of(line);
+        const std::vector<std::string> fields = tab_fields(line);
         if (fields[0] == "last" && fields.size() == 3 && is_art_title_id(fields[1])) {
             cache.lastTitleId = fields[1];
             cache.lastTitle = art_cache_title(fields[2]);
@@ -55,7 +30,7 @@ std::optional<ArtCache> parse_art_cache(const std::string& text)
         const bool none = fields[0] == "none" && fields.size() == 3;
         if (!(art || none) || !is_art_title_id(fields[1]))
             return std::nullopt;
-        const auto time = time_of(fields[2]);
+        const auto time = whole_number_field(fields[2]);
         if (!time || (art && link_value_problem(fields[3])))
             return std::nullopt;
         cache.entries[ascii_lower(fields[1])] = ArtEntry{art ? fields[3] : std::string(), *time};

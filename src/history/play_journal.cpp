@@ -1,6 +1,5 @@
 #include "history/play_journal.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
 #include <utility>
@@ -45,37 +44,14 @@ std::optional<std::string> unescaped(const std::string& text)
     return out;
 }
 
-std::optional<std::int64_t> seconds(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || at != end || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return parts;
-        start = tab + 1;
-    }
-}
-
 std::optional<PlaySession> parse_line(const std::string& line)
 {
-    const std::vector<std::string> parts = fields(line);
+    const std::vector<std::string> parts = tab_fields(line);
     if (parts.size() != 5 || (parts[0] != "end" && parts[0] != "mark"))
         return std::nullopt;
     const auto titleId = unescaped(parts[1]);
-    const auto start = seconds(parts[2]);
-    const auto end = seconds(parts[3]);
+    const auto start = whole_number_field(parts[2]);
+    const auto end = whole_number_field(parts[3]);
     const auto title = unescaped(parts[4]);
     if (!titleId || titleId->empty() || !start || !end || *end < *start || !title)
         return std::nullopt;
