@@ -31,7 +31,7 @@ struct TcpClient::Read {
 };
 
 TcpClient::TcpClient(asio::io_context& io)
-    : io_(io), socket_(io), deadline_(io, kNoDeadline), lookups_(std::make_shared<LookupGate>(io))
+    : io_(io), socket_(io), deadline_(io, kNoDeadline), dueAt_(kNoDeadline), lookups_(std::make_shared<LookupGate>(io))
 {
     check_deadline();
 }
@@ -107,8 +107,6 @@ void TcpClient::end_connect(const asio::error_code& error)
         // late lookup's, finds attempt_ changed.
         close_socket();
         step_ = Step::idle;
-        // Nothing may follow soon: the actor need not wake for this deadline.
-        set_deadline(kNoDeadline);
     } else {
         step_ = Step::connected;
     }
@@ -174,22 +172,30 @@ void TcpClient::disconnect()
 
 void TcpClient::check_deadline()
 {
-    // Woken each time the deadline is moved or passes; only a deadline that
-    // has passed ends an operation, and only one still under way.
-    if (deadline_.expiry() <= Clock::now()) {
-        deadline_.expires_at(kNoDeadline);
-        if (attempt_)
-            end_connect(asio::error::timed_out);
-        else if (read_)
-            end_read();
+    // Woken each time the timer is moved or expires; only an expired timer
+    // ends an operation, one still under way whose own deadline has passed.
+    const Clock::time_point now = Clock::now();
+    if (deadline_.expiry() <= now) {
+        const bool underWay = attempt_ || read_;
+        if (underWay && dueAt_ > now) {
+            deadline_.expires_at(dueAt_);
+        } else {
+            deadline_.expires_at(kNoDeadline);
+            if (attempt_)
+                end_connect(asio::error::timed_out);
+            else if (read_)
+                end_read();
+        }
     }
     deadline_.async_wait([this](const asio::error_code&) { check_deadline(); });
 }
 
 void TcpClient::set_deadline(Clock::time_point at)
 {
-    // Moving the timer wakes the actor; leave it asleep when nothing changes.
-    if (deadline_.expiry() != at)
+    // A timer set no later than `at` already rings in time: moving it would
+    // only wake the actor and re-arm the system's timer once more.
+    dueAt_ = at;
+    if (at < deadline_.expiry())
         deadline_.expires_at(at);
 }
 

@@ -16,12 +16,17 @@
 //   the operation under way without calling it.
 //
 // One timer, deadline_, bounds whichever of the two is under way; the
-// deadline actor check_deadline() watches it for the client's whole life
-// and ends the operation once its deadline has passed. Each operation sets
-// the deadline as it starts; one that ends leaves it for the next to move
-// (each move wakes the actor), as a passed deadline with nothing under way
-// ends nothing. A failed connect moves it out of reach instead: nothing may
-// follow soon, and the actor need not wake for it.
+// deadline actor check_deadline() watches it for the client's whole life.
+// Each operation notes its deadline in dueAt_ as it starts, and moves the
+// timer only when that comes sooner than the timer would ring (each move
+// wakes the actor), so the timer may ring early, never late:
+//
+//   timer rings:  an operation under way, dueAt_ passed  -> it ends
+//                 an operation under way, dueAt_ ahead   -> the timer is set to dueAt_
+//                 nothing under way                      -> the timer is set out of reach
+//
+// Operations that follow each other within their time limits thus leave
+// the timer alone, bar about one ring and one re-arm per limit.
 
 #include "base/asio.h"
 
@@ -105,7 +110,8 @@ private:
 
     asio::io_context& io_;
     asio::ip::tcp::socket socket_;
-    asio::steady_timer deadline_; // of the connect or the read under way, or of the last one
+    asio::steady_timer deadline_; // rings at or before dueAt_ (see above)
+    asio::steady_timer::time_point dueAt_; // the deadline of the connect or the read under way
     std::shared_ptr<LookupGate> lookups_; // closed by the destructor
     std::string lookupUnderWay_;          // "host:port" of the name lookup running, if any
     Step step_ = Step::idle;

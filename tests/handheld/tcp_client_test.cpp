@@ -43,6 +43,37 @@ public:
         return run_until([&] { return outcome.has_value(); }) ? *outcome : asio::error::would_block;
     }
 
+    // Reads as the poller does, disconnecting in the callback; none when no
+    // outcome came in time.
+    std::optional<ReadResult> read_and_disconnect(const ReadRequest& request)
+    {
+        std::optional<ReadResult> read;
+        client.async_read(request, [&](const ReadResult& result) {
+            client.disconnect();
+            read = result;
+        });
+        run_until([&] { return read.has_value(); });
+        return read;
+    }
+
+    // Runs the io_context until `done` holds or `probe` has come; true when
+    // `done` held first. The probe is a timer on the same io_context, so
+    // the client's own deadline timer and it are ordered by their expiries.
+    bool done_before(const std::function<bool()>& done, std::chrono::steady_clock::time_point probe)
+    {
+        bool probed = false;
+        bool waited = false;
+        asio::steady_timer timer(io, probe);
+        timer.async_wait([&](const asio::error_code& error) {
+            probed = !error;
+            waited = true;
+        });
+        const bool first = run_until([&] { return done() || probed; }) && !probed;
+        timer.cancel();
+        run_until([&] { return waited; });
+        return first;
+    }
+
     // Declared first: the client must not outlive it.
     asio::io_context io{1};
     TcpClient client{io};
@@ -103,6 +134,47 @@ TEST(TcpClient, DestroyingDropsAPendingReadWithoutItsCallback)
         here.io.poll();
     }
     EXPECT_EQ(calls, 0);
+}
+
+// The client's one timer serves the connect and the read that follows, with
+// limits of either order: each operation must end at its own deadline.
+TEST(TcpClient, ReadOutlivesTheShorterConnectLimitBeforeItAndEndsAtItsOwn)
+{
+    HandheldSim sim("127.0.0.46", {"--delay", "60000"});
+    ASSERT_TRUE(sim.listening());
+    ClientHere here;
+    const auto connectStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(here.connect("127.0.0.46", 300), asio::error_code());
+    std::optional<ReadResult> read;
+    here.client.async_read(ReadRequest{600, 148, std::chrono::milliseconds(1500)},
+                           [&](const ReadResult& result) { read = result; });
+    const auto readEnded = [&] { return read.has_value(); };
+    // Well past the connect's limit, still inside the read's deadline.
+    EXPECT_FALSE(here.done_before(readEnded, connectStart + std::chrono::milliseconds(800)))
+        << "the read ended at the connect's limit";
+    ASSERT_TRUE(here.run_until(readEnded)) << "the read's own deadline never ended it";
+    EXPECT_FALSE(read->success);
+    EXPECT_TRUE(here.client.idle());
+}
+
+TEST(TcpClient, ConnectLimitHoldsAfterALongerConnectAndRead)
+{
+    HandheldSim sim("127.0.0.59");
+    ASSERT_TRUE(sim.listening());
+    ClientHere here;
+    ASSERT_EQ(here.connect("127.0.0.59", 60000), asio::error_code());
+    const auto read = here.read_and_disconnect(kRecordRead);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_TRUE(read->success);
+
+    SilentHost silent("127.0.0.64");
+    std::optional<asio::error_code> outcome;
+    const auto connectStart = std::chrono::steady_clock::now();
+    here.client.async_connect("127.0.0.64", 51966, 300, [&](const asio::error_code& error) { outcome = error; });
+    EXPECT_TRUE(here.done_before([&] { return outcome.has_value(); }, connectStart + std::chrono::seconds(5)))
+        << "the connect outlived its limit";
+    ASSERT_TRUE(here.run_until([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, asio::error::timed_out) << outcome->message();
 }
 
 struct GatherCase {
