@@ -193,8 +193,11 @@ def _read_windows(setup, program, handheld, count, window_s, read, ended_why):
 def _floor_ratios(box, setup, program, handheld):
     """Runs the floor probe beside the program, against a handheld stand-in
     of its own, and reads both CPU times at the same moments, window by
-    window: the program's CPU over the probe's in each window, and why the
-    windows stopped counting (None: they all count)."""
+    window: the program's CPU per exchange over the probe's in each window,
+    each divided by the exchanges its own stand-in finished in the window
+    (a window's edges fall between passes, and ten passes give the one more
+    or less a tenth of the figure), and why the windows stopped counting
+    (None: they all count)."""
     probe, probe_handheld = box.start_floor_probe(setup.update_timer)
     time.sleep(setup.warmup_passes * setup.update_timer / 1000.0)
     ratios = []
@@ -208,7 +211,12 @@ def _floor_ratios(box, setup, program, handheld):
         if missed:
             return missed
         after = proc_stats.cpu_ns(program.pid), proc_stats.cpu_ns(probe.pid)
-        ratios.append((after[0] - before[0]) / max(after[1] - before[1], 1))
+        exchanges = _sessions(handheld, start, end), _sessions(probe_handheld, start, end)
+        if not exchanges[0]:
+            return "the handheld stand-in saw no exchange with the program beside the floor probe"
+        # The probe's count is at least half the window's passes: the check above.
+        per_exchange = [(a - b) / n for a, b, n in zip(after, before, exchanges)]
+        ratios.append(per_exchange[0] / max(per_exchange[1], 1))
         before = after
         return None
 

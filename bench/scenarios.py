@@ -134,8 +134,9 @@ def timing_figures(scenario, timing, healthy_cpu_ms):
         # A terminal gets a frame every pass: its ratio is for reading.
         figures.insert(1, spread("CPU per pass over the floor probe's", timing.floor_ratios, "x",
                                  None if setup.terminal else FLOOR_RATIO_BOUND,
-                                 f"{len(timing.floor_ratios)} windows side by side with the floor probe: one "
-                                 "thread, one TCP exchange and one sleep per pass"))
+                                 f"{len(timing.floor_ratios)} windows side by side with the floor probe (one "
+                                 "thread, one TCP exchange and one sleep per pass), each one's CPU per exchange "
+                                 "its handheld stand-in saw"))
     if scenario.key == "idle":
         figures.insert(1, spread("CPU, share of one core",
                                  [window.cpu_ns / 1e9 / window.seconds * 100.0 for window in windows], "%",
