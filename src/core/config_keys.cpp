@@ -1,7 +1,6 @@
 #include "core/config_keys.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "base/ascii.h"
 
@@ -60,18 +59,18 @@ std::size_t edit_distance(const std::string& a, const std::string& b)
     return d[a.size()][b.size()];
 }
 
-// How many edits apart `typed` is from `known`, when it is near enough to
-// be a slip of the keyboard for it.
-std::optional<std::size_t> slip_distance(const std::string& typed, const std::string& known)
+constexpr std::size_t kNotNear = static_cast<std::size_t>(-1);
+
+// How many edits apart `typed` is from `known` when it is near enough to be
+// a slip of the keyboard for it; kNotNear otherwise.
+std::size_t slip_distance(const std::string& typed, const std::string& known)
 {
     const std::string a = folded_name(typed);
     const std::string b = folded_name(known);
     if (a.empty() || a.size() > b.size() + 2)
-        return std::nullopt;
+        return kNotNear;
     const std::size_t distance = edit_distance(a, b);
-    if (distance > (b.size() >= 8 ? 2u : b.size() >= 4 ? 1u : 0u))
-        return std::nullopt;
-    return distance;
+    return distance <= (b.size() >= 8 ? 2u : b.size() >= 4 ? 1u : 0u) ? distance : kNotNear;
 }
 
 } // namespace
@@ -95,18 +94,18 @@ const ConfigKey* find_config_key(const std::string& name, bool game)
 
 bool near_name(const std::string& typed, const std::string& known)
 {
-    return slip_distance(typed, known).has_value();
+    return slip_distance(typed, known) != kNotNear;
 }
 
 const ConfigKey* near_config_key(const std::string& name, bool game)
 {
     const ConfigKey* nearest = nullptr;
-    std::size_t best = 0;
+    std::size_t best = kNotNear;
     for (const ConfigKey& key : config_keys()) {
-        const auto distance = of_kind(key, game) ? slip_distance(name, key.name) : std::nullopt;
-        if (distance && (!nearest || *distance < best)) {
+        const std::size_t distance = of_kind(key, game) ? slip_distance(name, key.name) : kNotNear;
+        if (distance < best) {
             nearest = &key;
-            best = *distance;
+            best = distance;
         }
     }
     return nearest;
