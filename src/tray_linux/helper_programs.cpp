@@ -76,32 +76,37 @@ void HelperPrograms::finish()
 void HelperPrograms::start(const std::string& name, const std::vector<std::string>& argv, const std::string& cwd,
                            Kind kind, long limitMs, Ended ended)
 {
-    std::thread lastThread; // of the program of this name that has ended: joined once the lock is let go
+    std::thread last; // of the program of this name that has ended
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (finished_)
             return;
-        const auto last = waiters_.find(name);
-        if (last != waiters_.end()) {
-            if (!last->second.ended) {
+        const auto found = waiters_.find(name);
+        if (found != waiters_.end()) {
+            if (!found->second.ended) {
                 post_message(name + ": still running");
                 return;
             }
-            lastThread = std::move(last->second.thread);
-            waiters_.erase(last);
-        }
-        try {
-            Waiter& waiter = waiters_[name];
-            waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
-        } catch (const std::exception& error) {
-            // No thread, no program: the name is free again.
-            waiters_.erase(name);
-            post_message("Cannot start " + name + ": " + error.what());
+            last = std::move(found->second.thread);
+            waiters_.erase(found);
         }
     }
-    // It has nothing left to do but tell how its program ended and return.
-    if (lastThread.joinable())
-        lastThread.join();
+    // With the lock let go: it has nothing left to do but tell how its
+    // program ended and return. Joined before the next starts, whose thread
+    // then takes its stack.
+    if (last.joinable())
+        last.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_)
+        return;
+    try {
+        Waiter& waiter = waiters_[name];
+        waiter.thread = std::thread(&HelperPrograms::run, this, name, argv, cwd, kind, limitMs, std::move(ended));
+    } catch (const std::exception& error) {
+        // No thread, no program: the name is free again.
+        waiters_.erase(name);
+        post_message("Cannot start " + name + ": " + error.what());
+    }
 }
 
 void HelperPrograms::ended(const std::string& name)

@@ -117,7 +117,10 @@ class TrayRun:
         return tray
 
     def log(self):
-        return read_text(os.path.join(self.env["XDG_STATE_HOME"], "orvantel", "orvantel-tray.log"))
+        # A log past its cap goes on in a new file and keeps the one before
+        # as .1: a flood of clicks writes that much.
+        path = os.path.join(self.env["XDG_STATE_HOME"], "orvantel", "orvantel-tray.log")
+        return read_text(path + ".1") + read_text(path)
 
     def wait_log(self, needle, count=1):
         return wait_until(lambda: self.log().count(needle) >= count, DEADLINE)
@@ -476,7 +479,11 @@ class MenuItems(TrayTest):
         # refused, so the test clicks until the next run has come.
         for count in range(1, 101):
             self.assertTrue(wait_until(lambda: lines(opens) >= count or click(open_log), DEADLINE), count)
-        self.assertLessEqual(memory()[0], before + 2, "the waiters' stacks are given back")
+        # The last waiter may not have been joined yet, and a thread of the
+        # program's own that starts or ends beside the flood (the launch
+        # handler's registration on a loaded machine) moves the count by one
+        # more or two; a waiter kept per click would add hundreds.
+        self.assertLessEqual(memory()[0], before + 4, "the waiters' stacks are given back")
         self.assertEqual(read_text(overlaps), "")
         self.assertTrue(run.wait_log("xdg-open: still running\n"), run.log())
 
