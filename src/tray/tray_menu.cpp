@@ -13,25 +13,6 @@ void append_greyed(HMENU menu, const std::string& line)
     AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, wide_from_utf8(mnemonic_safe(terminal_safe(line), '&')).c_str());
 }
 
-WORD command_id(TrayAction action)
-{
-    switch (action) {
-    case TrayAction::kCheckSetup:
-        return kCommandCheckSetup;
-    case TrayAction::kOpenLog:
-        return kCommandOpenLog;
-    case TrayAction::kStartAtLogin:
-        return kCommandStartWithWindows;
-    case TrayAction::kPauseSharing:
-        return kCommandPauseSharing;
-    case TrayAction::kPlayHistory:
-        return kCommandPlayHistory;
-    case TrayAction::kQuit:
-        break;
-    }
-    return kCommandQuit;
-}
-
 } // namespace
 
 HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vector<std::string>& warnings,
@@ -52,7 +33,7 @@ HMENU make_tray_menu(const std::vector<std::string>& statusLines, const std::vec
         if (item.separatorBefore)
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         const UINT tick = item.checkable ? (item.checked ? MF_CHECKED : MF_UNCHECKED) : 0;
-        AppendMenuW(menu, MF_STRING | tick, command_id(item.action), wide_from_utf8(item.label).c_str());
+        AppendMenuW(menu, MF_STRING | tick, command_of(item.action), wide_from_utf8(item.label).c_str());
     }
     return menu;
 }

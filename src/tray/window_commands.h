@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "tray/tray_actions.h"
+
 constexpr const wchar_t* kTrayWindowClass = L"OrvantelBackgroundWindow";
 // The window that shows "Check setup"'s report.
 constexpr const wchar_t* kReportWindowClass = L"OrvantelReportWindow";
@@ -19,11 +21,18 @@ constexpr UINT kIconEventMessage = WM_APP + 1;
 // (drawing_digest in app_icon.h), which differs between the drawings.
 constexpr UINT kIconDigestMessage = WM_APP + 5;
 
+// The menu's commands (tray_actions.h) count on from kFirstCommand.
+constexpr WORD kFirstCommand = 101;
+constexpr WORD command_of(TrayAction action)
+{
+    return static_cast<WORD>(kFirstCommand + static_cast<WORD>(action));
+}
+
 enum TrayCommand : WORD {
-    kCommandOpenLog = 101,
-    kCommandStartWithWindows = 102,
-    kCommandQuit = 103,
-    kCommandCheckSetup = 104,
-    kCommandPauseSharing = 105,
-    kCommandPlayHistory = 106,
+    kCommandCheckSetup = command_of(TrayAction::kCheckSetup),
+    kCommandOpenLog = command_of(TrayAction::kOpenLog),
+    kCommandStartWithWindows = command_of(TrayAction::kStartAtLogin),
+    kCommandPauseSharing = command_of(TrayAction::kPauseSharing),
+    kCommandPlayHistory = command_of(TrayAction::kPlayHistory),
+    kCommandQuit = command_of(TrayAction::kQuit),
 };

@@ -1,7 +1,6 @@
 #include "tray_linux/menu_layout.h"
 
 #include "tray/status_text.h"
-#include "tray/tray_actions.h"
 
 namespace {
 
@@ -11,25 +10,6 @@ MenuItem action(int id, const std::string& label)
     item.id = id;
     item.label = label;
     return item;
-}
-
-int menu_id(TrayAction action)
-{
-    switch (action) {
-    case TrayAction::kCheckSetup:
-        return kMenuCheckSetup;
-    case TrayAction::kOpenLog:
-        return kMenuOpenLog;
-    case TrayAction::kStartAtLogin:
-        return kMenuStartAtLogin;
-    case TrayAction::kPauseSharing:
-        return kMenuPauseSharing;
-    case TrayAction::kPlayHistory:
-        return kMenuPlayHistory;
-    case TrayAction::kQuit:
-        break;
-    }
-    return kMenuQuit;
 }
 
 MenuItem separator(int id)
@@ -57,7 +37,7 @@ std::vector<MenuItem> menu_items(const std::vector<std::string>& statusLines, bo
     for (const TrayActionItem& command : tray_actions('_', "Start at login", startsAtLogin, paused)) {
         if (command.separatorBefore)
             items.push_back(separator(kMenuSecondSeparator));
-        MenuItem item = action(menu_id(command.action), command.label);
+        MenuItem item = action(menu_id_of(command.action), command.label);
         item.checkmark = command.checkable;
         item.checked = command.checked;
         items.push_back(item);

@@ -7,16 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "tray/tray_actions.h"
+
+// The commands (tray_actions.h) count on from kMenuFirstCommand.
+constexpr int kMenuFirstCommand = 101;
+constexpr int menu_id_of(TrayAction action)
+{
+    return kMenuFirstCommand + static_cast<int>(action);
+}
+
 // The ids of the items.
 enum MenuId : int {
     kMenuRoot = 0,
     kMenuFirstStatus = 1000, // the status lines: 1000, 1001, ...
-    kMenuOpenLog = 101,
-    kMenuStartAtLogin = 102,
-    kMenuCheckSetup = 103,
-    kMenuQuit = 104,
-    kMenuPauseSharing = 105,
-    kMenuPlayHistory = 106,
+    kMenuCheckSetup = menu_id_of(TrayAction::kCheckSetup),
+    kMenuOpenLog = menu_id_of(TrayAction::kOpenLog),
+    kMenuStartAtLogin = menu_id_of(TrayAction::kStartAtLogin),
+    kMenuPauseSharing = menu_id_of(TrayAction::kPauseSharing),
+    kMenuPlayHistory = menu_id_of(TrayAction::kPlayHistory),
+    kMenuQuit = menu_id_of(TrayAction::kQuit),
     kMenuFirstSeparator = 201,
     kMenuSecondSeparator = 202,
 };
