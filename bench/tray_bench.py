@@ -78,7 +78,7 @@ def scenario(bin_dir):
         tray_box._children.append(tray)
         programs["tray"] = tray
         log = tray_box.path(".local/state/orvantel/orvantel-tray.log")
-        if not (_wait_log(log, "Tooltip: Playing:", _READY_TIMEOUT)
+        if not (_wait_log(log, "Tooltip: Shown in Discord:", _READY_TIMEOUT)
                 and host.wait_line(lambda line: line[1].startswith("registered"), _READY_TIMEOUT)):
             result.notes.append("the tray program never showed the game with its icon registered")
             return result
