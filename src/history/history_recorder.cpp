@@ -40,18 +40,18 @@ std::optional<PlayedGame> played_now(const HistoryOptions& options)
 
 // Reads what the journal holds and readies it for appending: one warning for
 // what a crash left, and a line end after a cut last line, so the next line
-// starts on a line of its own.
-bool open_journal(const std::string& path, AppendFile& journal)
+// starts on a line of its own. A journal that cannot be opened stays closed.
+void open_journal(const std::string& path, AppendFile& journal)
 {
     const std::optional<std::string> before = read_regular_file(path);
     std::string error;
     if (!journal.open(path, false, error)) {
         post_message("Warning: the play history is not recorded: cannot open " + terminal_safe(path) + ": " + error);
-        return false;
+        return;
     }
     if (!before || before->empty()) {
         journal.write(kJournalHeader);
-        return true;
+        return;
     }
     const JournalContent content = read_journal(*before);
     if (content.cutLastLine || content.damagedLines > 0) {
@@ -61,7 +61,6 @@ bool open_journal(const std::string& path, AppendFile& journal)
     }
     if (before->back() != '\n')
         journal.write("\n");
-    return true;
 }
 
 } // namespace
@@ -76,24 +75,24 @@ HistoryRecorder::HistoryRecorder(HistoryOptions options) : options_(std::move(op
     const std::size_t slash = options_.journalPath.find_last_of("/\\");
     if (slash != std::string::npos)
         make_directories(options_.journalPath.substr(0, slash));
-    open_ = open_journal(options_.journalPath, journal_);
+    open_journal(options_.journalPath, journal_);
 }
 
 HistoryRecorder::~HistoryRecorder()
 {
-    if (open_)
+    if (journal_.is_open())
         write(tracker_.observe(now_ms(), std::nullopt));
 }
 
 void HistoryRecorder::follow()
 {
-    if (open_)
+    if (journal_.is_open())
         write(tracker_.observe(now_ms(), played_now(options_)));
 }
 
 std::optional<long> HistoryRecorder::ms_to_next_mark() const
 {
-    const auto mark = open_ ? tracker_.next_mark_ms() : std::nullopt;
+    const auto mark = journal_.is_open() ? tracker_.next_mark_ms() : std::nullopt;
     if (!mark)
         return std::nullopt;
     return static_cast<long>(std::clamp<std::int64_t>(*mark - now_ms(), 1, kLongestWaitMs));

@@ -54,7 +54,6 @@ private:
     void write(const std::vector<JournalWrite>& writes);
 
     const HistoryOptions options_;
-    AppendFile journal_;
-    bool open_ = false;
+    AppendFile journal_; // closed when it could not be opened: nothing is recorded
     SessionTracker tracker_;
 };
