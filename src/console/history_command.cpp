@@ -1,11 +1,11 @@
 #include "console/history_command.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/terminal_text.h"
 #include "history/history_recorder.h"
 #include "history/history_report.h"
+#include "platform/console.h"
 #include "platform/state_dir.h"
 
 std::optional<int> answer_history_option(int argc, const char* const* argv)
@@ -20,12 +20,12 @@ std::optional<int> answer_history_option(int argc, const char* const* argv)
         return std::nullopt;
     const std::string path = journal_path();
     if (path.empty()) {
-        std::fprintf(stderr, "No play history: %s\n", terminal_safe(why_no_state_directory()).c_str());
+        write_standard_stream(StandardStream::error, "No play history: " + terminal_safe(why_no_state_directory()) + "\n");
         return 1;
     }
     const HistoryForm form = !csv ? HistoryForm::Table : sessions ? HistoryForm::SessionsCsv : HistoryForm::GamesCsv;
     const HistoryReport report = history_report(path, form);
     if (!report.warning.empty())
-        std::fprintf(stderr, "%s\n", report.warning.c_str());
-    return std::fputs(report.text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+        write_standard_stream(StandardStream::error, report.warning + "\n");
+    return write_standard_stream(StandardStream::output, report.text) ? 0 : 1;
 }

@@ -1,11 +1,11 @@
 #include "console/pause_command.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/sharing_pause.h"
 #include "core/terminal_text.h"
+#include "platform/console.h"
 
 std::optional<int> answer_pause_options(int argc, const char* const* argv)
 {
@@ -20,7 +20,8 @@ std::optional<int> answer_pause_options(int argc, const char* const* argv)
         return std::nullopt;
     std::string error;
     if (!set_sharing_paused(*pause, error)) {
-        std::fprintf(stderr, "Cannot %s sharing: %s\n", *pause ? "pause" : "resume", terminal_safe(error).c_str());
+        write_standard_stream(StandardStream::error, std::string("Cannot ") + (*pause ? "pause" : "resume")
+                                                         + " sharing: " + terminal_safe(error) + "\n");
         return 1;
     }
     const std::string kept = terminal_safe(pause_file_path());
@@ -28,5 +29,5 @@ std::optional<int> answer_pause_options(int argc, const char* const* argv)
         ? "Sharing paused: Orvantel shows nothing in Discord until orvantel --resume; a running Orvantel clears "
           "its presence now. Kept in " + kept + "\n"
         : "Sharing resumed: a running Orvantel shows the current game in Discord again. Kept in " + kept + "\n";
-    return std::fputs(said.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    return write_standard_stream(StandardStream::output, said) ? 0 : 1;
 }

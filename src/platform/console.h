@@ -2,7 +2,9 @@
 
 // The console as the platform offers it (console_posix.cpp, console_win.cpp).
 // The writes may block for as long as the stream's reader does not read, so
-// only the console writer's threads (console/console_writer.h) call them.
+// while the bridge runs only the console writer's threads
+// (console/console_writer.h) call them; a one-shot command (--check,
+// --history, --pause) and a failed start write directly.
 
 #include <string>
 
@@ -22,5 +24,5 @@ void console_draw_frame(const std::string& frame);
 // Writes all of `text` (UTF-8, lines ended by "\n") to `stream`. A Windows
 // console gets it as UTF-16 through the console itself, whatever its code
 // page; a pipe or file gets the UTF-8 bytes, on Windows with "\r\n" line
-// ends. Gives up, silently, when the stream fails (its reader has gone).
-void write_standard_stream(StandardStream stream, const std::string& text);
+// ends. Gives up when the stream fails (its reader has gone): false then.
+bool write_standard_stream(StandardStream stream, const std::string& text);

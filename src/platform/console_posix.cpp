@@ -26,7 +26,7 @@ void console_draw_frame(const std::string& frame)
     write_standard_stream(StandardStream::output, "\x1b[H\x1b[2J\x1b[3J" + frame);
 }
 
-void write_standard_stream(StandardStream stream, const std::string& text)
+bool write_standard_stream(StandardStream stream, const std::string& text)
 {
     const int fd = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
     std::size_t done = 0;
@@ -39,7 +39,8 @@ void write_standard_stream(StandardStream stream, const std::string& text)
             pollfd ready{fd, POLLOUT, 0};
             poll(&ready, 1, -1);
         } else if (written == 0 || errno != EINTR) {
-            return;
+            return false;
         }
     }
+    return true;
 }

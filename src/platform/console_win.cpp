@@ -31,28 +31,30 @@ std::string with_crlf(const std::string& text)
     return converted;
 }
 
-void write_console(HANDLE console, const std::wstring& text)
+bool write_console(HANDLE console, const std::wstring& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(text.size() - done);
         if (!WriteConsoleW(console, text.data() + done, chunk, &written, nullptr) || written == 0)
-            return;
+            return false;
         done += written;
     }
+    return true;
 }
 
-void write_file(HANDLE file, const std::string& bytes)
+bool write_file(HANDLE file, const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
         if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            return;
+            return false;
         done += written;
     }
+    return true;
 }
 
 } // namespace
@@ -93,14 +95,11 @@ void console_draw_frame(const std::string& frame)
     write_standard_stream(StandardStream::output, frame);
 }
 
-void write_standard_stream(StandardStream stream, const std::string& text)
+bool write_standard_stream(StandardStream stream, const std::string& text)
 {
     const HANDLE handle = stream_handle(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     const std::string lines = with_crlf(text);
-    if (is_console(handle))
-        write_console(handle, wide_from_utf8(lines));
-    else
-        write_file(handle, lines);
+    return is_console(handle) ? write_console(handle, wide_from_utf8(lines)) : write_file(handle, lines);
 }
