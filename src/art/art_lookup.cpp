@@ -155,13 +155,16 @@ void ArtLookup::run()
         }
         failures_ = 0;
         told_ = ArtFailure::none;
+        const auto before = cache_.entries.find(asked.titleId);
+        const bool changed = (before == cache_.entries.end() ? std::string() : before->second.link) != outcome.link;
         remember_art(cache_, asked.titleId, ArtEntry{outcome.link, seconds_now()});
         unsaved_ = !stateDir_.empty();
         if (wanted_ && wanted_->titleId == asked.titleId)
             wanted_.reset();
         guard.unlock();
-        // The publisher's next pass sends the picture found.
-        if (!outcome.link.empty())
+        // The publisher's next pass sends the picture found, or the image
+        // key again where a picture shown before is found no more.
+        if (changed)
             note_change(Change::art);
         guard.lock();
     }

@@ -25,7 +25,8 @@ bool names_file(int fd, const std::string& name)
     while ((bytes = read(fd, events, sizeof events)) > 0) {
         for (ssize_t at = 0; at < bytes;) {
             const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            named = named || (event->len > 0 && name == event->name);
+            // Events lost to a full queue may have named it.
+            named = named || (event->mask & IN_Q_OVERFLOW) != 0 || (event->len > 0 && name == event->name);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

@@ -233,6 +233,8 @@ HttpsReply HttpsClient::get(const std::string& url, const std::string& bearerTok
     // From here the step belongs to the request handle: its closing frees it.
     auto* step = new Step;
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(step);
+    // Set on the handle and given again to each send, whose context is the
+    // one its callbacks get.
     WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
@@ -248,7 +250,7 @@ HttpsReply HttpsClient::get(const std::string& url, const std::string& bearerTok
         Wait wait = exchange.wait(WinHttpSendRequest(request, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
                                                                               : headers.c_str(),
                                                      headers.empty() ? 0 : static_cast<DWORD>(-1L),
-                                                     WINHTTP_NO_REQUEST_DATA, 0, 0, 0));
+                                                     WINHTTP_NO_REQUEST_DATA, 0, 0, context));
         if (wait == Wait::done)
             wait = exchange.wait(WinHttpReceiveResponse(request, nullptr));
         if (wait != Wait::done)

@@ -50,7 +50,7 @@ InterruptWatcher::~InterruptWatcher()
     if (!thread_.joinable())
         return;
     closing_.store(true);
-    // Wakes the watcher from its sigwait; it sees closing_ and ends.
+    // Wakes the watcher from its wait for a signal; it sees closing_ and ends.
     pthread_kill(thread_.native_handle(), SIGTERM);
     thread_.join();
 }
@@ -76,12 +76,16 @@ void InterruptWatcher::take(int sig)
 void InterruptWatcher::watch()
 {
     const sigset_t set = stop_signals();
+    // The signals alone, as they come: without a descriptor to spare, or
+    // once the descriptor fails, so that a stop signal is still heard.
+    const auto take_as_they_come = [&] {
+        int sig = 0;
+        while (!closing_.load() && sigwait(&set, &sig) == 0 && !closing_.load())
+            take(sig);
+    };
     const int signals = signalfd(-1, &set, SFD_CLOEXEC);
     if (signals < 0) {
-        // No descriptor to spare: the signals alone, as they come.
-        int sig = 0;
-        while (sigwait(&set, &sig) == 0 && !closing_.load())
-            take(sig);
+        take_as_they_come();
         return;
     }
     // A terminal that goes sends SIGHUP; a pipe or socket whose reader has
@@ -99,7 +103,7 @@ void InterruptWatcher::watch()
             if (read(signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info) || closing_.load())
                 break;
             take(static_cast<int>(info.ssi_signo));
-        } else if (watchOutput && (events[1].revents & (POLLERR | POLLHUP)) != 0) {
+        } else if (watchOutput && (events[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             // Once: the descriptor stays in that state.
             watchOutput = false;
             if (!stopping_())
@@ -107,4 +111,5 @@ void InterruptWatcher::watch()
         }
     }
     close(signals);
+    take_as_they_come();
 }

@@ -298,6 +298,27 @@ TEST(ArtProgram, AnExpiredLinkIsShownWhileItIsAskedForAgain)
         [&] { return cache_of(dir).find(std::string("\t") + kP4gSquare) != std::string::npos; }));
 }
 
+// Asked again, the lookup finds nothing now: the picture shown goes, with
+// no other change on the handheld to bring the image key back.
+TEST(ArtProgram, AnExpiredLinkFoundNoMoreGivesWayToTheImageKey)
+{
+    ArtStandIn art;
+    ASSERT_TRUE(art.listening());
+    TempDir dir;
+    const auto monthAgo = static_cast<long long>(std::time(nullptr)) - 31LL * 24 * 60 * 60;
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/cover-art",
+                   "art\tpcse00300\t" + std::to_string(monthAgo) + "\thttps://old.example/lumines.png\n");
+    ArtRun run(dir, art, "127.0.8.9", {"--title", "Lumines", "--title-id", "PCSE00300"});
+    ASSERT_TRUE(run.wait_image("https://old.example/lumines.png"));
+    EXPECT_TRUE(testsupport::wait_until([&] {
+        const auto sent = run.activities();
+        return !sent.empty() && large_image(sent.back()).rfind("https://", 0) == std::string::npos
+            && !large_image(sent.back()).empty();
+    }));
+    EXPECT_TRUE(testsupport::wait_until([&] { return cache_of(dir).find("none\tpcse00300") != std::string::npos; }));
+}
+
 } // namespace
 
 namespace {
