@@ -3,7 +3,7 @@
 // What the cover-art lookup has learnt, kept in the state directory so a
 // game played daily costs one request a month:
 //   # Orvantel: cover art found per title id
-//   last	PCSE00120	Persona 4 Golden
+//   last	pcse00120	Persona 4 Golden
 //   art	pcse00120	1767400000	https://cdn.example/grid/p4g.png
 //   none	abcd12345	1767400000
 // Fields are split by tabs; times are seconds since the Unix epoch. `last`

@@ -23,7 +23,8 @@ enum class Change : unsigned {
     art = 1u << 4,       // cover art found for a game
     stop = 1u << 5,      // `work` has gone false
 };
-constexpr unsigned kEveryChange = 0x3Fu;
+// Every bit up to the last, Change::stop.
+constexpr unsigned kEveryChange = (static_cast<unsigned>(Change::stop) << 1) - 1;
 
 constexpr unsigned operator|(Change a, Change b)
 {

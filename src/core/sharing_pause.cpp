@@ -51,8 +51,9 @@ bool load_sharing_pause()
 
 bool set_sharing_paused(bool paused, std::string& error)
 {
-    // The file first: the watcher, woken by anything in the directory,
-    // must not read the old value after the flag has taken the new one.
+    // The file first: a watcher woken by the change (on Windows by any file
+    // renamed in the directory) must not read the old value after the flag
+    // has taken the new one.
     const std::string directory = state_directory();
     bool kept = false;
     if (directory.empty())

@@ -6,7 +6,6 @@
 #include "core/change_signal.h"
 #include "core/output_sink.h"
 #include "core/shared_state.h"
-#include "core/wait_limit.h"
 #include "presence/presence_tracker.h"
 
 namespace {

@@ -183,18 +183,7 @@ void TrayLoop::clicked(int id)
 {
     switch (id) {
     case kMenuOpenLog:
-        helpers_.start("xdg-open", {"xdg-open", options_.logPath}, "", HelperPrograms::Kind::kLaunch, 0,
-                       [this](const HelperOutcome& outcome) {
-                           if (!outcome.started)
-                               post_notice("Cannot open the log",
-                                           "xdg-open cannot be started (" + outcome.error
-                                               + "); it comes with xdg-utils. The log is " + options_.logPath);
-                           else if (outcome.status != 0)
-                               post_notice("Cannot open the log",
-                                           "xdg-open ended with status " + std::to_string(outcome.status)
-                                               + ": the desktop may have no viewer for text. The log is "
-                                               + options_.logPath);
-                       });
+        open_in_viewer("xdg-open", options_.logPath, "the log", "The log is ");
         break;
     case kMenuStartAtLogin:
         toggle_start_at_login();
@@ -271,7 +260,24 @@ void TrayLoop::toggle_pause()
 void TrayLoop::open_play_history()
 {
     if (const auto path = write_history_table_file())
-        helpers_.start("xdg-open", {"xdg-open", *path}, "", HelperPrograms::Kind::kLaunch, 0);
+        open_in_viewer("xdg-open play-history.txt", *path, "the play history", "The table is ");
+}
+
+void TrayLoop::open_in_viewer(const std::string& helperName, const std::string& path, const std::string& what,
+                              const std::string& pathIs)
+{
+    const std::string where = pathIs + path;
+    helpers_.start(helperName, {"xdg-open", path}, "", HelperPrograms::Kind::kLaunch, 0,
+                   [this, what, where](const HelperOutcome& outcome) {
+                       if (!outcome.started)
+                           post_notice("Cannot open " + what, "xdg-open cannot be started (" + outcome.error
+                                                                  + "); it comes with xdg-utils. " + where);
+                       else if (outcome.status != 0)
+                           post_notice("Cannot open " + what, "xdg-open ended with status "
+                                                                  + std::to_string(outcome.status)
+                                                                  + ": the desktop may have no viewer for text. "
+                                                                  + where);
+                   });
 }
 
 void TrayLoop::remove_icon()

@@ -59,6 +59,11 @@ private:
     void toggle_start_at_login();
     void toggle_pause();
     void open_play_history();
+    // Opens `path` with xdg-open, one viewer of `helperName` at a time; a
+    // failure is told as a notice ("Cannot open <what>", ending `pathIs` and
+    // the path).
+    void open_in_viewer(const std::string& helperName, const std::string& path, const std::string& what,
+                        const std::string& pathIs);
     void show_notices();
     static int on_wake(sd_event_source* source, int fd, std::uint32_t events, void* userdata);
     static int on_disconnected(sd_bus_message* message, void* userdata, sd_bus_error* error);
