@@ -279,15 +279,20 @@ TEST(ArtProgram, AGarbledCacheIsToldOnceAndStartedAnew)
 
 namespace {
 
+// A cache that found `link` for `titleId` a month ago: past its time.
+void cache_expired_link(const TempDir& dir, const std::string& titleId, const std::string& link)
+{
+    const auto monthAgo = static_cast<long long>(std::time(nullptr)) - 31LL * 24 * 60 * 60;
+    std::filesystem::create_directories(dir.path() + "/state/orvantel");
+    dir.write_file("state/orvantel/cover-art", "art\t" + titleId + "\t" + std::to_string(monthAgo) + "\t" + link + "\n");
+}
+
 TEST(ArtProgram, AnExpiredLinkIsShownWhileItIsAskedForAgain)
 {
     ArtStandIn art;
     ASSERT_TRUE(art.listening());
     TempDir dir;
-    const auto monthAgo = static_cast<long long>(std::time(nullptr)) - 31LL * 24 * 60 * 60;
-    std::filesystem::create_directories(dir.path() + "/state/orvantel");
-    dir.write_file("state/orvantel/cover-art",
-                   "art\tpcse00120\t" + std::to_string(monthAgo) + "\thttps://old.example/p4g.png\n");
+    cache_expired_link(dir, "pcse00120", "https://old.example/p4g.png");
     ArtRun run(dir, art, "127.0.8.8", kPersona);
     ASSERT_TRUE(run.wait_image(kP4gSquare));
     const auto sent = run.activities();
@@ -305,10 +310,7 @@ TEST(ArtProgram, AnExpiredLinkFoundNoMoreGivesWayToTheImageKey)
     ArtStandIn art;
     ASSERT_TRUE(art.listening());
     TempDir dir;
-    const auto monthAgo = static_cast<long long>(std::time(nullptr)) - 31LL * 24 * 60 * 60;
-    std::filesystem::create_directories(dir.path() + "/state/orvantel");
-    dir.write_file("state/orvantel/cover-art",
-                   "art\tpcse00300\t" + std::to_string(monthAgo) + "\thttps://old.example/lumines.png\n");
+    cache_expired_link(dir, "pcse00300", "https://old.example/lumines.png");
     ArtRun run(dir, art, "127.0.8.9", {"--title", "Lumines", "--title-id", "PCSE00300"});
     ASSERT_TRUE(run.wait_image("https://old.example/lumines.png"));
     EXPECT_TRUE(testsupport::wait_until([&] {
